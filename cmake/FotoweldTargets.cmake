@@ -1,0 +1,30 @@
+# fotoweld_library(<name> [DEPS <targets>...])
+# One static library per source folder: every .cpp in the calling folder (not its
+# sub-folders) is part of it, so adding a class needs no edit here.
+function(fotoweld_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# fotoweld_test(<name> [DEPS <targets>...])
+# One GoogleTest executable per tested folder, from every .cpp in the calling folder.
+# Qt tests run on the offscreen platform with a settings folder of their own.
+function(fotoweld_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE fotoweld_test_support ${ARG_DEPS})
+  target_compile_definitions(${name} PRIVATE
+    FOTOWELD_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  set(config_home ${CMAKE_BINARY_DIR}/test-config/${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};FOTOWELD_LOG="
+      TIMEOUT 300)
+endfunction()

@@ -1,0 +1,47 @@
+#include "platform/gpu/FaultInjection.h"
+
+#include <map>
+#include <string>
+
+namespace gpu {
+namespace {
+
+struct PendingFault {
+    HRESULT result;
+    int remaining;
+};
+
+// The UI thread is the only caller, as for every object of this layer.
+std::map<std::string, PendingFault, std::less<>>& PendingFaults()
+{
+    static std::map<std::string, PendingFault, std::less<>> faults;
+    return faults;
+}
+
+} // namespace
+
+void InjectFault(std::string_view operation, HRESULT result, int count)
+{
+    PendingFaults()[std::string(operation)] = PendingFault{result, count};
+}
+
+void ClearFaults()
+{
+    PendingFaults().clear();
+}
+
+HRESULT TakeFault(std::string_view operation)
+{
+    auto& faults = PendingFaults();
+    if (faults.empty())
+        return S_OK;
+    const auto found = faults.find(operation);
+    if (found == faults.end())
+        return S_OK;
+    const HRESULT result = found->second.result;
+    if (--found->second.remaining <= 0)
+        faults.erase(found);
+    return result;
+}
+
+} // namespace gpu

@@ -1,0 +1,20 @@
+#pragma once
+// Lets a test make the next call of a named platform operation fail with a chosen
+// HRESULT, so every logged failure path of the graphics code can be exercised.
+// Operation names are "Interface::Method" (for example "ID3D11Device::CreateTexture2D")
+// or the free function's name ("D3D11CreateDevice").
+
+#include "platform/gpu/Com.h"
+
+#include <string_view>
+
+namespace gpu {
+
+// The next `count` calls of `operation` fail with `result`, then it works again.
+void InjectFault(std::string_view operation, HRESULT result, int count = 1);
+void ClearFaults();
+
+// Called by each implementation on entry: the injected result, or S_OK.
+HRESULT TakeFault(std::string_view operation);
+
+} // namespace gpu

@@ -1,0 +1,13 @@
+#pragma once
+// The system's message text for an HRESULT, as a message-table lookup would give
+// it (ending with "\r\n"); empty when the code has no text.
+
+#include "platform/gpu/Com.h"
+
+#include <string>
+
+namespace gpu {
+
+std::string SystemErrorText(HRESULT result);
+
+} // namespace gpu

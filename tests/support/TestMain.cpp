@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool IsListingOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// One QApplication per test process; the platform (offscreen) and the settings
+// folder come from the test environment. Test discovery runs without that
+// environment, so it lists the tests without starting Qt.
+int main(int argc, char** argv)
+{
+    testing::InitGoogleMock(&argc, argv);
+    std::unique_ptr<QApplication> application;
+    if (!IsListingOnly(argc, argv))
+        application = std::make_unique<QApplication>(argc, argv);
+    return RUN_ALL_TESTS();
+}
