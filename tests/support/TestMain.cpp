@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +24,7 @@ bool IsListingOnly(int argc, char** argv)
 // environment, so it lists the tests without starting Qt.
 int main(int argc, char** argv)
 {
-    testing::InitGoogleMock(&argc, argv);
+    testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> application;
     if (!IsListingOnly(argc, argv))
         application = std::make_unique<QApplication>(argc, argv);
