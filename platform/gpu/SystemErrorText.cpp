@@ -19,6 +19,18 @@ std::string SystemErrorText(HRESULT result)
     case 0x8007001D: return "The system cannot write to the specified device.\r\n";
     case 0x80070057: return "The parameter is incorrect.\r\n";
     case 0x80070216: return "Arithmetic result exceeded 32 bits.\r\n";
+    // COM creation and the imaging layer
+    case 0x80040110: return "Class does not support aggregation (or class object is remote)\r\n";
+    case 0x80040154: return "Class not registered\r\n";
+    case 0x800401F0: return "CoInitialize has not been called.\r\n";
+    case 0x88982F04: return "The codec is in the wrong state.\r\n";
+    case 0x88982F0C: return "The component is not initialized.\r\n";
+    case 0x88982F0D: return "There is already an outstanding read or write lock.\r\n";
+    case 0x88982F46: return "Too many scanlines were requested.\r\n";
+    case 0x88982F50: return "The component cannot be found.\r\n";
+    case 0x88982F62: return "The image frame is missing.\r\n";
+    case 0x88982F80: return "The bitmap pixel format is unsupported.\r\n";
+    case 0x88982F8C: return "The buffer allocated is insufficient.\r\n";
     default: return {};
     }
 }
