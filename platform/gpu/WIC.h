@@ -122,15 +122,13 @@ struct IWICBitmapLock : IUnknown {
     virtual HRESULT GetStride(UINT* stride) = 0;
     // size: bytes from the data pointer to the end of the rectangle's last pixel.
     virtual HRESULT GetDataPointer(UINT* size, WICInProcPointer* data) = 0;
-    virtual HRESULT GetPixelFormat(WICPixelFormatGUID* format) = 0;
 };
 
 struct IWICBitmapSource : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x00000120, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
     virtual HRESULT GetSize(UINT* width, UINT* height) = 0;
+    // The identifier given at creation; it only tags the bytes.
     virtual HRESULT GetPixelFormat(WICPixelFormatGUID* format) = 0;
-    // Copies the rectangle (null: everything) row by row into buffer at the given stride.
-    virtual HRESULT CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) = 0;
 };
 
 struct IWICBitmap : IWICBitmapSource {
