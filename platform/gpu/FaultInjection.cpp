@@ -1,6 +1,9 @@
 #include "platform/gpu/FaultInjection.h"
 
+#include "platform/gpu/D3D11.h"
+
 #include <map>
+#include <optional>
 #include <string>
 
 namespace gpu {
@@ -18,6 +21,12 @@ std::map<std::string, PendingFault, std::less<>>& PendingFaults()
     return faults;
 }
 
+std::optional<D3D_FEATURE_LEVEL>& ForcedLevel()
+{
+    static std::optional<D3D_FEATURE_LEVEL> level;
+    return level;
+}
+
 } // namespace
 
 void InjectFault(std::string_view operation, HRESULT result, int count)
@@ -28,6 +37,17 @@ void InjectFault(std::string_view operation, HRESULT result, int count)
 void ClearFaults()
 {
     PendingFaults().clear();
+    ForcedLevel().reset();
+}
+
+void ForceGrantedFeatureLevel(D3D_FEATURE_LEVEL level)
+{
+    ForcedLevel() = level;
+}
+
+const D3D_FEATURE_LEVEL* ForcedFeatureLevel()
+{
+    return ForcedLevel() ? &*ForcedLevel() : nullptr;
 }
 
 HRESULT TakeFault(std::string_view operation)

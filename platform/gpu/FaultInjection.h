@@ -8,11 +8,19 @@
 
 #include <string_view>
 
+enum D3D_FEATURE_LEVEL : int32_t;
+
 namespace gpu {
 
 // The next `count` calls of `operation` fail with `result`, then it works again.
 void InjectFault(std::string_view operation, HRESULT result, int count = 1);
+// Ends every pending fault and every forced feature level.
 void ClearFaults();
+
+// Devices created from now on are granted exactly `level`, whatever the caller asked for.
+void ForceGrantedFeatureLevel(D3D_FEATURE_LEVEL level);
+// The forced level, or null when the device chooses.
+const D3D_FEATURE_LEVEL* ForcedFeatureLevel();
 
 // Called by each implementation on entry: the injected result, or S_OK.
 HRESULT TakeFault(std::string_view operation);
