@@ -1,0 +1,38 @@
+#pragma once
+// Collects the log lines written while it lives, in place of the debugger output.
+
+#include "graphics/Global.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class LogCapture : public LogSink {
+public:
+    struct Entry {
+        int level;
+        std::string line;
+        bool operator==(const Entry&) const = default;
+    };
+
+    LogCapture() : previous(std::exchange(CGlobal::s_pLogSink, this)) {}
+    ~LogCapture() { CGlobal::s_pLogSink = previous; }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    void Write(const char* line, int level) override { entries.push_back({level, line}); }
+
+    const std::vector<Entry>& Entries() const { return entries; }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        for (const Entry& entry : entries)
+            lines.push_back(entry.line);
+        return lines;
+    }
+    void Clear() { entries.clear(); }
+
+private:
+    LogSink* previous;
+    std::vector<Entry> entries;
+};

@@ -1,0 +1,209 @@
+#include "views/alignment/Alignment.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+const cv::Vec3b BorderColour(255, 0, 0);
+const cv::Vec3b Black(0, 0, 0);
+const cv::Vec3b White(255, 255, 255);
+
+// Smooth colours, so that warping twice loses little, and green is never 0, so no
+// pixel is the border colour.
+cv::Mat SmoothImage(int width, int height)
+{
+    cv::Mat image(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(40 + 2 * x), static_cast<uchar>(60 + 2 * y),
+                                                  static_cast<uchar>(100 + x + y));
+    }
+    return image;
+}
+
+cv::Mat Uniform(int width, int height, cv::Vec3b colour)
+{
+    return cv::Mat(height, width, CV_8UC3, cv::Scalar(colour[0], colour[1], colour[2]));
+}
+
+std::vector<cv::Point2f> Corners(float width, float height)
+{
+    return {{0, 0}, {width - 1, 0}, {width - 1, height - 1}, {0, height - 1}};
+}
+
+std::vector<cv::Point2f> Shifted(std::vector<cv::Point2f> points, cv::Point2f offset)
+{
+    for (cv::Point2f& point : points)
+        point += offset;
+    return points;
+}
+
+struct Results {
+    cv::Mat primaryCopy;
+    cv::Mat alignedSecondary;
+    cv::Mat validityMask;
+};
+
+bool Align(const cv::Mat& primary, const cv::Mat& secondary, const std::vector<cv::Point2f>& primaryPoints,
+           const std::vector<cv::Point2f>& secondaryPoints, Results& results)
+{
+    return AlignImages(primary, secondary, primaryPoints, secondaryPoints, results.primaryCopy,
+                       results.alignedSecondary, results.validityMask);
+}
+
+TEST(AlignImagesTest, SecondaryMadeByAKnownHomographyIsWarpedBack)
+{
+    const cv::Mat primary = SmoothImage(80, 60);
+    // Maps primary pixels to secondary pixels: a turn, a shrink, a shift and a tilt.
+    const cv::Matx33d primaryToSecondary(0.9, -0.1, 6.0, 0.08, 0.85, 4.0, 0.0005, -0.0003, 1.0);
+    cv::Mat secondary;
+    cv::warpPerspective(primary, secondary, cv::Mat(primaryToSecondary), cv::Size(90, 70), cv::INTER_LINEAR,
+                        cv::BORDER_REPLICATE);
+    std::vector<cv::Point2f> primaryPoints{{5, 5}, {70, 8}, {74, 52}, {8, 55}, {40, 30}, {20, 40}};
+    std::vector<cv::Point2f> secondaryPoints;
+    cv::perspectiveTransform(primaryPoints, secondaryPoints, cv::Matx33f(primaryToSecondary));
+
+    LogCapture log;
+    Results results;
+    ASSERT_TRUE(Align(primary, secondary, primaryPoints, secondaryPoints, results));
+    EXPECT_TRUE(log.Entries().empty());
+
+    // Away from the edge of the valid area, where bilinear mixing blurs twice.
+    cv::Mat inner;
+    cv::erode(results.validityMask, inner, cv::Mat(), cv::Point(-1, -1), 2);
+    cv::Mat difference;
+    cv::absdiff(results.alignedSecondary, primary, difference);
+    int compared = 0;
+    for (int y = 0; y < primary.rows; ++y) {
+        for (int x = 0; x < primary.cols; ++x) {
+            if (inner.at<cv::Vec3b>(y, x) != White)
+                continue;
+            ++compared;
+            const cv::Vec3b delta = difference.at<cv::Vec3b>(y, x);
+            ASSERT_LE(std::max({delta[0], delta[1], delta[2]}), 2) << "at " << x << ", " << y;
+        }
+    }
+    EXPECT_GT(compared, primary.total() / 2);
+}
+
+TEST(AlignImagesTest, ResultsAreCopiesOfTheirOwn)
+{
+    cv::Mat primary = SmoothImage(20, 16);
+    cv::Mat secondary = SmoothImage(20, 16);
+    Results results;
+    ASSERT_TRUE(Align(primary, secondary, Corners(20, 16), Corners(20, 16), results));
+    const cv::Mat before = primary.clone();
+    primary.setTo(cv::Scalar(1, 2, 3));
+    secondary.setTo(cv::Scalar(1, 2, 3));
+    EXPECT_EQ(cv::norm(results.primaryCopy, before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(results.alignedSecondary, before, cv::NORM_INF), 0.0);
+}
+
+// A secondary pixel of exactly the border colour counts as having no data; the
+// mixed pixels along the warped edge are valid and keep their colour.
+TEST(AlignImagesTest, BorderColourRule)
+{
+    const cv::Vec3b green(0, 100, 0);
+    cv::Mat secondary = Uniform(20, 10, green);
+    secondary.at<cv::Vec3b>(5, 10) = BorderColour;
+    const cv::Mat primary = Uniform(20, 10, cv::Vec3b(9, 9, 9));
+    // Secondary x lands on primary x + 2.5: primary columns 0 and 1 see only the
+    // border, column 2 mixes it half and half with the first secondary column.
+    Results results;
+    ASSERT_TRUE(Align(primary, secondary, Shifted(Corners(20, 10), {2.5f, 0}), Corners(20, 10), results));
+
+    for (const int y : {2, 7}) {
+        EXPECT_EQ(results.alignedSecondary.at<cv::Vec3b>(y, 1), Black);
+        EXPECT_EQ(results.validityMask.at<cv::Vec3b>(y, 1), Black);
+        const cv::Vec3b edge = results.alignedSecondary.at<cv::Vec3b>(y, 2);
+        EXPECT_NEAR(edge[0], 128, 1);
+        EXPECT_NEAR(edge[1], 50, 1);
+        EXPECT_EQ(edge[2], 0);
+        EXPECT_EQ(results.validityMask.at<cv::Vec3b>(y, 2), White);
+    }
+    // The border-coloured pixel sits between 12 and 13 after the half-pixel shift;
+    // a copy at a whole-pixel shift keeps it exact.
+    Results whole;
+    ASSERT_TRUE(Align(primary, secondary, Shifted(Corners(20, 10), {2, 0}), Corners(20, 10), whole));
+    EXPECT_EQ(whole.alignedSecondary.at<cv::Vec3b>(5, 12), Black);
+    EXPECT_EQ(whole.validityMask.at<cv::Vec3b>(5, 12), Black);
+    EXPECT_EQ(whole.alignedSecondary.at<cv::Vec3b>(5, 13), green);
+    EXPECT_EQ(whole.validityMask.at<cv::Vec3b>(5, 13), White);
+}
+
+struct SizeCase {
+    const char* name;
+    cv::Size secondarySize;
+    cv::Point2f shift; // primary point = secondary point + shift
+    bool anyValid;
+};
+
+class AlignImagesSizeTest : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(AlignImagesSizeTest, ResultsHaveThePrimarySize)
+{
+    const cv::Mat primary = SmoothImage(32, 24);
+    const cv::Mat secondary = SmoothImage(GetParam().secondarySize.width, GetParam().secondarySize.height);
+    const std::vector<cv::Point2f> secondaryPoints = Corners(12, 10);
+    Results results;
+    ASSERT_TRUE(Align(primary, secondary, Shifted(secondaryPoints, GetParam().shift), secondaryPoints, results));
+
+    for (const cv::Mat* result : {&results.primaryCopy, &results.alignedSecondary, &results.validityMask}) {
+        EXPECT_EQ(result->size(), primary.size());
+        EXPECT_EQ(result->type(), CV_8UC3);
+    }
+    std::vector<cv::Mat> channels;
+    cv::split(results.validityMask, channels);
+    EXPECT_EQ(cv::countNonZero(channels[0] != channels[1]) + cv::countNonZero(channels[1] != channels[2]), 0);
+    EXPECT_EQ(cv::countNonZero(channels[0]) > 0, GetParam().anyValid);
+    if (!GetParam().anyValid)
+        EXPECT_EQ(cv::countNonZero(results.alignedSecondary.reshape(1)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AlignImagesSizeTest,
+    testing::Values(SizeCase{"SmallerSecondary", {12, 10}, {3, 4}, true},
+                    SizeCase{"LargerSecondary", {100, 70}, {-5, -6}, true},
+                    SizeCase{"MappedOutsideThePrimary", {20, 20}, {200, 0}, false}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    std::vector<cv::Point2f> primaryPoints;
+    std::vector<cv::Point2f> secondaryPoints;
+    const char* line;
+};
+
+class AlignImagesRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(AlignImagesRefusalTest, ReturnsFalseLogsAndEmptiesTheResults)
+{
+    const cv::Mat image = SmoothImage(16, 16);
+    Results results{image.clone(), image.clone(), image.clone()};
+    LogCapture log;
+
+    EXPECT_FALSE(Align(image, image, GetParam().primaryPoints, GetParam().secondaryPoints, results));
+
+    const std::vector<LogCapture::Entry> expected{{LogError, GetParam().line}};
+    EXPECT_EQ(log.Entries(), expected);
+    EXPECT_TRUE(results.primaryCopy.empty());
+    EXPECT_TRUE(results.alignedSecondary.empty());
+    EXPECT_TRUE(results.validityMask.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, AlignImagesRefusalTest,
+    testing::Values(
+        RefusalCase{"ListsDifferInLength", Corners(16, 16), {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {5, 5}},
+                    "AlignImages() - the point lists differ in length - images not aligned"},
+        RefusalCase{"ThreePairs", {{0, 0}, {9, 0}, {0, 9}}, {{1, 1}, {10, 1}, {1, 10}},
+                    "AlignImages() - fewer than 4 point pairs - images not aligned"},
+        RefusalCase{"PointsOnOneLine", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
+                    {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}},
+                    "AlignImages() - no homography could be estimated from the point pairs - images not aligned"}),
+    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Warps the secondary photograph onto the primary one from the user's marker pairs.
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+// Estimates the homography from secondary to primary points (pair i is element i
+// of each list), warps `secondary` into the primary's frame and marks which pixels
+// hold image data. All three results are 8-bit, 3-channel and (except
+// `primaryCopy`, the primary's own copy) the primary's size; none shares data with
+// the inputs. `validityMask` is (255, 255, 255) where `alignedSecondary` holds image
+// data and (0, 0, 0) elsewhere, where `alignedSecondary` is (0, 0, 0) too.
+//
+// Returns false, logs why and leaves the three results empty when the point lists
+// differ in length, hold fewer than 4 pairs, or no homography can be estimated.
+bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
+                 const std::vector<cv::Point2f>& primaryPoints,
+                 const std::vector<cv::Point2f>& secondaryPoints,
+                 cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask);
