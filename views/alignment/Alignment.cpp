@@ -26,7 +26,7 @@ void MarkValidPixels(cv::Mat& warped, cv::Mat& mask)
                 const bool outside = pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0;
                 const uchar maskValue = outside ? 0 : 255;
                 if (outside)
-                    pixel[0] = 0;
+                    pixel[0] = 0; // green and red are 0 already
                 maskPixel[0] = maskPixel[1] = maskPixel[2] = maskValue;
             }
         }
