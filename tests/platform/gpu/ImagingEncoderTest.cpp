@@ -1,0 +1,306 @@
+#include "tests/platform/gpu/ImagingFactoryFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int BlockSize = 16;
+
+// Blocks of flat colour, large enough for JPEG's colour subsampling to keep their centres;
+// no colour appears again with red and blue exchanged. The width makes rows of 150 bytes,
+// which no 4-byte alignment covers, and cuts the last column of blocks short.
+cv::Mat ColourBlocks()
+{
+    cv::Mat image(2 * BlockSize, 50, CV_8UC3);
+    const cv::Vec3b colours[] = {{30, 20, 10}, {0, 0, 255}, {255, 0, 0}, {40, 200, 90},
+                                 {250, 250, 250}, {0, 128, 255}, {90, 10, 160}, {5, 5, 5}};
+    for (int y = 0; y < image.rows; ++y)
+        for (int x = 0; x < image.cols; ++x)
+            image.at<cv::Vec3b>(y, x) = colours[(y / BlockSize) * 4 + x / BlockSize];
+    return image;
+}
+
+// Largest difference of any channel between the centres of the blocks.
+double LargestBlockDifference(const cv::Mat& a, const cv::Mat& b)
+{
+    double largest = 0;
+    for (int y = BlockSize / 2; y < a.rows; y += BlockSize)
+        for (int x = BlockSize / 2; x < a.cols; x += BlockSize)
+            largest = std::max(largest, cv::norm(a.at<cv::Vec3b>(y, x), b.at<cv::Vec3b>(y, x), cv::NORM_INF));
+    return largest;
+}
+
+struct SaveOptions {
+    GUID container = GUID_ContainerFormatPng;
+    // Rows per WritePixels call; 0: all rows in one call.
+    int rowsPerCall = 0;
+};
+
+class ImagingEncoderTest : public ImagingFactoryFixture {
+protected:
+    void SetUp() override
+    {
+        ImagingFactoryFixture::SetUp();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QString PathOf(const QString& name) const { return folder.filePath(name); }
+
+    // The calls of the result export, in its order; the first failure is returned.
+    HRESULT Save(const cv::Mat& bgr, const QString& path, const SaveOptions& options = {})
+    {
+        const std::wstring widePath = path.toStdWString();
+        gpu::ComPtr<IWICBitmapEncoder> encoder;
+        gpu::ComPtr<IWICStream> stream;
+        gpu::ComPtr<IWICBitmapFrameEncode> frame;
+        HRESULT hr = factory->CreateEncoder(options.container, nullptr, &encoder);
+        if (SUCCEEDED(hr))
+            hr = factory->CreateStream(&stream);
+        if (SUCCEEDED(hr))
+            hr = stream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE);
+        if (SUCCEEDED(hr))
+            hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+        if (SUCCEEDED(hr))
+            hr = encoder->CreateNewFrame(&frame, nullptr);
+        if (SUCCEEDED(hr))
+            hr = frame->Initialize(nullptr);
+        if (SUCCEEDED(hr))
+            hr = frame->SetSize(UINT(bgr.cols), UINT(bgr.rows));
+        WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
+        if (SUCCEEDED(hr))
+            hr = frame->SetPixelFormat(&format);
+        if (SUCCEEDED(hr))
+            hr = WriteRows(frame.Get(), bgr, options.rowsPerCall);
+        if (SUCCEEDED(hr))
+            hr = frame->Commit();
+        if (SUCCEEDED(hr))
+            hr = encoder->Commit();
+        return hr;
+    }
+
+    QStringList FolderEntries() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+    QTemporaryDir folder;
+
+private:
+    static HRESULT WriteRows(IWICBitmapFrameEncode* frame, const cv::Mat& bgr, int rowsPerCall)
+    {
+        const int step = rowsPerCall > 0 ? rowsPerCall : bgr.rows;
+        for (int y = 0; y < bgr.rows; y += step) {
+            const int lines = std::min(step, bgr.rows - y);
+            const UINT stride = UINT(bgr.step[0]);
+            const UINT size = stride * UINT(lines - 1) + UINT(bgr.cols * 3);
+            if (const HRESULT hr = frame->WritePixels(UINT(lines), stride, size, const_cast<BYTE*>(bgr.ptr(y)));
+                FAILED(hr))
+                return hr;
+        }
+        return S_OK;
+    }
+};
+
+double LargestDifference(const cv::Mat& a, const cv::Mat& b)
+{
+    return cv::norm(a, b, cv::NORM_INF);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct ContainerCase {
+    const char* name;
+    GUID container;
+    const char* fileName;
+    bool lossless;
+};
+
+class ImagingEncoderContainerTest : public ImagingEncoderTest, public testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ImagingEncoderContainerTest, FileReadsBackWithTheSizeAndColoursWritten)
+{
+    const cv::Mat image = ColourBlocks();
+    const QString path = PathOf(GetParam().fileName);
+    ASSERT_EQ(Save(image, path, {GetParam().container}), S_OK);
+    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(read.size(), image.size());
+    if (GetParam().lossless)
+        EXPECT_EQ(LargestDifference(read, image), 0);
+    else
+        EXPECT_LE(LargestBlockDifference(read, image), 4);
+    EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, ImagingEncoderContainerTest,
+    testing::Values(ContainerCase{"Png", GUID_ContainerFormatPng, "result.png", true},
+                    ContainerCase{"Bmp", GUID_ContainerFormatBmp, "result.bmp", true},
+                    ContainerCase{"Tiff", GUID_ContainerFormatTiff, "result.tif", true},
+                    ContainerCase{"Jpeg", GUID_ContainerFormatJpeg, "result.jpg", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImagingEncoderTest, AsksForRgbAndIsAnsweredWithTheBlueFirstOrderItTakes)
+{
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    gpu::ComPtr<IWICBitmapFrameEncode> frame;
+    gpu::ComPtr<IWICStream> stream;
+    ASSERT_EQ(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder), S_OK);
+    ASSERT_EQ(factory->CreateStream(&stream), S_OK);
+    ASSERT_EQ(stream->InitializeFromFilename(PathOf("a.png").toStdWString().c_str(), GENERIC_WRITE), S_OK);
+    ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+    IPropertyBag2* options = reinterpret_cast<IPropertyBag2*>(&frame); // any non-null value
+    ASSERT_EQ(encoder->CreateNewFrame(&frame, &options), S_OK);
+    EXPECT_EQ(options, nullptr);
+    ASSERT_EQ(frame->Initialize(nullptr), S_OK);
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
+    ASSERT_EQ(frame->SetPixelFormat(&format), S_OK);
+    EXPECT_EQ(format, GUID_WICPixelFormat24bppBGR);
+}
+
+TEST_F(ImagingEncoderTest, RowsInSeveralCallsFromPaddedMemoryGiveTheSameImage)
+{
+    cv::Mat padded(ColourBlocks().rows, ColourBlocks().cols + 3, CV_8UC3, cv::Scalar(255, 255, 255));
+    const cv::Mat image = padded(cv::Rect(0, 0, ColourBlocks().cols, ColourBlocks().rows));
+    ColourBlocks().copyTo(image);
+    const QString path = PathOf("parts.png");
+    ASSERT_EQ(Save(image, path, {GUID_ContainerFormatPng, 5}), S_OK);
+    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(read.size(), image.size());
+    EXPECT_EQ(LargestDifference(read, image), 0);
+}
+
+TEST_F(ImagingEncoderTest, ReplacesAnExistingFileAndLeavesNothingElse)
+{
+    const QString path = PathOf("result.png");
+    WriteAll(path, "previous result");
+    ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
+    EXPECT_EQ(LargestDifference(cv::imread(path.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
+    EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
+}
+
+TEST_F(ImagingEncoderTest, WideCharacterPathReachesTheFileSystemAsUtf8)
+{
+    const QString path = PathOf(QString::fromUtf8("Ergebnis \xC3\xBC\xE2\x82\xAC.png"));
+    ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
+    EXPECT_EQ(cv::imread(path.toUtf8().toStdString(), cv::IMREAD_COLOR).size(), ColourBlocks().size());
+}
+
+TEST_F(ImagingEncoderTest, MissingFolderFailsAtOpeningAndCreatesNothing)
+{
+    EXPECT_EQ(Save(ColourBlocks(), PathOf("missing/result.png")), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(FolderEntries().isEmpty());
+}
+
+TEST_F(ImagingEncoderTest, FolderInPlaceOfTheFileIsRefused)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("result.png"));
+    EXPECT_EQ(Save(ColourBlocks(), PathOf("result.png")), E_ACCESSDENIED);
+    EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
+}
+
+TEST_F(ImagingEncoderTest, UnknownContainerHasNoEncoder)
+{
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    EXPECT_EQ(factory->CreateEncoder(GUID_WICPixelFormat24bppRGB, nullptr, &encoder), WINCODEC_ERR_COMPONENTNOTFOUND);
+    EXPECT_FALSE(encoder);
+}
+
+struct FaultCase {
+    const char* operation;
+    HRESULT result;
+};
+
+class ImagingEncoderFaultTest : public ImagingEncoderTest, public testing::WithParamInterface<FaultCase> {};
+
+// A failed save must neither damage the previous file nor leave a temporary one behind.
+TEST_P(ImagingEncoderFaultTest, FailedSaveReturnsItsCodeAndKeepsTheExistingFile)
+{
+    const QString path = PathOf("result.png");
+    WriteAll(path, "previous result");
+    gpu::InjectFault(GetParam().operation, GetParam().result);
+    EXPECT_EQ(Save(ColourBlocks(), path), GetParam().result);
+    EXPECT_EQ(ReadAll(path), QByteArray("previous result"));
+    EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ImagingEncoderFaultTest,
+    testing::Values(FaultCase{"IWICImagingFactory::CreateEncoder", WINCODEC_ERR_COMPONENTNOTFOUND},
+                    FaultCase{"IWICImagingFactory::CreateStream", E_OUTOFMEMORY},
+                    FaultCase{"IWICStream::InitializeFromFilename", E_ACCESSDENIED},
+                    FaultCase{"IWICBitmapEncoder::Initialize", WINCODEC_ERR_WRONGSTATE},
+                    FaultCase{"IWICBitmapEncoder::CreateNewFrame", E_OUTOFMEMORY},
+                    FaultCase{"IWICBitmapFrameEncode::Initialize", E_FAIL},
+                    FaultCase{"IWICBitmapFrameEncode::SetSize", E_INVALIDARG},
+                    FaultCase{"IWICBitmapFrameEncode::SetPixelFormat", WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT},
+                    FaultCase{"IWICBitmapFrameEncode::WritePixels", WINCODEC_ERR_INSUFFICIENTBUFFER},
+                    FaultCase{"IStream::Write", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
+                    FaultCase{"IWICBitmapFrameEncode::Commit", E_FAIL},
+                    FaultCase{"IStream::Commit", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
+                    FaultCase{"IWICBitmapEncoder::Commit", WINCODEC_ERR_FRAMEMISSING}),
+    [](const auto& info) {
+        std::string name = info.param.operation;
+        std::erase(name, ':');
+        return name;
+    });
+
+struct ProtocolCase {
+    const char* name;
+    UINT lineCount;
+    UINT strideShortBy;
+    UINT bufferShortBy;
+    HRESULT expected;
+};
+
+class ImagingFrameRowsTest : public ImagingEncoderTest, public testing::WithParamInterface<ProtocolCase> {};
+
+TEST_P(ImagingFrameRowsTest, RowsThatDoNotFitTheFrameAreRefused)
+{
+    const ProtocolCase& c = GetParam();
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    gpu::ComPtr<IWICStream> stream;
+    gpu::ComPtr<IWICBitmapFrameEncode> frame;
+    ASSERT_EQ(factory->CreateEncoder(GUID_ContainerFormatBmp, nullptr, &encoder), S_OK);
+    ASSERT_EQ(factory->CreateStream(&stream), S_OK);
+    ASSERT_EQ(stream->InitializeFromFilename(PathOf("r.bmp").toStdWString().c_str(), GENERIC_WRITE), S_OK);
+    ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+    ASSERT_EQ(encoder->CreateNewFrame(&frame, nullptr), S_OK);
+    ASSERT_EQ(frame->Initialize(nullptr), S_OK);
+    ASSERT_EQ(frame->SetSize(4, 3), S_OK);
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
+    ASSERT_EQ(frame->SetPixelFormat(&format), S_OK);
+    std::vector<BYTE> rows(12 * 4);
+    const UINT stride = 12 - c.strideShortBy;
+    const UINT size = stride * (c.lineCount - 1) + 12 - c.bufferShortBy;
+    EXPECT_EQ(frame->WritePixels(c.lineCount, stride, size, rows.data()), c.expected);
+    EXPECT_EQ(frame->Commit(), WINCODEC_ERR_WRONGSTATE);
+    EXPECT_EQ(encoder->Commit(), WINCODEC_ERR_FRAMEMISSING);
+    EXPECT_FALSE(QFile::exists(PathOf("r.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImagingFrameRowsTest,
+    testing::Values(ProtocolCase{"TooManyLines", 4, 0, 0, WINCODEC_ERR_CODECTOOMANYSCANLINES},
+                    ProtocolCase{"StrideShorterThanARow", 2, 1, 0, E_INVALIDARG},
+                    ProtocolCase{"BufferEndsInsideTheLastRow", 2, 0, 1, WINCODEC_ERR_INSUFFICIENTBUFFER},
+                    ProtocolCase{"TooFewLinesToCommit", 2, 0, 0, S_OK}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
