@@ -1,0 +1,159 @@
+#include "document/ProjectFileLayout.h"
+
+#include <optional>
+#include <string_view>
+
+namespace project {
+
+namespace {
+
+constexpr std::uint64_t kMarkerBytes = 8;
+constexpr std::uint64_t kStrokeBytes = 21;
+
+class ByteCursor {
+public:
+    explicit ByteCursor(std::span<const std::uint8_t> bytes) : bytes(bytes) {}
+
+    bool AtEnd() const { return position == bytes.size(); }
+
+    // A little-endian unsigned value of size bytes; false (and nothing consumed) past the end.
+    bool ReadUnsigned(std::size_t size, std::uint64_t& value)
+    {
+        if (size > Remaining())
+            return false;
+        value = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            value |= static_cast<std::uint64_t>(bytes[position + i]) << (8 * i);
+        position += size;
+        return true;
+    }
+
+    // Skips count items of itemSize bytes; false (and nothing consumed) past the end. Divides
+    // instead of multiplying, so no count from the file can overflow.
+    bool Skip(std::uint64_t count, std::uint64_t itemSize)
+    {
+        if (count > Remaining() / itemSize)
+            return false;
+        position += static_cast<std::size_t>(count * itemSize);
+        return true;
+    }
+
+private:
+    std::uint64_t Remaining() const { return bytes.size() - position; }
+
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+struct StringLength {
+    std::uint64_t length = 0;
+    bool wideMarker = false;
+};
+
+// One length prefix; the 16-bit 0xFFFE is the wide marker only where wideMarkerAllowed.
+std::optional<StringLength> ReadLengthPrefix(ByteCursor& cursor, bool wideMarkerAllowed)
+{
+    std::uint64_t value = 0;
+    if (!cursor.ReadUnsigned(1, value))
+        return std::nullopt;
+    if (value < 0xFF)
+        return StringLength{value};
+    if (!cursor.ReadUnsigned(2, value))
+        return std::nullopt;
+    if (wideMarkerAllowed && value == 0xFFFE)
+        return StringLength{0, true};
+    if (value < 0xFFFF)
+        return StringLength{value};
+    if (!cursor.ReadUnsigned(4, value))
+        return std::nullopt;
+    if (value < 0xFFFFFFFF)
+        return StringLength{value};
+    if (!cursor.ReadUnsigned(8, value))
+        return std::nullopt;
+    return StringLength{value};
+}
+
+bool SkipArchiveString(ByteCursor& cursor)
+{
+    auto prefix = ReadLengthPrefix(cursor, true);
+    if (!prefix)
+        return false;
+    if (!prefix->wideMarker)
+        return cursor.Skip(prefix->length, 1);
+    prefix = ReadLengthPrefix(cursor, false);
+    return prefix && cursor.Skip(prefix->length, 2);
+}
+
+bool ReadCount(ByteCursor& cursor, std::uint32_t& count)
+{
+    std::uint64_t value = 0;
+    if (!cursor.ReadUnsigned(4, value))
+        return false;
+    count = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+// Checks one field; on failure says where the file ends: before the field or inside it.
+template <typename Check>
+bool CheckField(ByteCursor& cursor, std::string_view field, std::string& problem, Check check)
+{
+    const bool started = !cursor.AtEnd();
+    if (check())
+        return true;
+    problem = std::string("the file ends ") + (started ? "inside" : "before") + " the " +
+              std::string(field);
+    return false;
+}
+
+bool CheckMarkerPiece(ByteCursor& cursor, std::string_view side, std::uint32_t& markerCount,
+                      std::string& problem)
+{
+    const std::string name(side);
+    std::uint32_t count = 0;
+    const bool whole =
+        CheckField(cursor, name + " image path", problem, [&] { return SkipArchiveString(cursor); }) &&
+        CheckField(cursor, name + " marker count", problem, [&] { return ReadCount(cursor, count); }) &&
+        CheckField(cursor, name + " marker list", problem,
+                   [&] { return cursor.Skip(count, kMarkerBytes); });
+    if (whole)
+        markerCount = count;
+    return whole;
+}
+
+StrokePiece CheckStrokePiece(ByteCursor& cursor, std::uint32_t& strokeCount, std::string& problem)
+{
+    const bool absent = cursor.AtEnd();
+    std::uint32_t count = 0;
+    const bool whole =
+        CheckField(cursor, "peephole stroke count", problem, [&] { return ReadCount(cursor, count); }) &&
+        CheckField(cursor, "peephole stroke list", problem,
+                   [&] { return cursor.Skip(count, kStrokeBytes); });
+    if (whole) {
+        strokeCount = count;
+        return StrokePiece::Complete;
+    }
+    return absent ? StrokePiece::Absent : StrokePiece::Damaged;
+}
+
+} // namespace
+
+ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file)
+{
+    ProjectFileLayout layout;
+    ByteCursor cursor(file);
+    std::string problem;
+    if (!CheckMarkerPiece(cursor, "primary", layout.primaryMarkerCount, problem) ||
+        !CheckMarkerPiece(cursor, "secondary", layout.secondaryMarkerCount, problem)) {
+        layout.primaryMarkerCount = 0;
+        layout.problem = problem;
+        return layout;
+    }
+    layout.strokePiece = CheckStrokePiece(cursor, layout.strokeCount, problem);
+    const bool strokesNeeded = layout.primaryMarkerCount >= kMarkersNeededForMerge;
+    layout.readable = layout.strokePiece == StrokePiece::Complete || !strokesNeeded;
+    if (!layout.readable)
+        layout.problem = problem;
+    return layout;
+}
+
+} // namespace project

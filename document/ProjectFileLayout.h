@@ -1,0 +1,59 @@
+#pragma once
+
+// Checks the byte layout of a whole project file held in memory, before any of it is read into the
+// workspaces: opening a damaged or cut-short project must leave the open project as it was.
+//
+// Layout (little-endian, no padding, nothing before or after):
+//   primary image path     archive string
+//   primary marker count   unsigned 32-bit, then that many markers of 8 bytes (x, y floats)
+//   secondary image path, secondary marker count and markers, the same way
+//   stroke count           unsigned 32-bit, then that many strokes of 21 bytes
+//                          (x1, y1, x2, y2, width floats, then a paint byte)
+// Archive string: a length n as one byte below 0xFF; or 0xFF then 16 bits below 0xFFFF; or 0xFF,
+// 0xFFFF then 32 bits below 0xFFFFFFFF; or 0xFF, 0xFFFF, 0xFFFFFFFF then 64 bits; then n bytes.
+// 0xFF followed by the 16-bit 0xFFFE marks a 16-bit string instead: a length of the same form follows
+// (in which 0xFFFE is a plain length) counting UTF-16 code units, then 2n bytes.
+//
+// The reader reaches the strokes only when it can merge, and a merge needs at least
+// kMarkersNeededForMerge primary markers (and both images, which only reading can tell). So:
+// - both marker pieces must be whole, whatever follows;
+// - with fewer primary markers than a merge needs, the stroke piece is never read: the file is
+//   readable with the stroke piece complete, absent or damaged (the rest is ignored);
+// - with enough markers the stroke piece must be complete. A cut-short file is refused even if its
+//   images later turn out to be missing, because that is learnt only after the workspaces changed.
+// Bytes after a complete stroke piece are ignored, as the reader never looks at them.
+// Lengths and counts from the file are only compared with the bytes left: nothing is allocated.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace project {
+
+// Primary markers a merge needs at least; the views' CanMerge uses the same rule.
+inline constexpr std::uint32_t kMarkersNeededForMerge = 4;
+
+enum class StrokePiece {
+    Complete, // the count and every stroke are there
+    Absent,   // the file ends right after the secondary markers
+    Damaged,  // the file ends inside the stroke count or the strokes
+};
+
+struct ProjectFileLayout {
+    // The file may be read (see above).
+    bool readable = false;
+    // Why it may not, for the user: for example "the file ends inside the secondary marker list".
+    // Empty when readable.
+    std::string problem;
+    // The counts of the whole marker pieces (0 for a piece that is not whole).
+    std::uint32_t primaryMarkerCount = 0;
+    std::uint32_t secondaryMarkerCount = 0;
+    // Absent too when a marker piece is not whole.
+    StrokePiece strokePiece = StrokePiece::Absent;
+    // The stroke count when the stroke piece is complete, else 0.
+    std::uint32_t strokeCount = 0;
+};
+
+ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file);
+
+} // namespace project
