@@ -77,9 +77,9 @@ inline bool IsEqualGUID(const GUID& a, const GUID& b) { return a == b; }
 
 template <typename T>
 constexpr const GUID& InterfaceId() { return T::InterfaceId; }
-#define __uuidof(Type) (InterfaceId<Type>())
+#define __uuidof(Type) (::InterfaceId<Type>())
 #define IID_PPV_ARGS(pp) \
-    InterfaceId<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>(), reinterpret_cast<void**>(pp)
+    ::InterfaceId<std::remove_pointer_t<std::remove_reference_t<decltype(*(pp))>>>(), reinterpret_cast<void**>(pp)
 
 struct IUnknown {
     static constexpr GUID InterfaceId{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

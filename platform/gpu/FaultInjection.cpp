@@ -64,4 +64,13 @@ HRESULT TakeFault(std::string_view operation)
     return result;
 }
 
+bool TakeCreationFault(std::string_view operation, HRESULT& result)
+{
+    const HRESULT fault = TakeFault(operation);
+    if (fault == S_OK)
+        return false;
+    result = FAILED(fault) ? fault : S_OK;
+    return true;
+}
+
 } // namespace gpu

@@ -25,4 +25,8 @@ const D3D_FEATURE_LEVEL* ForcedFeatureLevel();
 // Called by each implementation on entry: the injected result, or S_OK.
 HRESULT TakeFault(std::string_view operation);
 
+// For a creating call: true when the call must end now with `result`, which is the injected
+// failure, or S_OK when a success code was injected (success without an object).
+bool TakeCreationFault(std::string_view operation, HRESULT& result);
+
 } // namespace gpu

@@ -1,0 +1,133 @@
+#pragma once
+// Bilinear sampling with CLAMP addressing along one span of pixels, as the hardware does
+// it: the texel coordinate is u x width - 0.5, its fraction is kept to 8 bits, and the
+// four texels are mixed with those weights. The walk is in fixed point (32 fraction bits,
+// so a span of any length does not drift) and the colour arithmetic works on the four
+// 8-bit channels at once in the 16-bit lanes of one 64-bit word.
+
+#include "platform/gpu/ShaderProgram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace gpu {
+
+// Four channels R, G, B, A of a texel, each in a 16-bit lane: bits 0, 32, 16, 48.
+using Lanes = uint64_t;
+
+constexpr Lanes LaneMask = 0x00FF00FF00FF00FFull;
+constexpr Lanes LaneHalf = 0x0080008000800080ull;
+
+inline Lanes ToLanes(uint32_t rgba)
+{
+    return (rgba & 0x00FF00FFu) | (static_cast<Lanes>(rgba & 0xFF00FF00u) << 24);
+}
+
+inline uint32_t FromLanes(Lanes lanes)
+{
+    return static_cast<uint32_t>(lanes & 0x00FF00FFu) | static_cast<uint32_t>((lanes >> 24) & 0xFF00FF00u);
+}
+
+// a x (256 - w) + b x w over 256, rounded; w in [0, 256], lanes hold 8-bit values.
+inline Lanes Lerp(Lanes a, Lanes b, uint32_t w)
+{
+    return ((a * (256 - w) + b * w + LaneHalf) >> 8) & LaneMask;
+}
+
+// The red channel (lane 0).
+inline uint32_t RedOf(Lanes lanes) { return static_cast<uint32_t>(lanes & 0xFF); }
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+}
+
+inline uint64_t Load64(const uint8_t* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
+inline void Store32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+class BilinearWalker {
+public:
+    BilinearWalker(const TextureBinding& texture, const PixelSpan& span)
+        : data(texture.data), pitch(texture.rowPitch), maxX(texture.width - 1), maxY(texture.height - 1)
+    {
+        constexpr double one = 4294967296.0;  // 2^32
+        x = std::llround((span.u * texture.width - 0.5) * one);
+        y = std::llround((span.v * texture.height - 0.5) * one);
+        dx = std::llround(span.du * texture.width * one);
+        dy = std::llround(span.dv * texture.height * one);
+        const int64_t last = span.count > 0 ? span.count - 1 : 0;
+        interior = data && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) &&
+                   Inside(y + dy * last, maxY);
+    }
+
+    bool Bound() const { return data != nullptr; }
+    // Every sample of the span has all four texels inside the texture (no clamping needed).
+    bool Interior() const { return interior; }
+
+    Lanes SampleInterior() const
+    {
+        const int64_t tx = Fixed8(x), ty = Fixed8(y);
+        const uint8_t* top = data + static_cast<std::size_t>(ty >> 8) * pitch + static_cast<std::size_t>(tx >> 8) * 4;
+        return Mix(Load64(top), Load64(top + pitch), static_cast<uint32_t>(tx & 255), static_cast<uint32_t>(ty & 255));
+    }
+
+    Lanes SampleClamped() const
+    {
+        if (!data)
+            return 0;
+        const int64_t tx = Fixed8(x), ty = Fixed8(y);
+        const int64_t ix = tx >> 8, iy = ty >> 8;
+        const std::size_t x0 = Clamp(ix, maxX) * 4, x1 = Clamp(ix + 1, maxX) * 4;
+        const uint8_t* row0 = data + Clamp(iy, maxY) * pitch;
+        const uint8_t* row1 = data + Clamp(iy + 1, maxY) * pitch;
+        const uint64_t top = Load32(row0 + x0) | (static_cast<uint64_t>(Load32(row0 + x1)) << 32);
+        const uint64_t bottom = Load32(row1 + x0) | (static_cast<uint64_t>(Load32(row1 + x1)) << 32);
+        return Mix(top, bottom, static_cast<uint32_t>(tx & 255), static_cast<uint32_t>(ty & 255));
+    }
+
+    void Step()
+    {
+        x += dx;
+        y += dy;
+    }
+
+private:
+    // Texel coordinate rounded to 8 fraction bits.
+    static int64_t Fixed8(int64_t fixed32) { return (fixed32 + (int64_t{1} << 23)) >> 24; }
+
+    static bool Inside(int64_t fixed32, int max)
+    {
+        const int64_t index = Fixed8(fixed32) >> 8;
+        return index >= 0 && index < max;
+    }
+
+    static std::size_t Clamp(int64_t index, int max) { return static_cast<std::size_t>(std::clamp<int64_t>(index, 0, max)); }
+
+    // Two texel pairs (left in the low word) mixed by 8-bit fractions fx, fy.
+    static Lanes Mix(uint64_t top, uint64_t bottom, uint32_t fx, uint32_t fy)
+    {
+        const Lanes upper = Lerp(ToLanes(static_cast<uint32_t>(top)), ToLanes(static_cast<uint32_t>(top >> 32)), fx);
+        const Lanes lower =
+            Lerp(ToLanes(static_cast<uint32_t>(bottom)), ToLanes(static_cast<uint32_t>(bottom >> 32)), fx);
+        return Lerp(upper, lower, fy);
+    }
+
+    const uint8_t* data;
+    std::size_t pitch;
+    int maxX;
+    int maxY;
+    int64_t x = 0, y = 0, dx = 0, dy = 0;
+    bool interior = false;
+};
+
+} // namespace gpu

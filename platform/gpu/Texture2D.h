@@ -1,0 +1,50 @@
+#pragma once
+// A 2-D texture of the software device: one mip level of R, G, B, A bytes in memory, rows
+// RowPitch() bytes apart. It is also the DXGI surface of a swap chain's buffer.
+
+#include "platform/gpu/D3D11.h"
+#include "platform/gpu/Rasterizer.h"
+
+#include <memory>
+
+namespace gpu {
+
+class Texture2D final : public Object<ID3D11Texture2D, IDXGISurface> {
+public:
+    // Checks the description as the device does and makes the texture (zeroed, or filled
+    // from initialData).
+    static HRESULT Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
+                          const D3D11_SUBRESOURCE_DATA* initialData, Texture2D** texture);
+
+    // ID3D11DeviceChild, ID3D11Resource, ID3D11Texture2D
+    void GetDevice(ID3D11Device** device) override;
+    void GetType(D3D11_RESOURCE_DIMENSION* dimension) override;
+    void GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
+    // IDXGIObject, IDXGIDeviceSubObject, IDXGISurface
+    HRESULT GetParent(REFIID riid, void** parent) override;
+    HRESULT GetDevice(REFIID riid, void** device) override;
+    HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override;
+    HRESULT Map(DXGI_MAPPED_RECT* lockedRect, UINT mapFlags) override;
+    HRESULT Unmap() override;
+
+    const D3D11_TEXTURE2D_DESC& Desc() const { return desc; }
+    std::size_t RowPitch() const { return rowPitch; }
+    uint8_t* Bytes() { return bytes.get(); }
+    const uint8_t* Bytes() const { return bytes.get(); }
+    std::size_t ByteSize() const { return rowPitch * desc.Height; }
+    RenderSurface Surface() { return {bytes.get(), int(desc.Width), int(desc.Height), rowPitch}; }
+    TextureBinding Binding() const { return {bytes.get(), int(desc.Width), int(desc.Height), rowPitch}; }
+
+    // Copies rows [top, bottom) x columns [left, right) from source rows `sourcePitch` apart.
+    void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
+
+private:
+    Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc);
+
+    ComPtr<ID3D11Device> device;
+    D3D11_TEXTURE2D_DESC desc;
+    std::size_t rowPitch;
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
+} // namespace gpu
