@@ -1,0 +1,230 @@
+#include "platform/framework/Application.h"
+
+#include "platform/framework/Document.h"
+#include "platform/framework/DocumentTemplate.h"
+#include "platform/framework/FileDialog.h"
+#include "platform/framework/FrameWindow.h"
+#include "platform/framework/Resources.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace fw {
+
+namespace {
+
+Application* instance = nullptr;
+
+const QString workspaceSection = QStringLiteral("Workspace");
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QString ProgramName()
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    return name.isEmpty() ? QStringLiteral("fotoweld") : name;
+}
+
+} // namespace
+
+Application::Application(const QString& appName)
+    : appName(appName)
+{
+    instance = this;
+    OnCommand(ID_FILE_NEW, &Application::OnFileNew);
+    OnCommand(ID_FILE_OPEN, &Application::OnFileOpen);
+    OnCommand(ID_APP_EXIT, &Application::OnAppExit);
+    OnCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, &Application::OnOpenRecentFile);
+    OnUpdateCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, [this](CommandState* state) {
+        state->Enable(recentFiles && int(state->GetId() - ID_FILE_MRU_FILE1) < recentFiles->GetCount());
+    });
+}
+
+Application::~Application()
+{
+    docTemplate.reset();
+    if (instance == this)
+        instance = nullptr;
+}
+
+Application* Application::Get()
+{
+    return instance;
+}
+
+int Application::Run()
+{
+    if (!InitInstance())
+        return ExitInstance();
+    loopRunning = true;
+    QApplication::exec();
+    loopRunning = false;
+    return ExitInstance();
+}
+
+bool Application::InitInstance()
+{
+    QGuiApplication::setApplicationDisplayName(GetAppName());
+    return true;
+}
+
+int Application::ExitInstance()
+{
+    if (recentFiles && settings)
+        recentFiles->WriteList(*settings);
+    if (settings)
+        settings->Flush();
+    return 0;
+}
+
+void Application::ParseCommandLine(CommandLineInfo& info) const
+{
+    info = CommandLineInfo::Parse(commandLine ? *commandLine : QCoreApplication::arguments().mid(1));
+}
+
+bool Application::ProcessShellCommand(const CommandLineInfo& info)
+{
+    switch (info.shellCommand) {
+    case CommandLineInfo::AppHelp:
+        if (!info.unknownOption.isEmpty())
+            Print(stderr, QStringLiteral("%1: unknown option %2\n").arg(ProgramName(), info.unknownOption));
+        Print(stdout, QStringLiteral("Usage: %1 [project file]\n"
+                                     "Opens the project file, or starts with a new project.\n\n"
+                                     "  -h, --help     show this help and exit\n"
+                                     "  -v, --version  show the version and exit\n")
+                          .arg(ProgramName()));
+        return false;
+    case CommandLineInfo::AppVersion:
+        Print(stdout, QStringLiteral("%1 %2\n").arg(GetAppName(), QCoreApplication::applicationVersion()));
+        return false;
+    case CommandLineInfo::FileOpen:
+        OpenDocumentFile(info.fileName);
+        break;
+    case CommandLineInfo::FileNew:
+        OnFileNew();
+        break;
+    }
+    // A project that cannot be opened leaves the application running with a new one.
+    return GetMainWnd() != nullptr;
+}
+
+QString Application::GetAppName() const
+{
+    if (!appName.isEmpty())
+        return appName;
+    const QString title = LoadString(AFX_IDS_APP_TITLE);
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+void Application::SetRegistryKey(const QString& companyName)
+{
+    company = companyName;
+    settings.reset();
+}
+
+Settings& Application::GetSettings()
+{
+    if (!settings)
+        settings = std::make_unique<Settings>(company.isEmpty() ? GetAppName() : company, GetAppName());
+    return *settings;
+}
+
+int Application::GetProfileInt(const QString& section, const QString& entry, int defaultValue)
+{
+    return GetSettings().GetProfileInt(section, entry, defaultValue);
+}
+
+void Application::WriteProfileInt(const QString& section, const QString& entry, int value)
+{
+    GetSettings().WriteProfileInt(section, entry, value);
+}
+
+int Application::GetInt(const QString& entry, int defaultValue)
+{
+    return GetProfileInt(workspaceSection, entry, defaultValue);
+}
+
+void Application::WriteInt(const QString& entry, int value)
+{
+    WriteProfileInt(workspaceSection, entry, value);
+}
+
+void Application::LoadStdProfileSettings(int recentFileCount)
+{
+    recentFiles = std::make_unique<RecentFileList>(recentFileCount);
+    recentFiles->ReadList(GetSettings());
+}
+
+void Application::AddToRecentFileList(const QString& path)
+{
+    if (!recentFiles)
+        return;
+    recentFiles->Add(path);
+    recentFiles->WriteList(GetSettings());
+}
+
+void Application::AddDocTemplate(std::unique_ptr<DocumentTemplate> newTemplate)
+{
+    docTemplate = std::move(newTemplate);
+}
+
+Document* Application::OpenDocumentFile(const QString& path)
+{
+    return docTemplate ? docTemplate->OpenDocumentFile(path) : nullptr;
+}
+
+void Application::OnMainFrameClosed(FrameWindow* frame)
+{
+    if (mainWnd == frame)
+        mainWnd = nullptr;
+    // The frame is inside its own close handling now; it is destroyed once that returns.
+    QTimer::singleShot(0, qApp, [closing = QPointer<FrameWindow>(frame)] {
+        Application* application = Application::Get();
+        if (application && application->docTemplate && application->docTemplate->GetFrame() == closing)
+            application->docTemplate->CloseAllDocuments();
+        else
+            delete closing.data();
+        if (application && application->loopRunning)
+            QCoreApplication::exit(0);
+    });
+}
+
+void Application::OnFileNew()
+{
+    OpenDocumentFile({});
+}
+
+void Application::OnFileOpen()
+{
+    FileDialog dialog(true, {}, {}, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, docTemplate ? docTemplate->GetFilter() : QString());
+    if (dialog.DoModal() == IDOK)
+        OpenDocumentFile(dialog.GetPathName());
+}
+
+void Application::OnOpenRecentFile(UINT id)
+{
+    const int index = int(id - ID_FILE_MRU_FILE1);
+    if (!recentFiles || index >= recentFiles->GetCount())
+        return;
+    const QString path = (*recentFiles)[index];
+    if (!OpenDocumentFile(path)) {
+        // Offering a file that cannot be opened again helps nobody.
+        recentFiles->Remove(index);
+        recentFiles->WriteList(GetSettings());
+    }
+}
+
+void Application::OnAppExit()
+{
+    if (mainWnd)
+        mainWnd->close();
+}
+
+} // namespace fw

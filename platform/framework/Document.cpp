@@ -1,0 +1,217 @@
+#include "platform/framework/Document.h"
+
+#include "platform/framework/Application.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/DialogProvider.h"
+#include "platform/framework/DocumentTemplate.h"
+#include "platform/framework/FileDialog.h"
+#include "platform/framework/FrameWindow.h"
+#include "platform/framework/View.h"
+#include "platform/gpu/SystemErrorText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace fw {
+
+Document::Document()
+{
+    OnCommand(ID_FILE_SAVE, &Document::OnFileSave);
+    OnCommand(ID_FILE_SAVE_AS, &Document::OnFileSaveAs);
+}
+
+Document::~Document()
+{
+    for (View* view : views)
+        view->document = nullptr;
+}
+
+bool Document::OnNewDocument()
+{
+    DeleteContents();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnOpenDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReportOpenFailure(path, file.errorString());
+        return false;
+    }
+    DeleteContents();
+    try {
+        Archive archive(file, Archive::Mode::Load, path);
+        Serialize(archive);
+    } catch (const ArchiveException& failure) {
+        ReportOpenFailure(path, FailureText(failure));
+        return false;
+    } catch (const std::bad_alloc&) {
+        ReportOpenFailure(path, QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool Document::OnSaveDocument(const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ReportSaveFailure(path, file.errorString());
+        return false;
+    }
+    try {
+        Archive archive(file, Archive::Mode::Store, path);
+        Serialize(archive);
+        archive.Close();
+    } catch (const ArchiveException& failure) {
+        file.cancelWriting();
+        ReportSaveFailure(path, FailureText(failure));
+        return false;
+    } catch (const std::bad_alloc&) {
+        file.cancelWriting();
+        ReportSaveFailure(path, QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        return false;
+    }
+    if (!file.commit()) {
+        ReportSaveFailure(path, file.errorString());
+        return false;
+    }
+    SetModifiedFlag(false);
+    return true;
+}
+
+void Document::Serialize(Archive&)
+{
+}
+
+void Document::DeleteContents()
+{
+}
+
+bool Document::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    const QString name = pathName.isEmpty() ? title : pathName;
+    switch (MessageBox(QStringLiteral("Save changes to %1?").arg(name), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return DoSave(pathName);
+    case IDNO: return true;
+    default: return false;
+    }
+}
+
+bool Document::DoSave(const QString& path, bool replace)
+{
+    QString target = path;
+    if (target.isEmpty()) {
+        const QString extension = docTemplate ? docTemplate->GetDocString(DocumentTemplate::filterExt) : QString();
+        FileDialog dialog(false, extension, title, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+            docTemplate ? docTemplate->GetFilter() : QString());
+        if (dialog.DoModal() != IDOK)
+            return false;
+        target = dialog.GetPathName();
+    }
+    if (!OnSaveDocument(target))
+        return false;
+    if (replace)
+        SetPathName(target);
+    return true;
+}
+
+void Document::OnFileSave()
+{
+    DoSave(pathName);
+}
+
+void Document::OnFileSaveAs()
+{
+    DoSave({});
+}
+
+void Document::SetPathName(const QString& path, bool addToRecentFiles)
+{
+    pathName = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    SetTitle(QFileInfo(pathName).fileName());
+    if (addToRecentFiles) {
+        if (Application* application = Application::Get())
+            application->AddToRecentFileList(pathName);
+    }
+}
+
+void Document::ClearPathName()
+{
+    pathName.clear();
+}
+
+void Document::SetTitle(const QString& newTitle)
+{
+    title = newTitle;
+    for (View* view : views) {
+        if (FrameWindow* frame = view->GetParentFrame())
+            frame->OnUpdateFrameTitle();
+    }
+}
+
+void Document::AddView(View* view)
+{
+    if (view->document == this)
+        return;
+    if (view->document)
+        view->document->RemoveView(view);
+    views.push_back(view);
+    view->document = this;
+}
+
+void Document::RemoveView(View* view)
+{
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
+    if (view->document == this)
+        view->document = nullptr;
+}
+
+void Document::UpdateAllViews(View* sender)
+{
+    for (View* view : views) {
+        if (view != sender)
+            view->OnUpdate(sender);
+    }
+}
+
+QString Document::FailureText(const ArchiveException& failure)
+{
+    switch (failure.GetCause()) {
+    case ArchiveException::Cause::EndOfFile:
+        return QStringLiteral("The file ends before all of its contents could be read.");
+    case ArchiveException::Cause::ReadOnly:
+        return QStringLiteral("The file was being read when something tried to write to it.");
+    case ArchiveException::Cause::WriteOnly:
+        return QStringLiteral("The file was being written when something tried to read from it.");
+    case ArchiveException::Cause::System: break;
+    }
+    const HRESULT code = failure.GetSystemError();
+    const QString text = QString::fromStdString(gpu::SystemErrorText(code)).trimmed();
+    if (!text.isEmpty())
+        return text;
+    return QStringLiteral("Error 0x") + QStringLiteral("%1").arg(uint32_t(code), 8, 16, QChar('0')).toUpper();
+}
+
+void Document::ReportOpenFailure(const QString& path, const QString& reason) const
+{
+    MessageBox(QStringLiteral("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), reason), MB_OK | MB_ICONERROR);
+}
+
+void Document::ReportSaveFailure(const QString& path, const QString& reason) const
+{
+    MessageBox(QStringLiteral("Cannot save \"%1\".\n%2\nThe file on disk has not been changed.")
+                   .arg(QDir::toNativeSeparators(path), reason),
+        MB_OK | MB_ICONERROR);
+}
+
+} // namespace fw

@@ -1,0 +1,74 @@
+#pragma once
+// The data an application saves and opens. The framework's New, Open, Save and
+// Save As call OnNewDocument and Serialize; the archive's failures are caught
+// here and told to the user in one message naming the file. A save writes a
+// temporary file beside the target and replaces the target only when the whole
+// write succeeded, so a failed save leaves the old file as it was.
+
+#include "platform/framework/CommandTarget.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace fw {
+
+class Archive;
+class ArchiveException;
+class DocumentTemplate;
+class View;
+
+class Document : public CommandTarget {
+public:
+    Document();
+    ~Document() override;
+
+    // New: empties the document. False stops the New.
+    virtual bool OnNewDocument();
+    // Open: reads `path` through Serialize; false (after telling the user) on failure.
+    virtual bool OnOpenDocument(const QString& path);
+    // Save: writes `path` through Serialize; false (after telling the user) on failure.
+    virtual bool OnSaveDocument(const QString& path);
+    // Writes (archive storing) or reads (archive loading) the document's data.
+    virtual void Serialize(Archive& archive);
+    // Forgets the data before New and Open.
+    virtual void DeleteContents();
+    // Asks whether to save a modified document; false cancels what was to follow.
+    virtual bool SaveModified();
+
+    // Save As when `path` is empty; `replace` makes `path` the document's name.
+    bool DoSave(const QString& path, bool replace = true);
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    const QString& GetPathName() const { return pathName; }
+    // Names the document after `path` and, when asked, adds it to the recent files.
+    void SetPathName(const QString& path, bool addToRecentFiles = true);
+    void ClearPathName();
+    const QString& GetTitle() const { return title; }
+    void SetTitle(const QString& newTitle);
+    bool IsModified() const { return modified; }
+    void SetModifiedFlag(bool isModified = true) { modified = isModified; }
+
+    DocumentTemplate* GetDocTemplate() const { return docTemplate; }
+    const std::vector<View*>& GetViews() const { return views; }
+    void AddView(View* view);
+    void RemoveView(View* view);
+    void UpdateAllViews(View* sender);
+
+    // The text told to the user for a failed archive operation.
+    static QString FailureText(const ArchiveException& failure);
+
+private:
+    friend class DocumentTemplate;
+    void ReportOpenFailure(const QString& path, const QString& reason) const;
+    void ReportSaveFailure(const QString& path, const QString& reason) const;
+
+    DocumentTemplate* docTemplate = nullptr;
+    std::vector<View*> views;
+    QString pathName;
+    QString title;
+    bool modified = false;
+};
+
+} // namespace fw

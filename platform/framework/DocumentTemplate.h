@@ -1,0 +1,57 @@
+#pragma once
+// The one document template of a single-document application: the resource id
+// (document string, menu, accelerators, icon) and the classes of the document,
+// the frame and the frame's first view. It makes the document and the frame on
+// the first New or Open and reuses them afterwards.
+//
+// The document string has seven "\n"-separated fields (DocStringIndex), for
+// example "Fotoweld\n\nFotoweld\nFotoweld Files (*.fotoweld)\n.fotoweld\n..."
+
+#include "platform/framework/Constants.h"
+#include "platform/framework/RuntimeClass.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace fw {
+
+class Document;
+class FrameWindow;
+
+class DocumentTemplate {
+public:
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+
+    DocumentTemplate(UINT resourceId, RuntimeClass documentClass, RuntimeClass frameClass, RuntimeClass viewClass);
+    ~DocumentTemplate();
+
+    UINT GetResourceId() const { return resourceId; }
+    QString GetDocString(DocStringIndex index) const;
+    // The open and save dialogs' filter: the document type, then all files.
+    QString GetFilter() const;
+
+    // New when `path` is empty, else Open. Returns the document, or null when the
+    // operation failed; after a failed Open the document is a new, untitled one.
+    Document* OpenDocumentFile(const QString& path);
+
+    Document* GetDocument() const { return document.get(); }
+    FrameWindow* GetFrame() const { return frame; }
+    // The frame, then the document, are destroyed. Not from inside the frame's own handlers.
+    void CloseAllDocuments();
+
+private:
+    bool CreateDocumentAndFrame();
+    void SetDefaultTitle();
+    bool StartNewDocument();
+
+    UINT resourceId;
+    RuntimeClass documentClass;
+    RuntimeClass frameClass;
+    RuntimeClass viewClass;
+    std::unique_ptr<Document> document;
+    QPointer<FrameWindow> frame;
+};
+
+} // namespace fw

@@ -1,0 +1,69 @@
+#include "platform/framework/RecentFileList.h"
+
+#include "platform/framework/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace fw {
+
+namespace {
+
+const QString section = QStringLiteral("Recent File List");
+
+QString EntryName(int index)
+{
+    return QStringLiteral("File%1").arg(index + 1);
+}
+
+QString Normalised(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+RecentFileList::RecentFileList(int size)
+    : size(size)
+{
+}
+
+void RecentFileList::Add(const QString& path)
+{
+    if (size <= 0 || path.isEmpty())
+        return;
+    const QString normalised = Normalised(path);
+    paths.removeIf([&](const QString& entry) { return Normalised(entry) == normalised; });
+    paths.prepend(normalised);
+    while (paths.size() > size)
+        paths.removeLast();
+}
+
+void RecentFileList::Remove(int index)
+{
+    if (index >= 0 && index < paths.size())
+        paths.removeAt(index);
+}
+
+void RecentFileList::ReadList(const Settings& settings)
+{
+    paths.clear();
+    for (int i = 0; i < size; ++i) {
+        const QString path = settings.GetProfileString(section, EntryName(i));
+        if (!path.isEmpty() && !paths.contains(path))
+            paths.append(path);
+    }
+}
+
+void RecentFileList::WriteList(Settings& settings) const
+{
+    for (int i = 0; i < size; ++i) {
+        if (i < paths.size())
+            settings.WriteProfileString(section, EntryName(i), paths[i]);
+        else
+            settings.RemoveEntry(section, EntryName(i));
+    }
+    settings.Flush();
+}
+
+} // namespace fw
