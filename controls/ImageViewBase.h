@@ -1,0 +1,187 @@
+#pragma once
+// The child control that shows one image on the GPU: a swap chain of its own on its
+// window, the image drawn as a textured quad with a zoom and a pan, a 2-D target on the
+// back buffer for overlays, and left-button drags turned into panning. What a derived
+// control adds is plugged in through the virtual hooks below; the base decides when
+// they run. The control shows exactly what its back buffer holds: it paints nothing
+// with Qt beside the presented frame.
+
+#include "controls/ViewGeometry.h"
+#include "platform/framework/Window.h"
+#include "platform/gpu/D2D1.h"
+#include "platform/gpu/D3D11.h"
+#include "platform/gpu/DXGI.h"
+#include "platform/gpu/WIC.h"
+
+#include <array>
+#include <cstdint>
+
+namespace cv {
+class Mat;
+}
+
+namespace fw {
+class Archive;
+class View;
+} // namespace fw
+
+// Releases an interface pointer the holder owns and sets it to null.
+template <typename Interface>
+void ReleaseAndNull(Interface*& pointer)
+{
+    if (pointer) {
+        pointer->Release();
+        pointer = nullptr;
+    }
+}
+
+// One shown image: each member owns one reference.
+struct ImageResources {
+    IWICBitmap* bitmap = nullptr;              // R, G, B, A bytes as decoded
+    ID3D11Texture2D* texture = nullptr;        // the same pixels on the GPU
+    ID3D11ShaderResourceView* view = nullptr;  // what the pixel programs read
+
+    // Releases the bitmap, the texture and the view, in this order.
+    void Release();
+    // All three members exist.
+    bool IsComplete() const { return bitmap && texture && view; }
+};
+
+class CImageViewBase : public fw::Window {
+public:
+    CImageViewBase();
+    ~CImageViewBase() override;
+    CImageViewBase(const CImageViewBase&) = delete;
+    CImageViewBase& operator=(const CImageViewBase&) = delete;
+
+    // The host view made active when the mouse moves over the control.
+    void SetOwnerView(fw::View* view) { ownerView = view; }
+
+    // Creates the swap chain and the constant buffers if they do not exist yet.
+    void CheckDirectX();
+    // Adopts a new client size; the host calls it after resizing the control's window.
+    void OnSize(UINT type, int cx, int cy) override;
+    // Draws and presents one frame.
+    void DrawScene();
+    // Keeps the view centre; a zoom not above the fit zoom (or NaN) becomes the fit zoom.
+    void SetZoom(double newZoom, bool redraw);
+    // Sets the pan (world units) within its limits, uploads it with the fade values, redraws.
+    void SetPanOffsetFade(float x, float y);
+    // Client pixels per image pixel at which the whole image fits the client area.
+    double FitZoom() const;
+    // Client pixels -> image pixels; true when the point lies on the image's pixel centres.
+    bool ClientToImage(int x, int y, float* ix, float* iy) const;
+    // Drops the shown image and redraws the background.
+    void ClearImage();
+    // Decodes `image` (8-bit, 3 channels, B, G, R) and uploads it into `target`; true when
+    // all three members were made. Failures are logged, and leave `target` empty except
+    // for a bitmap the decoder made before failing.
+    static bool LoadImageData(const cv::Mat& image, ImageResources& target);
+    // Renders what the control shows at the image's own size, independent of zoom, pan and
+    // window size, and writes it to `path` as PNG, BMP, TIFF or JPEG by the file name's
+    // extension. True when the file was written.
+    bool SaveImage(const char* path);
+
+    // Reads or writes the control's part of a project; the base has none.
+    virtual void Serialize(fw::Archive& archive);
+
+    double GetZoom() const { return zoom; }
+    double GetMinZoom() const { return minZoom; }
+    float GetPanX() const { return panX; }
+    float GetPanY() const { return panY; }
+    // World extent of the pixel centres: (0, 0, w - 1, h - 1) once an image is placed.
+    const imageview::WorldRect& GetImageRect() const { return imageRect; }
+    std::uint32_t GetImageWidth() const { return imageWidth; }
+    std::uint32_t GetImageHeight() const { return imageHeight; }
+    int GetClientWidth() const { return clientWidth; }
+    int GetClientHeight() const { return clientHeight; }
+
+protected:
+    // ---- Hooks, in the order of the class's table -------------------------------------
+    // After ClearImage released primaryImage.
+    virtual void OnImageCleared() {}
+    virtual void BindVertexShader() {}
+    virtual void BindPixelShader() {}
+    virtual void BindShaderResources() {}
+    // Whether DrawScene draws an image; the base: primaryImage is complete.
+    virtual bool HasImage();
+    // The two values written after the pan into cbChangeOnPanFade; both preset to 0.
+    virtual void GetFadeValues(float* /*a*/, float* /*b*/) {}
+    // After the image, only when HasImage.
+    virtual void DrawOverlay() {}
+    // After OnSize made (or failed to make) d2dRenderTarget; before it released it.
+    virtual void OnD2DRenderTargetCreated() {}
+    virtual void OnD2DRenderTargetReleased() {}
+    // Mouse hooks, in client pixels: true lets the base start, continue or end a pan drag;
+    // false means the derived control used the event.
+    virtual bool OnImageLButtonDown(int /*x*/, int /*y*/) { return true; }
+    virtual bool OnImageLButtonUp(int /*x*/, int /*y*/) { return true; }
+    virtual bool OnImageCaptureChanged() { return true; }
+    virtual bool OnImageRButtonDown(int /*x*/, int /*y*/) { return true; }
+    virtual bool OnImageRButtonUp(int /*x*/, int /*y*/) { return true; }
+    virtual bool OnImageMouseMove(int /*x*/, int /*y*/) { return true; }
+
+    // ---- For the derived controls ----------------------------------------------------
+    // Binds the state every image draw shares (not the shaders or the textures).
+    void BindCommonState();
+    // Image placement after the resources were loaded: imageWidth and imageHeight from
+    // primaryImage.bitmap, imageRect and worldMatrix.
+    void SetImageGeometry();
+    // Last placement step: fit zoom, zoom to it, pan to the image centre (draws).
+    void ShowImageFitted();
+    // Image pixels -> client pixels, unrounded; the inverse of ClientToImage.
+    imageview::ClientPoint ImageToClient(float ix, float iy) const;
+
+    // ---- Window messages ------------------------------------------------------------
+    int OnCreate(const fw::CreateContext* context) override;
+    bool OnEraseBkgnd(QPainter& painter) override;
+    void OnPaint(QPainter& painter) override;
+    void OnLButtonDown(UINT flags, QPoint point) override;
+    void OnLButtonUp(UINT flags, QPoint point) override;
+    void OnRButtonDown(UINT flags, QPoint point) override;
+    void OnRButtonUp(UINT flags, QPoint point) override;
+    void OnMouseMove(UINT flags, QPoint point) override;
+    void OnCaptureChanged(fw::Window* newCapture) override;
+
+    fw::View* ownerView = nullptr;
+    bool directXReady = false; // this control holds a use of the CGlobal objects
+    int clientWidth = 0;
+    int clientHeight = 0;
+    std::uint32_t imageWidth = 0;
+    std::uint32_t imageHeight = 0;
+    bool dragging = false;
+    double zoom = 1.0;          // client pixels per image pixel
+    double minZoom = 1.0;       // the fit zoom
+    float unitsPerPixel = 1.0f; // world units per client pixel
+    int imageScreenWidth = 0;   // image size in client pixels at the current zoom
+    int imageScreenHeight = 0;
+    std::array<float, 4> clearColour{0.7647059f, 0.7921569f, 0.8509804f, 1.0f}; // 195, 202, 217
+    float panX = 0.0f; // world point at the centre of the client area
+    float panY = 0.0f;
+    float dragStartPanX = 0.0f; // pan and mouse position at the previous drag step
+    float dragStartPanY = 0.0f;
+    int dragStartX = 0;
+    int dragStartY = 0;
+    imageview::WorldRect imageRect;   // world extent of the pixel centres
+    imageview::WorldRect visibleRect; // world rectangle shown, pan included
+    imageview::WorldRect viewRect;    // the same centred on the origin
+    imageview::ShaderMatrix worldMatrix{};
+    D3D11_VIEWPORT viewport{};
+    IDXGISwapChain* swapChain = nullptr;
+    ID2D1RenderTarget* d2dRenderTarget = nullptr;
+    ID3D11RenderTargetView* renderTargetView = nullptr;
+    ID3D11Buffer* perObjectBuffer = nullptr; // cbPerObject, 64 bytes
+    ID3D11Buffer* resizeBuffer = nullptr;    // cbChangeOnResize, 64 bytes
+    ID3D11Buffer* panFadeBuffer = nullptr;   // cbChangeOnPanFade, 16 bytes
+    ImageResources primaryImage;
+
+private:
+    bool CreateSwapChain();
+    bool CreateConstantBuffers();
+    void ReleaseBackBufferTargets();
+    bool ResizeBackBuffer(int cx, int cy);
+    void CreateRenderTargetView();
+    void CreateD2DRenderTarget();
+    void ActivateOwnerView();
+    void ReleaseAll();
+};
