@@ -3,8 +3,6 @@
 #include "platform/gpu/FaultInjection.h"
 #include "platform/gpu/ImagingFrameEncode.h"
 
-#include <algorithm>
-
 namespace gpu {
 namespace {
 
@@ -13,9 +11,6 @@ bool IsCacheOption(WICBitmapEncoderCacheOption option)
     return option == WICBitmapEncoderCacheInMemory || option == WICBitmapEncoderCacheTempFile
         || option == WICBitmapEncoderNoCache;
 }
-
-// IStream::Write takes at most a ULONG at a time.
-constexpr size_t WriteChunk = size_t{1} << 30;
 
 } // namespace
 
@@ -36,15 +31,18 @@ ImagingEncoder::ImagingEncoder(const char* codecExtension) : codecExtension(code
 {
 }
 
+// The encoder writes into the stream's file itself, with no buffer between codec and disk,
+// so it needs the factory's own stream type.
 HRESULT ImagingEncoder::Initialize(IStream* target, WICBitmapEncoderCacheOption cacheOption)
 {
     if (const HRESULT fault = TakeFault("IWICBitmapEncoder::Initialize"); FAILED(fault))
         return fault;
-    if (!target || !IsCacheOption(cacheOption))
+    auto* const fileStream = dynamic_cast<ImagingFileStream*>(target);
+    if (!fileStream || !IsCacheOption(cacheOption))
         return E_INVALIDARG;
     if (state != State::Fresh)
         return WINCODEC_ERR_WRONGSTATE;
-    stream = target;
+    stream = fileStream;
     state = State::Initialised;
     return S_OK;
 }
@@ -59,24 +57,21 @@ HRESULT ImagingEncoder::CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyB
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Initialised)
         return WINCODEC_ERR_WRONGSTATE;
-    *frame = new ImagingFrameEncode(this, codecExtension);
+    *frame = new ImagingFrameEncode(this);
     if (options)
         *options = nullptr;
     state = State::FrameCreated;
     return S_OK;
 }
 
-HRESULT ImagingEncoder::StoreFrame(const std::vector<BYTE>& encoded)
+HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image)
 {
-    if (state != State::FrameCreated)
-        return WINCODEC_ERR_WRONGSTATE;
-    for (size_t offset = 0; offset < encoded.size(); offset += WriteChunk) {
-        const auto chunk = static_cast<ULONG>(std::min(WriteChunk, encoded.size() - offset));
-        if (const HRESULT written = stream->Write(encoded.data() + offset, chunk, nullptr); FAILED(written))
-            return written;
-    }
-    state = State::FrameStored;
-    return S_OK;
+    return stream->WriteImage(codecExtension, image);
+}
+
+void ImagingEncoder::FrameCommitted()
+{
+    state = State::FrameCommitted;
 }
 
 HRESULT ImagingEncoder::Commit()
@@ -89,9 +84,10 @@ HRESULT ImagingEncoder::Commit()
         return WINCODEC_ERR_FRAMEMISSING;
     if (state == State::Committed)
         return WINCODEC_ERR_WRONGSTATE;
-    const HRESULT committed = stream->Commit(STGC_DEFAULT);
+    if (const HRESULT committed = stream->Commit(); FAILED(committed))
+        return committed;
     state = State::Committed;
-    return committed;
+    return S_OK;
 }
 
 } // namespace gpu

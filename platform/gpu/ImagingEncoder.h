@@ -1,11 +1,12 @@
 #pragma once
-// An encoder for one container (PNG, BMP, TIFF or JPEG) writing a single frame to a
-// stream. The frame encodes; the encoder passes the encoded file to its stream and, on
-// Commit, commits the stream.
+// An encoder for one container (PNG, BMP, TIFF or JPEG) writing a single frame into the
+// temporary file of its stream; its Commit puts that file in place.
 
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/ImagingFileStream.h"
 
-#include <vector>
+namespace cv {
+class Mat;
+}
 
 namespace gpu {
 
@@ -20,15 +21,16 @@ public:
     HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) override;
     HRESULT Commit() override;
 
-    // Called by the committed frame with the whole encoded file.
-    HRESULT StoreFrame(const std::vector<BYTE>& encoded);
+    // Called by the frame with its complete image, then once more when it is committed.
+    HRESULT WriteFrame(const cv::Mat& image);
+    void FrameCommitted();
 
 private:
-    enum class State { Fresh, Initialised, FrameCreated, FrameStored, Committed };
+    enum class State { Fresh, Initialised, FrameCreated, FrameCommitted, Committed };
 
     const char* const codecExtension;
     State state = State::Fresh;
-    ComPtr<IStream> stream;
+    ComPtr<ImagingFileStream> stream;
 };
 
 } // namespace gpu

@@ -3,17 +3,48 @@
 #include "platform/gpu/FaultInjection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <opencv2/core/mat.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cstdio>
 
 namespace gpu {
 namespace {
 
-HRESULT OpenFailure(const QString& path)
+// Attempts at a free temporary name before giving up.
+constexpr int NameAttempts = 16;
+
+QString TemporaryNameFor(const QString& targetPath)
 {
-    return QFileInfo(path).absoluteDir().exists() ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    return targetPath + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// File names reach the file system as UTF-8 bytes.
+std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool WriteWithCodec(const std::string& path, const cv::Mat& image)
+{
+    try {
+        return cv::imwrite(path, image);
+    } catch (const cv::Exception&) {
+        return false;
+    }
 }
 
 } // namespace
+
+ImagingFileStream::~ImagingFileStream()
+{
+    if (state != State::Committed && !temporaryPath.isEmpty())
+        QFile::remove(temporaryPath);
+}
 
 HRESULT ImagingFileStream::InitializeFromFilename(LPCWSTR fileName, DWORD access)
 {
@@ -25,50 +56,69 @@ HRESULT ImagingFileStream::InitializeFromFilename(LPCWSTR fileName, DWORD access
         return E_NOTIMPL;
     if (state != State::Fresh)
         return WINCODEC_ERR_WRONGSTATE;
-    // Qt turns the name into UTF-8 bytes for the file system.
-    const QString path = QString::fromWCharArray(fileName);
-    auto opened = std::make_unique<QSaveFile>(path);
-    if (!opened->open(QIODevice::WriteOnly))
-        return OpenFailure(path);
-    file = std::move(opened);
+    const QFileInfo target(QString::fromWCharArray(fileName));
+    if (!target.absoluteDir().exists())
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    if (target.isDir())
+        return E_ACCESSDENIED;
+    targetPath = target.absoluteFilePath();
+    if (const HRESULT reserved = ReserveTemporaryFile(); FAILED(reserved))
+        return reserved;
     state = State::Open;
     return S_OK;
 }
 
-HRESULT ImagingFileStream::Write(const void* data, ULONG size, ULONG* written)
+// Created exclusively and with the permissions of any new file, so the result is
+// readable like every other file the user writes.
+HRESULT ImagingFileStream::ReserveTemporaryFile()
 {
-    if (const HRESULT fault = TakeFault("IStream::Write"); FAILED(fault))
-        return fault;
-    if (!data && size > 0)
-        return E_INVALIDARG;
-    if (const HRESULT writable = WritableState(); FAILED(writable))
-        return writable;
-    const qint64 count = file->write(static_cast<const char*>(data), size);
-    if (written)
-        *written = count > 0 ? ULONG(count) : 0;
-    return count == qint64(size) ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-}
-
-HRESULT ImagingFileStream::Commit(DWORD)
-{
-    if (const HRESULT fault = TakeFault("IStream::Commit"); FAILED(fault))
-        return fault;
-    if (const HRESULT writable = WritableState(); FAILED(writable))
-        return writable;
-    const bool committed = file->commit();
-    file.reset();
-    state = State::Committed;
-    return committed ? S_OK : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-}
-
-HRESULT ImagingFileStream::WritableState() const
-{
-    switch (state) {
-    case State::Fresh: return WINCODEC_ERR_NOTINITIALIZED;
-    case State::Open: return S_OK;
-    case State::Committed: return WINCODEC_ERR_WRONGSTATE;
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString candidate = TemporaryNameFor(targetPath);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            temporaryPath = candidate;
+            return S_OK;
+        }
+        if (!file.exists())
+            return E_ACCESSDENIED;
     }
-    return E_UNEXPECTED;
+    return E_ACCESSDENIED;
+}
+
+HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image)
+{
+    if (const HRESULT fault = TakeFault("IWICStream::Write"); FAILED(fault))
+        return fault;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state != State::Open)
+        return WINCODEC_ERR_WRONGSTATE;
+    // The codec is chosen by the name's ending, so the reserved file takes it on first.
+    const QString codecPath = temporaryPath + QLatin1String(codecExtension);
+    if (!QFile::rename(temporaryPath, codecPath))
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    temporaryPath = codecPath;
+    if (!WriteWithCodec(NativePath(temporaryPath), image))
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    state = State::Written;
+    return S_OK;
+}
+
+HRESULT ImagingFileStream::Commit()
+{
+    if (const HRESULT fault = TakeFault("IWICStream::Commit"); FAILED(fault))
+        return fault;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state != State::Written)
+        return WINCODEC_ERR_WRONGSTATE;
+    // A file that is replaced keeps its permissions.
+    if (QFile::exists(targetPath))
+        QFile::setPermissions(temporaryPath, QFile::permissions(targetPath));
+    if (std::rename(NativePath(temporaryPath).c_str(), NativePath(targetPath).c_str()) != 0)
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    state = State::Committed;
+    return S_OK;
 }
 
 } // namespace gpu

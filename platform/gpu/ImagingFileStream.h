@@ -1,29 +1,39 @@
 #pragma once
-// A write-only file stream that puts its file in place only when committed: the bytes go
-// to a temporary file beside the target, which Commit renames over the target. Released
-// uncommitted, it removes the temporary file and leaves the target as it was.
+// A write-only file stream that puts its file in place only when committed. Opening it
+// reserves a temporary file beside the target; the encoder writes the image straight into
+// that file, and Commit renames it over the target. Released uncommitted, it removes the
+// temporary file and leaves the target as it was.
 
 #include "platform/gpu/WIC.h"
 
-#include <QSaveFile>
+#include <QString>
 
-#include <memory>
+namespace cv {
+class Mat;
+}
 
 namespace gpu {
 
 class ImagingFileStream final : public Object<IWICStream> {
 public:
     HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) override;
-    HRESULT Write(const void* data, ULONG size, ULONG* written) override;
-    HRESULT Commit(DWORD flags) override;
+
+    // Encodes image with the OpenCV codec of codecExtension (".png", ...) into the
+    // temporary file. Fault name "IWICStream::Write".
+    HRESULT WriteImage(const char* codecExtension, const cv::Mat& image);
+    // Renames the written file over the target. Fault name "IWICStream::Commit".
+    HRESULT Commit();
 
 private:
-    enum class State { Fresh, Open, Committed };
+    enum class State { Fresh, Open, Written, Committed };
 
-    HRESULT WritableState() const;
+    ~ImagingFileStream() override;
+
+    HRESULT ReserveTemporaryFile();
 
     State state = State::Fresh;
-    std::unique_ptr<QSaveFile> file;
+    QString targetPath;
+    QString temporaryPath;
 };
 
 } // namespace gpu

@@ -2,7 +2,7 @@
 
 #include "platform/gpu/FaultInjection.h"
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core/mat.hpp>
 
 #include <climits>
 #include <new>
@@ -14,8 +14,7 @@ constexpr UINT BytesPerPixel = 3;
 
 } // namespace
 
-ImagingFrameEncode::ImagingFrameEncode(ImagingEncoder* encoder, const char* codecExtension)
-    : encoder(encoder), codecExtension(codecExtension)
+ImagingFrameEncode::ImagingFrameEncode(ImagingEncoder* encoder) : encoder(encoder)
 {
 }
 
@@ -35,7 +34,7 @@ HRESULT ImagingFrameEncode::SetSize(UINT newWidth, UINT newHeight)
         return fault;
     if (!initialised)
         return WINCODEC_ERR_NOTINITIALIZED;
-    if (rowsWritten > 0 || committed)
+    if (rowsReceived > 0 || committed)
         return WINCODEC_ERR_WRONGSTATE;
     if (newWidth == 0 || newHeight == 0)
         return E_INVALIDARG;
@@ -55,7 +54,7 @@ HRESULT ImagingFrameEncode::SetPixelFormat(WICPixelFormatGUID* format)
         return E_INVALIDARG;
     if (!initialised)
         return WINCODEC_ERR_NOTINITIALIZED;
-    if (rowsWritten > 0 || committed)
+    if (rowsReceived > 0 || committed)
         return WINCODEC_ERR_WRONGSTATE;
     // The codecs take blue-green-red rows, the order the offscreen read-back delivers.
     *format = GUID_WICPixelFormat24bppBGR;
@@ -75,18 +74,18 @@ HRESULT ImagingFrameEncode::WritePixels(UINT lineCount, UINT stride, UINT buffer
         return E_INVALIDARG;
     if (const HRESULT rows = CheckRows(lineCount, stride, bufferSize); FAILED(rows))
         return rows;
-    if (rowsWritten == 0 && lineCount == height) {
-        rowsWritten = height;
-        return Encode(cv::Mat(int(height), int(width), CV_8UC3, pixels, stride));
+    if (rowsReceived == 0 && lineCount == height) {
+        rowsReceived = height;
+        return WriteImage(pixels, stride);
     }
     try {
         CollectRows(lineCount, stride, pixels);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    if (rowsWritten < height)
+    if (rowsReceived < height)
         return S_OK;
-    const HRESULT result = Encode(cv::Mat(int(height), int(width), CV_8UC3, collected.data()));
+    const HRESULT result = WriteImage(collected.data(), width * BytesPerPixel);
     collected = {};
     return result;
 }
@@ -97,26 +96,25 @@ HRESULT ImagingFrameEncode::Commit()
         return fault;
     if (!initialised)
         return WINCODEC_ERR_NOTINITIALIZED;
-    if (committed || height == 0 || rowsWritten < height || encoded.empty())
+    if (!written || committed)
         return WINCODEC_ERR_WRONGSTATE;
-    const HRESULT stored = encoder->StoreFrame(encoded);
-    encoded = {};
+    encoder->FrameCommitted();
     committed = true;
-    return stored;
+    return S_OK;
 }
 
 HRESULT ImagingFrameEncode::CheckReadyForRows() const
 {
     if (!initialised)
         return WINCODEC_ERR_NOTINITIALIZED;
-    if (height == 0 || !formatSet || committed)
+    if (height == 0 || !formatSet || rowsReceived == height || committed)
         return WINCODEC_ERR_WRONGSTATE;
     return S_OK;
 }
 
 HRESULT ImagingFrameEncode::CheckRows(UINT lineCount, UINT stride, UINT bufferSize) const
 {
-    if (lineCount > height - rowsWritten)
+    if (lineCount > height - rowsReceived)
         return WINCODEC_ERR_CODECTOOMANYSCANLINES;
     const uint64_t rowBytes = uint64_t(width) * BytesPerPixel;
     if (stride < rowBytes)
@@ -134,18 +132,14 @@ void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pi
         const BYTE* row = pixels + size_t(line) * stride;
         collected.insert(collected.end(), row, row + rowBytes);
     }
-    rowsWritten += lineCount;
+    rowsReceived += lineCount;
 }
 
-HRESULT ImagingFrameEncode::Encode(const cv::Mat& image)
+HRESULT ImagingFrameEncode::WriteImage(BYTE* rows, UINT stride)
 {
-    try {
-        return cv::imencode(codecExtension, image, encoded) ? S_OK : E_FAIL;
-    } catch (const cv::Exception&) {
-        return E_FAIL;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    const HRESULT result = encoder->WriteFrame(cv::Mat(int(height), int(width), CV_8UC3, rows, stride));
+    written = SUCCEEDED(result);
+    return result;
 }
 
 } // namespace gpu

@@ -13,15 +13,17 @@
 // WritePixels as bytes blue, green, red, which is the order the offscreen read-back delivers;
 // the written file then shows exactly those colours.
 //
-// A stream opened on a path writes to a temporary file beside the target. Only the commit
-// of the encoder renames it over the target, so a save that fails at any step leaves an
-// existing file untouched and no temporary file behind.
+// A stream opened on a path writes to a temporary file beside the target (created with the
+// permissions of any new file). Only the commit of the encoder renames it over the target, so
+// a save that fails at any step leaves an existing file untouched and, once its objects are
+// released, no temporary file behind.
 //
 // Every method that can fail asks gpu::TakeFault (FaultInjection.h) on entry under the name
 // "Interface::Method" of the interface the application calls it through, for example
 // "IWICBitmap::Lock", "IWICBitmapLock::GetDataPointer", "IWICStream::InitializeFromFilename",
 // "IWICBitmapFrameEncode::Commit", "IWICBitmapEncoder::Commit"; the free functions use their
-// own name ("CoInitialize", "CoCreateInstance").
+// own name ("CoInitialize", "CoCreateInstance"). The stream's writing of the encoded file and
+// its renaming over the target fail as "IWICStream::Write" and "IWICStream::Commit".
 //
 // Objects are used on one thread at a time, as the application does on its UI thread.
 
@@ -51,7 +53,6 @@ constexpr HRESULT WINCODEC_ERR_VALUEOVERFLOW = HRESULT_FROM_WIN32(ERROR_ARITHMET
 // ---- COM library ------------------------------------------------------------------------
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
-constexpr DWORD STGC_DEFAULT = 0;
 
 // Per thread, counted: the first call answers S_OK, later ones S_FALSE; each call is
 // balanced by one CoUninitialize. CoCreateInstance needs the calling thread initialised.
@@ -139,11 +140,10 @@ struct IWICBitmap : IWICBitmapSource {
     virtual HRESULT Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** lock) = 0;
 };
 
+// What an encoder writes to. The only streams are those of the imaging factory; the
+// encoder reaches their file directly, so no byte-level methods are declared.
 struct IStream : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x0000000C, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
-    virtual HRESULT Write(const void* data, ULONG size, ULONG* written) = 0;
-    // Makes everything written so far permanent (for a file: puts it in place).
-    virtual HRESULT Commit(DWORD flags) = 0;
 };
 
 struct IWICStream : IStream {
@@ -161,14 +161,16 @@ struct IWICBitmapFrameEncode : IUnknown {
     // Answers through format the format the frame takes: always GUID_WICPixelFormat24bppBGR.
     virtual HRESULT SetPixelFormat(WICPixelFormatGUID* format) = 0;
     // lineCount rows, stride bytes apart, each width x 3 bytes blue, green, red. Rows may
-    // come in several calls; the buffer is needed only during the call.
+    // come in several calls; the buffer is needed only during the call. The call that brings
+    // the last row encodes the image (rows given all at once are encoded in place).
     virtual HRESULT WritePixels(UINT lineCount, UINT stride, UINT bufferSize, BYTE* pixels) = 0;
-    // Needs every row written; hands the encoded image to the encoder's stream.
+    // Needs every row written (the encoded image is in the stream's temporary file by then).
     virtual HRESULT Commit() = 0;
 };
 
 struct IWICBitmapEncoder : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x00000103, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    // stream: one made by the factory's CreateStream, opened on its path (else E_INVALIDARG).
     virtual HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) = 0;
     // One frame per encoder. options, when not null, receives null (no options).
     virtual HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) = 0;

@@ -195,6 +195,15 @@ TEST_F(ImagingEncoderTest, ReplacesAnExistingFileAndLeavesNothingElse)
     EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
 }
 
+TEST_F(ImagingEncoderTest, NewFileGetsThePermissionsOfAnyNewFile)
+{
+    QFile plain(PathOf("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const QString path = PathOf("result.png");
+    ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
+    EXPECT_EQ(QFile::permissions(path), plain.permissions());
+}
+
 TEST_F(ImagingEncoderTest, WideCharacterPathReachesTheFileSystemAsUtf8)
 {
     const QString path = PathOf(QString::fromUtf8("Ergebnis \xC3\xBC\xE2\x82\xAC.png"));
@@ -251,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"IWICBitmapFrameEncode::SetSize", E_INVALIDARG},
                     FaultCase{"IWICBitmapFrameEncode::SetPixelFormat", WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT},
                     FaultCase{"IWICBitmapFrameEncode::WritePixels", WINCODEC_ERR_INSUFFICIENTBUFFER},
-                    FaultCase{"IStream::Write", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
+                    FaultCase{"IWICStream::Write", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
                     FaultCase{"IWICBitmapFrameEncode::Commit", E_FAIL},
-                    FaultCase{"IStream::Commit", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
+                    FaultCase{"IWICStream::Commit", HRESULT_FROM_WIN32(ERROR_WRITE_FAULT)},
                     FaultCase{"IWICBitmapEncoder::Commit", WINCODEC_ERR_FRAMEMISSING}),
     [](const auto& info) {
         std::string name = info.param.operation;
