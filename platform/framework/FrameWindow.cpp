@@ -155,7 +155,8 @@ void FrameWindow::RecalcLayout(bool)
     for (const QPointer<QWidget>& bar : controlBars) {
         if (!bar || bar->parentWidget() != this || bar->isHidden())
             continue;
-        const int height = bar->sizeHint().height();
+        const int height = std::max(bar->sizeHint().isValid() ? bar->sizeHint().height() : bar->height(),
+            bar->minimumHeight());
         bar->setGeometry(client.x(), client.y(), client.width(), height);
         client.setTop(client.top() + height);
     }

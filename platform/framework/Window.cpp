@@ -2,6 +2,7 @@
 
 #include "platform/framework/WaitCursor.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -28,6 +29,14 @@ UINT KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     if (modifiers & Qt::ControlModifier)
         flags |= MK_CONTROL;
     return flags;
+}
+
+// The offscreen and minimal platforms cannot grab the mouse (and say so on
+// every try); their events are synthesised for the captured window anyway.
+bool CanGrabMouse()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 UINT KeyFlags(const QMouseEvent* event)
@@ -149,7 +158,7 @@ void Window::SetCapture()
         previous->releaseMouse();
         previous->OnCaptureChanged(this);
     }
-    if (isVisible())
+    if (isVisible() && CanGrabMouse())
         grabMouse();
 }
 
@@ -299,8 +308,16 @@ void Window::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
+    // Like the system's default handling: a window that leaves the wheel passes it to its parent.
     const UINT flags = KeyFlags(event->buttons(), event->modifiers());
-    event->setAccepted(OnMouseWheel(flags, delta, event->globalPosition().toPoint()));
+    const QPoint screenPoint = event->globalPosition().toPoint();
+    for (Window* window = this; window; window = dynamic_cast<Window*>(window->parentWidget())) {
+        if (window->OnMouseWheel(flags, delta, screenPoint)) {
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
 }
 
 void Window::hideEvent(QHideEvent* event)

@@ -1,0 +1,120 @@
+#include "tests/platform/framework/TestApplication.h"
+
+#include "platform/framework/CommandTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSettings>
+
+namespace fwtest {
+namespace {
+
+class CommandTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Quillfield"), QStringLiteral("FotoweldFrameworkTest")).clear();
+        InstallTestResources();
+        app = std::make_unique<TestApp>();
+        ASSERT_TRUE(app->InitInstance());
+    }
+
+    void PressKeys(QKeyCombination keys)
+    {
+        QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QApplication::sendEvent(app->Frame()->GetActiveView(), &press);
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TestApp> app;
+};
+
+TEST_F(CommandTest, AcceleratorRunsAnEnabledCommand)
+{
+    PressKeys(Qt::CTRL | Qt::Key_M);
+    EXPECT_EQ(app->Frame()->commandRuns, 1);
+}
+
+TEST_F(CommandTest, DisabledCommandIsUnreachableThroughItsAcceleratorAndMenu)
+{
+    app->Frame()->commandEnabled = false;
+    PressKeys(Qt::CTRL | Qt::Key_M);
+    EXPECT_FALSE(app->Frame()->SendCommand(ID_TEST_COMMAND));
+    EXPECT_EQ(app->Frame()->commandRuns, 0);
+
+    std::unique_ptr<QMenu> menu(app->Frame()->CreatePopupMenu(
+        fw::MenuItem::Popup("&Test", {fw::MenuItem::Command("&Run\tCtrl+M", ID_TEST_COMMAND)}), nullptr));
+    app->Frame()->RefreshCommandStates();
+    QAction* action = menu->actions().front();
+    EXPECT_FALSE(action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(app->Frame()->commandRuns, 0);
+
+    app->Frame()->commandEnabled = true;
+    app->Frame()->RefreshCommandStates();
+    EXPECT_TRUE(action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(app->Frame()->commandRuns, 1);
+}
+
+TEST_F(CommandTest, StatesAreRefreshedWhenTheLoopGoesIdleAfterInput)
+{
+    std::unique_ptr<QMenu> menu(app->Frame()->CreatePopupMenu(
+        fw::MenuItem::Popup("&Test", {fw::MenuItem::Command("&Run", ID_TEST_COMMAND)}), nullptr));
+    app->Frame()->RefreshCommandStates();
+    QAction* action = menu->actions().front();
+    ASSERT_TRUE(action->isEnabled());
+
+    app->Frame()->commandEnabled = false;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(app->Frame(), &release);
+    QElapsedTimer waited;
+    waited.start();
+    while (action->isEnabled() && waited.elapsed() < 2000) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(action->isEnabled());
+}
+
+TEST_F(CommandTest, CommandWithoutHandlerIsDisabledAndRangesReachTheirHandler)
+{
+    EXPECT_FALSE(app->Frame()->QueryCommandState(40000).IsEnabled());
+
+    struct Target : fw::CommandTarget {
+        std::vector<UINT> ran;
+        Target()
+        {
+            OnCommandRange(205, 219, [this](UINT id) { ran.push_back(id); });
+            OnUpdateCommandRange(205, 219, [](fw::CommandState* state) { state->SetRadio(state->GetId() == 218); });
+        }
+    } target;
+    fw::CommandState style(218);
+    ASSERT_TRUE(target.UpdateCommandState(style));
+    EXPECT_TRUE(style.IsEnabled());
+    EXPECT_TRUE(style.IsRadio());
+    EXPECT_EQ(style.GetCheck(), 1);
+    fw::CommandState other(207);
+    target.UpdateCommandState(other);
+    EXPECT_EQ(other.GetCheck(), 0);
+    EXPECT_TRUE(target.ExecuteCommand(210));
+    EXPECT_FALSE(target.ExecuteCommand(220));
+    EXPECT_EQ(target.ran, (std::vector<UINT>{210}));
+}
+
+TEST_F(CommandTest, ExitClosesTheMainFrame)
+{
+    QPointer<fw::FrameWindow> frame = app->Frame();
+    ASSERT_TRUE(frame->SendCommand(ID_APP_EXIT));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(app->GetMainWnd(), nullptr);
+}
+
+} // namespace
+} // namespace fwtest
