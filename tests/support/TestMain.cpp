@@ -24,9 +24,10 @@ bool IsListingOnly(int argc, char** argv)
 // environment, so it lists the tests without starting Qt.
 int main(int argc, char** argv)
 {
+    const bool listingOnly = IsListingOnly(argc, argv); // before gtest strips its flags
     testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QApplication> application;
-    if (!IsListingOnly(argc, argv))
+    if (!listingOnly)
         application = std::make_unique<QApplication>(argc, argv);
     return RUN_ALL_TESTS();
 }
