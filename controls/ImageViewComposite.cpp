@@ -1,0 +1,124 @@
+#include "controls/ImageViewComposite.h"
+
+#include "controls/BlurSize.h"
+#include "graphics/Global.h"
+
+#include <opencv2/imgproc.hpp>
+
+using gpu::ComPtr;
+
+CImageViewComposite::~CImageViewComposite()
+{
+    ReleaseAndNull(maskImage.view);
+    ReleaseAndNull(maskImage.texture);
+    ReleaseAndNull(maskImage.bitmap);
+    ReleaseAndNull(secondaryImage.view);
+    ReleaseAndNull(secondaryImage.texture);
+    ReleaseAndNull(secondaryImage.bitmap);
+}
+
+// ---- Images -----------------------------------------------------------------------------
+
+void CImageViewComposite::SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask)
+{
+    ClearImage();
+    LoadImageData(primary, primaryImage);
+    LoadImageData(secondary, secondaryImage);
+    LoadImageData(mask, maskImage);
+    if (!primaryImage.IsComplete() || !secondaryImage.IsComplete() || !maskImage.IsComplete()) {
+        ClearImage();
+        return;
+    }
+    displayedMask = mask;
+    SetImageGeometry();
+    fade = 1.0f;
+    LoadImages();
+    ShowImageFitted();
+}
+
+void CImageViewComposite::ComposeResult(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& peephole,
+                                        int blurPercent)
+{
+    sourceMask = peephole;
+    maxBlurSize = imageview::MaxBlurSize(sourceMask.rows, sourceMask.cols);
+    BlurSourceMask(blurPercent);
+    SetSourceImages(primary, secondary, blurredMask);
+}
+
+void CImageViewComposite::SetBlurSize(int percent)
+{
+    // A blend shown through a mask that no ComposeResult gave has nothing to blur again.
+    if (!HasImage() || sourceMask.empty())
+        return;
+    BlurSourceMask(percent);
+    if (!LoadImageData(blurredMask, maskImage)) {
+        ClearImage();
+        return;
+    }
+    displayedMask = blurredMask;
+    DrawScene();
+}
+
+void CImageViewComposite::BlurSourceMask(int percent)
+{
+    // cv::blur refuses an empty image; an empty mask then fails to load, which is logged.
+    if (sourceMask.empty()) {
+        blurredMask.release();
+        return;
+    }
+    const int box = imageview::BlurBoxSize(percent, maxBlurSize);
+    // Always from the unblurred mask; blurredMask keeps its pixels when the size is unchanged,
+    // so a slider step allocates nothing. The texture holds its own copy of the old blur.
+    cv::blur(sourceMask, blurredMask, cv::Size(box, box), cv::Point(-1, -1), cv::BORDER_DEFAULT);
+}
+
+void CImageViewComposite::SetFade(float value)
+{
+    fade = value;
+    SetPanOffsetFade(panX, panY);
+}
+
+// ---- Hooks ------------------------------------------------------------------------------
+
+void CImageViewComposite::OnImageCleared()
+{
+    secondaryImage.Release();
+    maskImage.Release();
+}
+
+void CImageViewComposite::BindVertexShader()
+{
+    const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    const ComPtr<ID3D11VertexShader> shader = ComPtr<ID3D11VertexShader>::Attach(CGlobal::GetDefaultVertexShader());
+    if (context)
+        context->VSSetShader(shader.Get(), nullptr, 0);
+}
+
+void CImageViewComposite::BindPixelShader()
+{
+    const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    const ComPtr<ID3D11PixelShader> shader = ComPtr<ID3D11PixelShader>::Attach(CGlobal::GetCrossfadePixelShader());
+    if (context)
+        context->PSSetShader(shader.Get(), nullptr, 0);
+}
+
+void CImageViewComposite::BindShaderResources()
+{
+    const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    if (!context)
+        return;
+    // t0 txPrimary, t1 txSecondary, t2 txMask.
+    context->PSSetShaderResources(0, 1, &primaryImage.view);
+    context->PSSetShaderResources(1, 1, &secondaryImage.view);
+    context->PSSetShaderResources(2, 1, &maskImage.view);
+}
+
+bool CImageViewComposite::HasImage()
+{
+    return primaryImage.IsComplete() && secondaryImage.IsComplete();
+}
+
+void CImageViewComposite::GetFadeValues(float* a, float* /*b*/)
+{
+    *a = fade;
+}

@@ -1,0 +1,388 @@
+#include "controls/ImageViewCrossfade.h"
+
+#include "graphics/Global.h"
+#include "platform/framework/Archive.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstdint>
+#include <utility>
+
+using gpu::ComPtr;
+
+namespace {
+
+// The overlay paints every segment this many client pixels wide, whatever the zoom.
+constexpr float StrokeClientWidth = 50.0f;
+constexpr float OverlayOpacity = 0.35f;
+constexpr D2D1_COLOR_F MaskPaint{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr D2D1_COLOR_F MaskErase{0.0f, 0.0f, 0.0f, 1.0f};
+
+void LogFailure(const char* message, HRESULT hr)
+{
+    CGlobal::LogMessage(message, LogError, hr);
+}
+
+template <typename Interface>
+bool NotCreated(HRESULT hr, Interface* object)
+{
+    return FAILED(hr) || !object;
+}
+
+ComPtr<ID2D1StrokeStyle> SharedStrokeStyle()
+{
+    return ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
+}
+
+void DrawStroke(ID2D1RenderTarget* target, const PeepholeStroke& stroke, ID2D1Brush* brush, ID2D1StrokeStyle* style)
+{
+    target->DrawLine({stroke.x1, stroke.y1}, {stroke.x2, stroke.y2}, brush, stroke.width, style);
+}
+
+// Draws loaded strokes on the overlay, when it and its brush exist, and ends drawing and
+// gives the brush back the paint mode's colour however the loading ends, so that an archive
+// error leaves the overlay usable.
+class OverlayReplay {
+public:
+    OverlayReplay(ID2D1RenderTarget* target, ID2D1SolidColorBrush* brush, const D2D1_COLOR_F& modeColour)
+        : target(brush ? target : nullptr), brush(brush), modeColour(modeColour), style(SharedStrokeStyle())
+    {
+        if (this->target)
+            this->target->BeginDraw();
+    }
+    ~OverlayReplay() { End(); }
+    OverlayReplay(const OverlayReplay&) = delete;
+    OverlayReplay& operator=(const OverlayReplay&) = delete;
+
+    void Draw(const PeepholeStroke& stroke)
+    {
+        if (!target)
+            return;
+        brush->SetColor(stroke.paint ? CImageViewCrossfade::PaintColour : CImageViewCrossfade::EraseColour);
+        DrawStroke(target, stroke, brush, style.Get());
+    }
+
+    void End()
+    {
+        if (!target)
+            return;
+        target->EndDraw();
+        brush->SetColor(modeColour);
+        target = nullptr;
+    }
+
+private:
+    ID2D1RenderTarget* target;
+    ID2D1SolidColorBrush* brush;
+    D2D1_COLOR_F modeColour;
+    ComPtr<ID2D1StrokeStyle> style;
+};
+
+} // namespace
+
+CImageViewCrossfade::~CImageViewCrossfade()
+{
+    ReleaseAndNull(peepholeWicTarget);
+    ReleaseAndNull(peepholeWicBitmap);
+    ReleaseAndNull(peepholeBitmap);
+    ReleaseAndNull(peepholeTarget);
+    ReleaseAndNull(strokeBrush);
+}
+
+// ---- Surfaces ---------------------------------------------------------------------------
+
+void CImageViewCrossfade::LoadImages()
+{
+    // Nothing of the previous peephole may survive into the new image.
+    ReleaseAndNull(peepholeBitmap);
+    CreatePeepholeMaskSurface();
+    OnD2DRenderTargetReleased();
+    OnD2DRenderTargetCreated();
+    fade = 0.5f;
+}
+
+void CImageViewCrossfade::CreatePeepholeMaskSurface()
+{
+    ReleaseAndNull(peepholeWicTarget);
+    ReleaseAndNull(peepholeWicBitmap);
+    const ComPtr<IWICImagingFactory> wicFactory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
+    HRESULT hr = wicFactory ? wicFactory->CreateBitmap(imageWidth, imageHeight, GUID_WICPixelFormat32bppPBGRA,
+                                                       WICBitmapCacheOnDemand, &peepholeWicBitmap)
+                            : E_POINTER;
+    if (NotCreated(hr, peepholeWicBitmap)) {
+        LogFailure("CImageViewCrossfade::LoadImages() - unable to create readable WIC bitmap for peephole", hr);
+        return;
+    }
+    const ComPtr<ID2D1Factory> d2dFactory = ComPtr<ID2D1Factory>::Attach(CGlobal::GetD2DFactory());
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    hr = d2dFactory ? d2dFactory->CreateWicBitmapRenderTarget(peepholeWicBitmap, properties, &peepholeWicTarget)
+                    : E_POINTER;
+    if (NotCreated(hr, peepholeWicTarget))
+        LogFailure("CImageViewCrossfade::LoadImages() - unable to create WIC render target for peephole", hr);
+}
+
+void CImageViewCrossfade::OnD2DRenderTargetReleased()
+{
+    // The overlay's pixels stay in peepholeBitmap until the new target takes them over.
+    ReleaseAndNull(strokeBrush);
+    ReleaseAndNull(peepholeTarget);
+}
+
+void CImageViewCrossfade::OnD2DRenderTargetCreated()
+{
+    ID2D1Bitmap* kept = std::exchange(peepholeBitmap, nullptr);
+    if (!CreatePeepholeTarget()) {
+        ReleaseAndNull(kept);
+        return;
+    }
+    peepholeTarget->GetBitmap(&peepholeBitmap);
+    if (kept && peepholeBitmap) {
+        peepholeBitmap->CopyFromBitmap(nullptr, kept, nullptr);
+    } else {
+        FillPeephole(EraseColour);
+    }
+    ReleaseAndNull(kept);
+    CreateStrokeBrush();
+}
+
+bool CImageViewCrossfade::CreatePeepholeTarget()
+{
+    // Before any image (size 0 x 0) there is nothing to paint on; LoadImages makes the real one.
+    if (!d2dRenderTarget || imageWidth == 0 || imageHeight == 0)
+        return false;
+    const D2D1_SIZE_F size = D2D1::SizeF(float(imageWidth), float(imageHeight));
+    const D2D1_SIZE_U pixelSize = D2D1::SizeU(imageWidth, imageHeight);
+    const HRESULT hr = d2dRenderTarget->CreateCompatibleRenderTarget(size, pixelSize, &peepholeTarget);
+    if (NotCreated(hr, peepholeTarget)) {
+        LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create render target for peephole", hr);
+        return false;
+    }
+    return true;
+}
+
+void CImageViewCrossfade::FillPeephole(const D2D1_COLOR_F& colour)
+{
+    if (!peepholeTarget)
+        return;
+    peepholeTarget->BeginDraw();
+    peepholeTarget->Clear(colour);
+    peepholeTarget->EndDraw();
+}
+
+void CImageViewCrossfade::CreateStrokeBrush()
+{
+    const HRESULT hr = peepholeTarget->CreateSolidColorBrush(ModeColour(), &strokeBrush);
+    if (NotCreated(hr, strokeBrush))
+        LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create brush for peephole painting", hr);
+}
+
+void CImageViewCrossfade::OnImageCleared()
+{
+    CImageViewComposite::OnImageCleared();
+    strokes.clear();
+    ReleaseAndNull(peepholeWicTarget);
+    ReleaseAndNull(peepholeWicBitmap);
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to)
+{
+    const PeepholeStroke stroke{from.x, from.y, to.x, to.y, imageview::ClientToImageLength(StrokeClientWidth, zoom),
+                                paintMode};
+    // Without the overlay the stroke still counts: the result mask is rebuilt from the list.
+    if (peepholeTarget && strokeBrush) {
+        peepholeTarget->BeginDraw();
+        DrawStroke(peepholeTarget, stroke, strokeBrush, SharedStrokeStyle().Get());
+        peepholeTarget->EndDraw();
+    }
+    strokes.push_back(stroke);
+    DrawScene();
+}
+
+bool CImageViewCrossfade::OnImageRButtonDown(int x, int y)
+{
+    isPainting = false;
+    if (!HasImage())
+        return true;
+    D2D1_POINT_2F point{};
+    if (!ClientToImage(x, y, &point.x, &point.y))
+        return true;
+    lastPoint = point;
+    isPainting = true;
+    PaintSegment(lastPoint, lastPoint);
+    SetCapture();
+    return false;
+}
+
+bool CImageViewCrossfade::OnImageMouseMove(int x, int y)
+{
+    if (!isPainting)
+        return true;
+    D2D1_POINT_2F point{};
+    // Outside the image nothing is drawn; coming back joins from the last point inside.
+    if (ClientToImage(x, y, &point.x, &point.y)) {
+        PaintSegment(lastPoint, point);
+        lastPoint = point;
+    }
+    return false;
+}
+
+bool CImageViewCrossfade::OnImageRButtonUp(int, int)
+{
+    if (!isPainting)
+        return true;
+    // The loss of capture ends the painting (OnImageCaptureChanged).
+    ReleaseCapture();
+    return false;
+}
+
+bool CImageViewCrossfade::OnImageCaptureChanged()
+{
+    isPainting = false;
+    return true;
+}
+
+void CImageViewCrossfade::SetPaintMode(bool paint)
+{
+    paintMode = paint;
+    if (strokeBrush)
+        strokeBrush->SetColor(ModeColour());
+}
+
+void CImageViewCrossfade::ClearPeephole()
+{
+    strokes.clear();
+    FillPeephole(EraseColour);
+    DrawScene();
+}
+
+void CImageViewCrossfade::DrawOverlay()
+{
+    if (!d2dRenderTarget || !peepholeBitmap)
+        return;
+    // Destination: the outermost pixel centres, bottom-left (P) and top-right (Q), in client
+    // pixels. Source: the same corners converted back from whole client pixels, so both
+    // rectangles name the bottom row first and the bitmap keeps its orientation.
+    const imageview::ClientPoint p = ImageToClient(0.0f, float(imageHeight - 1));
+    const imageview::ClientPoint q = ImageToClient(float(imageWidth - 1), 0.0f);
+    D2D1_POINT_2F sourceP{};
+    D2D1_POINT_2F sourceQ{};
+    ClientToImage(int(p.x), int(p.y), &sourceP.x, &sourceP.y);
+    ClientToImage(int(q.x), int(q.y), &sourceQ.x, &sourceQ.y);
+    d2dRenderTarget->BeginDraw();
+    d2dRenderTarget->DrawBitmap(peepholeBitmap, D2D1::RectF(p.x, p.y, q.x, q.y), OverlayOpacity,
+                                D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+                                D2D1::RectF(sourceP.x, sourceP.y, sourceQ.x, sourceQ.y));
+    d2dRenderTarget->EndDraw();
+}
+
+// ---- Result mask ------------------------------------------------------------------------
+
+cv::Mat CImageViewCrossfade::GetPeephole()
+{
+    cv::Mat result(int(imageHeight), int(imageWidth), CV_8UC3);
+    if (!ReplayStrokesIntoMaskSurface() || !CombineWithValidityMask(result))
+        result.setTo(cv::Scalar::all(0));
+    return result;
+}
+
+bool CImageViewCrossfade::ReplayStrokesIntoMaskSurface()
+{
+    if (!peepholeWicTarget)
+        return false;
+    ComPtr<ID2D1SolidColorBrush> brush;
+    const HRESULT hr = peepholeWicTarget->CreateSolidColorBrush(MaskPaint, &brush);
+    if (NotCreated(hr, brush.Get())) {
+        LogFailure("CImageViewCrossfade::GetPeephole() - unable to create brush for WIC render target", hr);
+        return false;
+    }
+    const ComPtr<ID2D1StrokeStyle> style = SharedStrokeStyle();
+    peepholeWicTarget->BeginDraw();
+    peepholeWicTarget->Clear(MaskErase);
+    for (const PeepholeStroke& stroke : strokes) {
+        brush->SetColor(stroke.paint ? MaskPaint : MaskErase);
+        DrawStroke(peepholeWicTarget, stroke, brush.Get(), style.Get());
+    }
+    peepholeWicTarget->EndDraw();
+    return true;
+}
+
+bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
+{
+    const int width = int(imageWidth);
+    const int height = int(imageHeight);
+    // A validity mask smaller than the image marks nothing valid rather than being overrun.
+    if (displayedMask.type() != CV_8UC3 || displayedMask.cols < width || displayedMask.rows < height)
+        return false;
+
+    const WICRect rect{0, 0, width, height};
+    ComPtr<IWICBitmapLock> lock;
+    UINT stride = 0;
+    UINT size = 0;
+    WICInProcPointer bits = nullptr;
+    HRESULT hr = peepholeWicBitmap->Lock(&rect, WICBitmapLockRead, &lock);
+    if (SUCCEEDED(hr) && lock)
+        hr = lock->GetStride(&stride);
+    if (SUCCEEDED(hr) && lock)
+        hr = lock->GetDataPointer(&size, &bits);
+    if (NotCreated(hr, lock.Get()) || !bits) {
+        LogFailure("CImageViewCrossfade::GetPeephole() - unable to lock WIC bitmap bits", hr);
+        return false;
+    }
+
+    // Any coverage counts (the anti-aliased rim too): the mask is two-valued, the blur softens it.
+    const cv::Mat& validity = displayedMask;
+    cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const BYTE* coverage = bits + std::size_t(y) * stride; // B, G, R, A
+            const std::uint8_t* valid = validity.ptr<std::uint8_t>(y);
+            std::uint8_t* out = result.ptr<std::uint8_t>(y);
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t value = (coverage[4 * x] != 0) & (valid[3 * x] != 0) ? 255 : 0;
+                out[3 * x] = value;
+                out[3 * x + 1] = value;
+                out[3 * x + 2] = value;
+            }
+        }
+    });
+    return true;
+}
+
+// ---- Project file -----------------------------------------------------------------------
+
+void CImageViewCrossfade::Serialize(fw::Archive& archive)
+{
+    if (archive.IsStoring())
+        StoreStrokes(archive);
+    else
+        LoadStrokes(archive);
+}
+
+void CImageViewCrossfade::StoreStrokes(fw::Archive& archive) const
+{
+    archive << std::uint32_t(strokes.size());
+    for (const PeepholeStroke& stroke : strokes)
+        archive << stroke.x1 << stroke.y1 << stroke.x2 << stroke.y2 << stroke.width
+                << std::uint8_t(stroke.paint ? 1 : 0);
+}
+
+void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
+{
+    std::uint32_t count = 0;
+    archive >> count;
+    // Strokes are read and kept even when the overlay cannot show them, so the next save
+    // writes them back.
+    OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PeepholeStroke stroke;
+        std::uint8_t paint = 0;
+        archive >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.width >> paint;
+        stroke.paint = paint != 0;
+        replay.Draw(stroke);
+        strokes.push_back(stroke);
+    }
+    replay.End();
+    DrawScene();
+}

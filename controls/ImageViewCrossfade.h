@@ -1,0 +1,75 @@
+#pragma once
+// The composite control of the crossfade step: the primary image blended with the aligned
+// secondary where it holds image data (the validity mask) at the slider's fade, under a
+// translucent overlay of the peephole, which the user paints and erases with the right button.
+//
+// The peephole is the ordered list of strokes: what a project stores and what the result
+// mask is rebuilt from. The overlay only shows it: a retained bitmap of the image's size
+// (one unit a pixel) that each painted segment is added to, and that survives resizes.
+
+#include "controls/ImageViewComposite.h"
+#include "controls/PeepholeStroke.h"
+
+#include <vector>
+
+class CImageViewCrossfade : public CImageViewComposite {
+public:
+    // Overlay colours: green where the peephole is painted, red elsewhere.
+    static constexpr D2D1_COLOR_F PaintColour{0.0f, 1.0f, 0.0f, 1.0f};
+    static constexpr D2D1_COLOR_F EraseColour{1.0f, 0.0f, 0.0f, 1.0f};
+
+    CImageViewCrossfade() = default;
+    ~CImageViewCrossfade() override;
+
+    // Stores the strokes, or loads them, draws them on the overlay and appends them.
+    void Serialize(fw::Archive& archive) override;
+    // Draws one segment (image pixels) 50 client pixels wide at the current zoom on the
+    // overlay, records it and redraws.
+    void PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to);
+    // The result mask: image height rows, width columns, 8-bit, 3 channels, 255 where the
+    // strokes leave paint AND the validity mask is set, 0 elsewhere. All 0 when the strokes
+    // cannot be replayed or read back.
+    cv::Mat GetPeephole();
+    // true: strokes paint; false: strokes erase.
+    void SetPaintMode(bool paint);
+    bool IsPaintMode() const { return paintMode; }
+    bool HasStrokes() const { return !strokes.empty(); }
+    const std::vector<PeepholeStroke>& GetStrokes() const { return strokes; }
+    // Forgets every stroke and empties the overlay.
+    void ClearPeephole();
+
+protected:
+    void OnImageCleared() override;
+    void DrawOverlay() override;
+    void OnD2DRenderTargetCreated() override;
+    void OnD2DRenderTargetReleased() override;
+    bool OnImageCaptureChanged() override;
+    bool OnImageRButtonDown(int x, int y) override;
+    bool OnImageRButtonUp(int x, int y) override;
+    bool OnImageMouseMove(int x, int y) override;
+    void LoadImages() override;
+
+    bool isPainting = false;
+    bool paintMode = true;
+    D2D1_POINT_2F lastPoint{}; // image point where the last painted segment ended
+    std::vector<PeepholeStroke> strokes;
+    ID2D1SolidColorBrush* strokeBrush = nullptr;
+    ID2D1BitmapRenderTarget* peepholeTarget = nullptr; // the overlay, compatible with d2dRenderTarget
+    ID2D1Bitmap* peepholeBitmap = nullptr;             // peepholeTarget's pixels, drawn as the overlay
+    IWICBitmap* peepholeWicBitmap = nullptr;           // mask surface GetPeephole replays into
+    ID2D1RenderTarget* peepholeWicTarget = nullptr;    // software target on peepholeWicBitmap
+
+private:
+    void CreatePeepholeMaskSurface();
+    // A new overlay target of the image's size; false (logged) when it could not be made.
+    bool CreatePeepholeTarget();
+    void FillPeephole(const D2D1_COLOR_F& colour);
+    void CreateStrokeBrush();
+    const D2D1_COLOR_F& ModeColour() const { return paintMode ? PaintColour : EraseColour; }
+    // Replays the strokes into the mask surface: white paint and black erasure on black.
+    bool ReplayStrokesIntoMaskSurface();
+    // result = 255 where the mask surface's blue byte and the validity mask are both set.
+    bool CombineWithValidityMask(cv::Mat& result);
+    void LoadStrokes(fw::Archive& archive);
+    void StoreStrokes(fw::Archive& archive) const;
+};
