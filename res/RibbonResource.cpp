@@ -1,0 +1,69 @@
+#include "res/RibbonResource.h"
+
+namespace resources {
+
+// Ids are those of res/Resource.h and the framework's standard commands; image
+// numbers index the strips named by the enclosing element (110/111 for Home,
+// 114/115 for the application button, 113 beside the tabs).
+QString RibbonXml()
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<ribbon tooltips="1" descriptions="1" keytips="1" tabImages="113">
+  <applicationButton keytip="F" image="112" smallImages="115" largeImages="114">
+    <button id="57600" text="&amp;New" small="0" large="0"/>
+    <button id="57601" text="&amp;Open..." small="1" large="1"/>
+    <button id="57603" text="&amp;Save" small="2" large="2"/>
+    <button id="57604" text="Save &amp;As..." small="3" large="3"/>
+    <bottomButton id="57665" text="E&amp;xit" small="10" large="-1"/>
+    <recentDocuments label="Recent Documents" width="300"/>
+  </applicationButton>
+  <quickAccess>
+    <item id="57600"/>
+    <item id="57601"/>
+    <item id="57603"/>
+    <item id="57608"/>
+  </quickAccess>
+  <tabElements>
+    <button id="57664" keytip="A" small="0"/>
+  </tabElements>
+  <category name="Home" keytip="H" smallImages="110" largeImages="111">
+    <panel name="Select images" collapsedImage="-1">
+      <button id="32771" text="Primary" large="0" alwaysLarge="1"/>
+      <separator/>
+      <button id="32772" text="Secondary" large="3" alwaysLarge="1"/>
+    </panel>
+    <panel name="Mark and merge images" collapsedImage="-1">
+      <button id="32778" text="Remove" small="1"/>
+      <button id="32777" text="Clear" small="0"/>
+      <colorButton id="32779" text="Colour" small="2" color="#80ff80" boxSize="22"
+                   automatic="#000000" automaticText="Automatic" otherText="More Colours..."/>
+      <button id="32773" text="Merge" large="1" alwaysLarge="1"/>
+      <separator/>
+      <button id="32775" text="Undo merge" large="4" alwaysLarge="1"/>
+    </panel>
+    <panel name="Composite image" collapsedImage="-1">
+      <button id="32781" text="Paint" small="3"/>
+      <button id="32782" text="Erase" small="4"/>
+      <button id="32783" text="Clear" small="0"/>
+      <separator/>
+      <slider id="32786" width="100" min="0" max="100" pos="50"/>
+      <label text="Adjust crossfade"/>
+      <separator/>
+      <button id="32774" text="Show result" large="2" alwaysLarge="1"/>
+      <separator/>
+      <button id="32776" text="Undo result" large="4" alwaysLarge="1"/>
+    </panel>
+    <panel name="Save results" collapsedImage="-1">
+      <slider id="32785" width="100" min="0" max="100" pos="50"/>
+      <label text="Adjust blur size"/>
+      <button id="32784" text="Save result" large="5" alwaysLarge="1"/>
+    </panel>
+    <panel name="View" collapsedImage="2">
+      <checkBox id="221" text="Help prompt" keytip="P"/>
+    </panel>
+  </category>
+</ribbon>
+)");
+}
+
+} // namespace resources
