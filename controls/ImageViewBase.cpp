@@ -1,0 +1,544 @@
+#include "controls/ImageViewBase.h"
+
+#include "graphics/Global.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/FrameWindow.h"
+#include "platform/framework/View.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstdio>
+
+using gpu::ComPtr;
+
+namespace {
+
+constexpr UINT SIZE_MINIMIZED = 1;
+constexpr UINT ConstantBufferPerObjectBytes = 64;
+constexpr UINT ConstantBufferOnResizeBytes = 64;
+constexpr UINT ConstantBufferOnPanFadeBytes = 16;
+constexpr UINT QuadVertexStride = 20; // float3 position + float2 texcoord
+constexpr UINT QuadIndexCount = 6;
+
+template <typename Interface>
+ComPtr<Interface> Adopt(Interface* newReference)
+{
+    return ComPtr<Interface>::Attach(newReference);
+}
+
+void LogInfo(const char* message)
+{
+    CGlobal::LogMessage(message, LogInformation);
+}
+
+void LogFailure(const char* message, HRESULT hr = S_OK)
+{
+    CGlobal::LogMessage(message, LogError, hr);
+}
+
+// A creating call failed, or succeeded without producing its object.
+template <typename Interface>
+bool NotCreated(HRESULT hr, Interface* object)
+{
+    return FAILED(hr) || !object;
+}
+
+void UploadConstants(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data)
+{
+    // A buffer that could not be made is left out: its constants keep the device default.
+    if (context && buffer)
+        context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
+}
+
+HRESULT CreateConstantBuffer(ID3D11Device* device, UINT bytes, ID3D11Buffer** buffer)
+{
+    const D3D11_BUFFER_DESC desc{bytes, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    return device->CreateBuffer(&desc, nullptr, buffer);
+}
+
+} // namespace
+
+// ---- ImageResources ---------------------------------------------------------------------
+
+void ImageResources::Release()
+{
+    ReleaseAndNull(bitmap);
+    ReleaseAndNull(texture);
+    ReleaseAndNull(view);
+}
+
+// ---- Construction and destruction ---------------------------------------------------------
+
+CImageViewBase::CImageViewBase()
+{
+    // The host view sizes the control and calls OnSize itself.
+    SetReceivesSizeMessages(false);
+}
+
+CImageViewBase::~CImageViewBase()
+{
+    // Only a control that holds a use gives one back; a control whose window was never
+    // made must not end the uses of the others.
+    if (directXReady)
+        CGlobal::Uninitialise();
+    ReleaseAll();
+}
+
+void CImageViewBase::ReleaseAll()
+{
+    ReleaseAndNull(primaryImage.view);
+    ReleaseAndNull(primaryImage.texture);
+    ReleaseAndNull(primaryImage.bitmap);
+    ReleaseAndNull(panFadeBuffer);
+    ReleaseAndNull(resizeBuffer);
+    ReleaseAndNull(perObjectBuffer);
+    ReleaseAndNull(renderTargetView);
+    ReleaseAndNull(d2dRenderTarget);
+    ReleaseAndNull(swapChain);
+}
+
+void CImageViewBase::Serialize(fw::Archive&)
+{
+}
+
+// ---- Creation and size ------------------------------------------------------------------
+
+int CImageViewBase::OnCreate(const fw::CreateContext* context)
+{
+    if (fw::Window::OnCreate(context) == -1)
+        return -1;
+    // Straight to the debugger output, as the very first line of a control's life.
+    std::fputs("CImageViewBase::OnCreate() - HWND is OK - initialising DirectX early\n", stderr);
+    CheckDirectX();
+    return 0;
+}
+
+void CImageViewBase::CheckDirectX()
+{
+    if (swapChain)
+        return;
+    if (!directXReady) {
+        directXReady = CGlobal::Initialise();
+        if (!directXReady)
+            return;
+    }
+    const QRect client = GetClientRect();
+    clientWidth = client.width();
+    clientHeight = client.height();
+    if (!CreateSwapChain() || !CreateConstantBuffers())
+        return;
+    OnSize(0, clientWidth, clientHeight);
+    LogInfo("CImageViewBase::CheckDirectX() - all DirectX objects created successfully");
+}
+
+bool CImageViewBase::CreateSwapChain()
+{
+    const ComPtr<ID3D11Device> device = Adopt(CGlobal::GetD3DDevice());
+    const ComPtr<IDXGIFactory> factory = Adopt(CGlobal::GetDXGIFactory());
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc.Width = UINT(clientWidth);
+    desc.BufferDesc.Height = UINT(clientHeight);
+    desc.BufferDesc.RefreshRate = {60, 1};
+    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
+    desc.BufferDesc.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = GetSafeHwnd();
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    desc.Flags = 0;
+    HRESULT hr = E_POINTER;
+    if (device && factory)
+        hr = factory->CreateSwapChain(device.Get(), &desc, &swapChain);
+    if (NotCreated(hr, swapChain)) {
+        LogFailure("CImageViewBase::CheckDirectX() - failed to create swap chain", hr);
+        return false;
+    }
+    return true;
+}
+
+bool CImageViewBase::CreateConstantBuffers()
+{
+    const ComPtr<ID3D11Device> device = Adopt(CGlobal::GetD3DDevice());
+    const struct {
+        UINT bytes;
+        ID3D11Buffer** buffer;
+        const char* failure;
+    } buffers[] = {
+        {ConstantBufferPerObjectBytes, &perObjectBuffer,
+         "CImageViewBase::CheckDirectX() - failed to create constant buffer (per object)"},
+        {ConstantBufferOnResizeBytes, &resizeBuffer,
+         "CImageViewBase::CheckDirectX() - failed to create constant buffer (change on resize)"},
+        {ConstantBufferOnPanFadeBytes, &panFadeBuffer,
+         "CImageViewBase::CheckDirectX() - failed to create constant buffer (change on pan)"},
+    };
+    for (const auto& buffer : buffers) {
+        const HRESULT hr = device ? CreateConstantBuffer(device.Get(), buffer.bytes, buffer.buffer) : E_POINTER;
+        if (NotCreated(hr, *buffer.buffer)) {
+            LogFailure(buffer.failure, hr);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CImageViewBase::OnSize(UINT type, int cx, int cy)
+{
+    fw::Window::OnSize(type, cx, cy);
+    clientWidth = cx;
+    clientHeight = cy;
+    // A minimised or empty window keeps the buffers of its last real size.
+    if (!swapChain || type == SIZE_MINIMIZED || cx <= 0 || cy <= 0)
+        return;
+    ReleaseBackBufferTargets();
+    if (!ResizeBackBuffer(cx, cy))
+        return;
+    CreateRenderTargetView();
+    if (renderTargetView) {
+        viewport = D3D11_VIEWPORT{0.0f, 0.0f, FLOAT(cx), FLOAT(cy), 0.0f, 1.0f};
+        CreateD2DRenderTarget();
+    }
+    OnD2DRenderTargetCreated();
+    minZoom = FitZoom();
+    SetZoom(zoom, false);
+    SetPanOffsetFade(panX, panY);
+}
+
+void CImageViewBase::ReleaseBackBufferTargets()
+{
+    ReleaseAndNull(renderTargetView);
+    ReleaseAndNull(d2dRenderTarget);
+    OnD2DRenderTargetReleased();
+}
+
+bool CImageViewBase::ResizeBackBuffer(int cx, int cy)
+{
+    const HRESULT hr = swapChain->ResizeBuffers(1, UINT(cx), UINT(cy), DXGI_FORMAT_R8G8B8A8_UNORM, 0);
+    if (FAILED(hr)) {
+        LogFailure("CImageViewBase::OnSize() - call to ResizeBuffers() failed", hr);
+        return false;
+    }
+    return true;
+}
+
+void CImageViewBase::CreateRenderTargetView()
+{
+    ComPtr<ID3D11Texture2D> backBuffer;
+    HRESULT hr = swapChain->GetBuffer(0, IID_PPV_ARGS(&backBuffer));
+    if (SUCCEEDED(hr) && backBuffer) {
+        const ComPtr<ID3D11Device> device = Adopt(CGlobal::GetD3DDevice());
+        hr = device ? device->CreateRenderTargetView(backBuffer.Get(), nullptr, &renderTargetView) : E_POINTER;
+    }
+    if (!renderTargetView)
+        LogFailure("CImageViewBase::OnSize() - call to CreateRenderTargetView() failed", hr);
+}
+
+void CImageViewBase::CreateD2DRenderTarget()
+{
+    ComPtr<IDXGISurface> surface;
+    const HRESULT surfaceResult = swapChain->GetBuffer(0, IID_PPV_ARGS(&surface));
+    if (NotCreated(surfaceResult, surface.Get())) {
+        LogFailure("CImageViewBase::OnSize() - failed to get DXGI surface from swap chain", surfaceResult);
+        return;
+    }
+    const ComPtr<ID2D1Factory> factory = Adopt(CGlobal::GetD2DFactory());
+    if (!factory)
+        return;
+    FLOAT dpiX = 96.0f;
+    FLOAT dpiY = 96.0f;
+    factory->GetDesktopDpi(&dpiX, &dpiY);
+    const D2D1_RENDER_TARGET_PROPERTIES properties{
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, {DXGI_FORMAT_R8G8B8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+        dpiX, dpiY, D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT};
+    const HRESULT hr = factory->CreateDxgiSurfaceRenderTarget(surface.Get(), &properties, &d2dRenderTarget);
+    if (NotCreated(hr, d2dRenderTarget))
+        LogFailure("CImageViewBase::OnSize() - call to CreateDxgiSurfaceRenderTarget() failed", hr);
+}
+
+// ---- Zoom and pan -----------------------------------------------------------------------
+
+double CImageViewBase::FitZoom() const
+{
+    return imageview::FitZoom(imageRect, clientWidth, clientHeight);
+}
+
+void CImageViewBase::SetZoom(double newZoom, bool redraw)
+{
+    zoom = imageview::LimitZoom(newZoom, minZoom);
+    if (!swapChain) {
+        LogInfo("CImageViewBase::SetZoom() - D3D swap chain is NULL - doing nothing");
+        return;
+    }
+    unitsPerPixel = imageview::UnitsPerPixel(zoom);
+    viewRect = imageview::ViewRect(clientWidth, clientHeight, unitsPerPixel);
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    const imageview::ShaderMatrix projection = imageview::ProjectionMatrix(viewRect);
+    UploadConstants(context.Get(), resizeBuffer, projection.data());
+    imageScreenWidth = imageview::ImageScreenExtent(imageRect.left, imageRect.right, unitsPerPixel);
+    imageScreenHeight = imageview::ImageScreenExtent(imageRect.bottom, imageRect.top, unitsPerPixel);
+    SetPanOffsetFade(panX, panY);
+    if (redraw)
+        DrawScene();
+}
+
+void CImageViewBase::SetPanOffsetFade(float x, float y)
+{
+    if (!swapChain) {
+        LogInfo("CImageViewBase::SetPanOffsetFade() - D3D swap chain is NULL - doing nothing");
+        return;
+    }
+    panX = imageview::LimitPanX(x, viewRect, imageRect, clientWidth, imageScreenWidth);
+    panY = imageview::LimitPanY(y, viewRect, imageRect, clientHeight, imageScreenHeight);
+    float fadeA = 0.0f;
+    float fadeB = 0.0f;
+    GetFadeValues(&fadeA, &fadeB);
+    const float offsetFade[4] = {panX, panY, fadeA, fadeB};
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    UploadConstants(context.Get(), panFadeBuffer, offsetFade);
+    visibleRect = imageview::Moved(viewRect, {panX, panY});
+    DrawScene();
+}
+
+bool CImageViewBase::ClientToImage(int x, int y, float* ix, float* iy) const
+{
+    const imageview::ImagePoint point =
+        imageview::ClientToImage(float(x), float(y), unitsPerPixel, visibleRect, imageRect);
+    if (!point.onImage && !primaryImage.IsComplete()) {
+        *ix = float(x);
+        *iy = float(y);
+        return false;
+    }
+    *ix = point.x;
+    *iy = point.y;
+    return point.onImage;
+}
+
+imageview::ClientPoint CImageViewBase::ImageToClient(float ix, float iy) const
+{
+    return imageview::ImageToClient(ix, iy, unitsPerPixel, visibleRect, imageRect);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void CImageViewBase::DrawScene()
+{
+    if (!swapChain) {
+        LogInfo("CImageViewBase::DrawScene() - performing lazy initialisation of DirectX");
+        CheckDirectX();
+        if (!swapChain) {
+            LogFailure("CImageViewBase::DrawScene() - D3D swap chain is NULL");
+            return;
+        }
+    }
+    // Before the first real size there is no target: nothing to draw into, nothing to show.
+    if (!renderTargetView)
+        return;
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    if (!context)
+        return;
+    context->OMSetRenderTargets(1, &renderTargetView, nullptr);
+    context->ClearRenderTargetView(renderTargetView, clearColour.data());
+    context->RSSetViewports(1, &viewport);
+    // Without all three constant buffers the quad's placement is unknown: background only.
+    if (HasImage() && perObjectBuffer && resizeBuffer && panFadeBuffer) {
+        BindCommonState();
+        BindVertexShader();
+        BindPixelShader();
+        BindShaderResources();
+        UploadConstants(context.Get(), perObjectBuffer, worldMatrix.data());
+        context->DrawIndexed(QuadIndexCount, 0, 0);
+        DrawOverlay();
+    }
+    const HRESULT hr = swapChain->Present(0, 0);
+    if (FAILED(hr))
+        LogFailure("CImageViewBase::DrawScene() - call to Present() failed", hr);
+}
+
+bool CImageViewBase::HasImage()
+{
+    return primaryImage.IsComplete();
+}
+
+void CImageViewBase::BindCommonState()
+{
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    if (!context)
+        return;
+    const ComPtr<ID3D11InputLayout> inputLayout = Adopt(CGlobal::GetInputLayout());
+    const ComPtr<ID3D11DepthStencilState> depthStencilState = Adopt(CGlobal::GetDepthStencilState());
+    const ComPtr<ID3D11RasterizerState> rasterizerState = Adopt(CGlobal::GetRasterizerState());
+    const ComPtr<ID3D11Buffer> indexBuffer = Adopt(CGlobal::GetIndexBuffer());
+    const ComPtr<ID3D11Buffer> vertexBuffer = Adopt(CGlobal::GetVertexBuffer());
+    const ComPtr<ID3D11SamplerState> samplerState = Adopt(CGlobal::GetSamplerState());
+
+    context->IASetInputLayout(inputLayout.Get());
+    context->OMSetDepthStencilState(depthStencilState.Get(), 1);
+    context->RSSetState(rasterizerState.Get());
+    context->IASetIndexBuffer(indexBuffer.Get(), DXGI_FORMAT_R16_UINT, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ID3D11Buffer* const vertexBuffers[] = {vertexBuffer.Get()};
+    const UINT strides[] = {QuadVertexStride};
+    const UINT offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
+    ID3D11SamplerState* const samplers[] = {samplerState.Get()};
+    context->PSSetSamplers(0, 1, samplers);
+    ID3D11Buffer* const vertexConstants[] = {perObjectBuffer, resizeBuffer, panFadeBuffer};
+    context->VSSetConstantBuffers(0, 3, vertexConstants);
+    context->PSSetConstantBuffers(2, 1, &panFadeBuffer);
+}
+
+// ---- Images -----------------------------------------------------------------------------
+
+void CImageViewBase::ClearImage()
+{
+    primaryImage.Release();
+    OnImageCleared();
+    DrawScene();
+}
+
+bool CImageViewBase::LoadImageData(const cv::Mat& image, ImageResources& target)
+{
+    target.Release();
+    if (!CGlobal::DecodeRGBAFromOpenCV(image, &target.bitmap)) {
+        LogFailure("CImageViewBase::LoadImageData() - call to DecodeRGBAFromOpenCV() failed");
+        return false;
+    }
+    UINT width = 0;
+    UINT height = 0;
+    target.bitmap->GetSize(&width, &height);
+    const ComPtr<ID3D11Device> device = Adopt(CGlobal::GetD3DDevice());
+
+    D3D11_TEXTURE2D_DESC textureDesc{width, height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+                                     D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    HRESULT hr = device ? device->CreateTexture2D(&textureDesc, nullptr, &target.texture) : E_POINTER;
+    if (NotCreated(hr, target.texture)) {
+        target.Release();
+        LogFailure("CImageViewBase::LoadImageData() - call to CreateTexture2D() failed", hr);
+        return false;
+    }
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+    viewDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    viewDesc.Texture2D = {0, 1};
+    hr = device->CreateShaderResourceView(target.texture, &viewDesc, &target.view);
+    if (NotCreated(hr, target.view)) {
+        target.Release();
+        LogFailure("CImageViewBase::LoadImageData() - call to CreateShaderResourceView() failed", hr);
+        return false;
+    }
+
+    ComPtr<IWICBitmapLock> lock;
+    UINT stride = 0;
+    UINT size = 0;
+    WICInProcPointer bits = nullptr;
+    hr = target.bitmap->Lock(nullptr, WICBitmapLockRead, &lock);
+    if (SUCCEEDED(hr) && lock)
+        hr = lock->GetStride(&stride);
+    if (SUCCEEDED(hr) && lock)
+        hr = lock->GetDataPointer(&size, &bits);
+    if (NotCreated(hr, lock.Get()) || !bits) {
+        target.Release();
+        LogFailure("CImageViewBase::LoadImageData() - unable to lock WIC bitmap bits", hr);
+        return false;
+    }
+    // The decoder wrote R, G, B, A bytes, the texture's own order: uploaded unchanged.
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    if (context)
+        context->UpdateSubresource(target.texture, 0, nullptr, bits, stride, size);
+    return true;
+}
+
+void CImageViewBase::SetImageGeometry()
+{
+    UINT width = 0;
+    UINT height = 0;
+    primaryImage.bitmap->GetSize(&width, &height);
+    imageWidth = width;
+    imageHeight = height;
+    imageRect = imageview::ImageExtent(width, height);
+    worldMatrix = imageview::WorldMatrix(width, height, imageRect);
+}
+
+void CImageViewBase::ShowImageFitted()
+{
+    minZoom = FitZoom();
+    SetZoom(minZoom, false);
+    SetPanOffsetFade((imageRect.left + imageRect.right) * 0.5f, (imageRect.bottom + imageRect.top) * 0.5f);
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+void CImageViewBase::OnLButtonDown(UINT, QPoint point)
+{
+    if (!OnImageLButtonDown(point.x(), point.y()))
+        return;
+    dragging = true;
+    dragStartPanX = panX;
+    dragStartPanY = panY;
+    dragStartX = point.x();
+    dragStartY = point.y();
+    SetCapture();
+}
+
+void CImageViewBase::OnMouseMove(UINT, QPoint point)
+{
+    ActivateOwnerView();
+    if (!OnImageMouseMove(point.x(), point.y()) || !dragging)
+        return;
+    const imageview::WorldPoint pan = imageview::DragPan({dragStartPanX, dragStartPanY}, dragStartX, dragStartY,
+                                                         point.x(), point.y(), unitsPerPixel);
+    SetPanOffsetFade(pan.x, pan.y);
+    dragStartPanX = panX;
+    dragStartPanY = panY;
+    dragStartX = point.x();
+    dragStartY = point.y();
+}
+
+void CImageViewBase::OnLButtonUp(UINT, QPoint point)
+{
+    if (OnImageLButtonUp(point.x(), point.y()) && dragging)
+        ReleaseCapture();
+}
+
+void CImageViewBase::OnCaptureChanged(fw::Window* newCapture)
+{
+    if (OnImageCaptureChanged())
+        dragging = false;
+    fw::Window::OnCaptureChanged(newCapture);
+}
+
+void CImageViewBase::OnRButtonDown(UINT, QPoint point)
+{
+    OnImageRButtonDown(point.x(), point.y());
+}
+
+void CImageViewBase::OnRButtonUp(UINT, QPoint point)
+{
+    OnImageRButtonUp(point.x(), point.y());
+}
+
+void CImageViewBase::ActivateOwnerView()
+{
+    if (!ownerView)
+        return;
+    fw::Application* application = fw::Application::Get();
+    fw::FrameWindow* frame = application ? application->GetMainWnd() : nullptr;
+    if (frame && frame->GetActiveView() != ownerView)
+        frame->SetActiveView(ownerView, true);
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+bool CImageViewBase::OnEraseBkgnd(QPainter&)
+{
+    // Every pixel comes from the presented frame.
+    return true;
+}
+
+void CImageViewBase::OnPaint(QPainter&)
+{
+    DrawScene();
+}

@@ -1,0 +1,138 @@
+// Result export of CImageViewBase: what the control shows, rendered off screen at the
+// image's own size and encoded by the file name's extension.
+
+#include "controls/ImageFileType.h"
+#include "controls/ImageViewBase.h"
+#include "graphics/Global.h"
+#include "graphics/OffscreenRenderer.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+using gpu::ComPtr;
+
+namespace {
+
+constexpr UINT FullScreenQuadVertexCount = 6;
+constexpr UINT BytesPerResultPixel = 3; // blue, green, red
+
+void LogFailure(const char* message, HRESULT hr = S_OK)
+{
+    CGlobal::LogMessage(message, LogError, hr);
+}
+
+// The container of a file type; null for none.
+const GUID* ContainerFormat(imageview::ImageFileType type)
+{
+    switch (type) {
+    case imageview::ImageFileType::Tiff: return &GUID_ContainerFormatTiff;
+    case imageview::ImageFileType::Bmp: return &GUID_ContainerFormatBmp;
+    case imageview::ImageFileType::Png: return &GUID_ContainerFormatPng;
+    case imageview::ImageFileType::Jpeg: return &GUID_ContainerFormatJpeg;
+    case imageview::ImageFileType::None: break;
+    }
+    return nullptr;
+}
+
+// Checks one encoding step: a failure is logged and ends the save.
+bool Succeeded(HRESULT hr, const char* failure)
+{
+    if (SUCCEEDED(hr))
+        return true;
+    LogFailure(failure, hr);
+    return false;
+}
+
+// Writes tightly packed blue, green, red rows through the imaging encoder. The stream
+// replaces the file at `path` only when the encoder commits, so a failed save leaves an
+// existing file as it was.
+bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width,
+                     UINT height, std::vector<BYTE>& pixels)
+{
+    ComPtr<IWICBitmapEncoder> encoder;
+    HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateEncoder() failed"))
+        return false;
+    ComPtr<IWICStream> stream;
+    hr = factory->CreateStream(&stream);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateStream() failed"))
+        return false;
+    const std::wstring widePath = QString::fromLocal8Bit(path).toStdWString();
+    hr = stream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to InitializeFromFilename() failed"))
+        return false;
+    hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed"))
+        return false;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    hr = encoder->CreateNewFrame(&frame, nullptr);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateNewFrame() failed"))
+        return false;
+    hr = frame->Initialize(nullptr);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed"))
+        return false;
+    hr = frame->SetSize(width, height);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed"))
+        return false;
+    // The encoder answers with the format it takes (blue, green, red rows, as read back).
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
+    hr = frame->SetPixelFormat(&format);
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed"))
+        return false;
+    hr = frame->WritePixels(height, width * BytesPerResultPixel, UINT(pixels.size()), pixels.data());
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed"))
+        return false;
+    hr = frame->Commit();
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed"))
+        return false;
+    hr = encoder->Commit();
+    return Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed");
+}
+
+} // namespace
+
+bool CImageViewBase::SaveImage(const char* path)
+{
+    const GUID* container = ContainerFormat(imageview::ImageFileTypeFromName(path));
+    if (!container) {
+        LogFailure("CImageViewBase::SaveImage() - unable to continue - cannot determine a valid output format from "
+                   "given filename");
+        return false;
+    }
+    COffscreenRenderer renderer(imageWidth, imageHeight);
+    const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    if (!renderer.IsValid() || !context) {
+        LogFailure("CImageViewBase::SaveImage() - image not saved, failed to create a valid COffscreenRenderer");
+        return false;
+    }
+
+    // The full-screen quad ignores world, projection and pan, so the image fills the target
+    // exactly; the pixel program still reads the fade of the last SetPanOffsetFade.
+    ID3D11RenderTargetView* const targets[] = {renderer.GetRenderTargetView()};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    BindCommonState();
+    const D3D11_VIEWPORT imageViewport{0.0f, 0.0f, FLOAT(imageWidth), FLOAT(imageHeight), 0.0f, 1.0f};
+    context->RSSetViewports(1, &imageViewport);
+    const ComPtr<ID3D11VertexShader> quadShader =
+        ComPtr<ID3D11VertexShader>::Attach(CGlobal::GetFullScreenQuadVertexShader());
+    context->VSSetShader(quadShader.Get(), nullptr, 0);
+    BindPixelShader();
+    BindShaderResources();
+    context->Draw(FullScreenQuadVertexCount, 0);
+    context->Flush();
+
+    std::vector<BYTE> pixels(size_t(imageWidth) * imageHeight * BytesPerResultPixel, 0);
+    const bool readBack = renderer.GetPixelData(pixels.data(), pixels.size());
+    DrawScene(); // the window's own target, viewport and frame again
+    if (!readBack)
+        return false;
+
+    const ComPtr<IWICImagingFactory> factory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
+    if (!factory) {
+        LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
+        return false;
+    }
+    return EncodeImageFile(factory.Get(), *container, path, imageWidth, imageHeight, pixels);
+}

@@ -1,0 +1,344 @@
+#include "controls/ImageViewMarker.h"
+
+#include "controls/MarkerGeometry.h"
+#include "graphics/Global.h"
+#include "platform/framework/Archive.h"
+
+#include <opencv2/core/mat.hpp>
+
+using gpu::ComPtr;
+
+namespace {
+
+// Marker circles in client pixels, the same at every zoom.
+constexpr FLOAT MarkerRadius = 4.0f;
+constexpr FLOAT MarkerOutlineWidth = 1.0f;
+
+} // namespace
+
+CImageViewMarker::~CImageViewMarker()
+{
+    // A partner that outlives this control must neither notify it nor ask for its image.
+    if (partner) {
+        partner->observers.erase(this);
+        if (partner->partner == this)
+            partner->partner = nullptr;
+    }
+    ReleaseAndNull(markerBrush);
+}
+
+bool CImageViewMarker::LoadImageMat(const cv::Mat& image)
+{
+    ClearImage();
+    LoadImageData(image, primaryImage);
+    if (!primaryImage.IsComplete()) {
+        ClearImage();
+        return false;
+    }
+    SetImageGeometry();
+    ShowImageFitted();
+    return true;
+}
+
+// ---- Partners and notifications ---------------------------------------------------------
+
+void CImageViewMarker::SetPartner(CImageViewMarker* other, bool mutual)
+{
+    if (partner)
+        partner->observers.erase(this);
+    partner = other;
+    if (other) {
+        other->observers.insert(this);
+        if (mutual)
+            other->SetPartner(this, false);
+    }
+}
+
+void CImageViewMarker::NotifyMarkerAdded(int index, float rx, float ry)
+{
+    for (CImageViewMarkerObserver* observer : observers)
+        observer->OnMarkerAdded(index, rx, ry);
+}
+
+void CImageViewMarker::NotifyMarkerSelected(int index)
+{
+    for (CImageViewMarkerObserver* observer : observers)
+        observer->OnMarkerSelected(index);
+}
+
+void CImageViewMarker::NotifyMarkerRemoved(int index)
+{
+    for (CImageViewMarkerObserver* observer : observers)
+        observer->OnMarkerRemoved(index);
+}
+
+void CImageViewMarker::NotifyMarkersCleared()
+{
+    for (CImageViewMarkerObserver* observer : observers)
+        observer->OnMarkersCleared();
+}
+
+void CImageViewMarker::OnMarkerAdded(int index, float rx, float ry)
+{
+    if (unsigned(index) >= markers.size())
+        AddMarkerRelative(rx, ry);
+}
+
+void CImageViewMarker::OnMarkerSelected(int index)
+{
+    if (unsigned(index) < markers.size())
+        SelectMarker(index);
+}
+
+void CImageViewMarker::OnMarkerRemoved(int index)
+{
+    if (unsigned(index) < markers.size())
+        RemoveMarker(index, false);
+}
+
+void CImageViewMarker::OnMarkersCleared()
+{
+    DeselectAllMarkers();
+    markers.clear();
+    DrawScene();
+}
+
+// ---- The marker list --------------------------------------------------------------------
+
+int CImageViewMarker::AddMarker(float x, float y)
+{
+    markers.push_back({x, y, false});
+    return MarkerCount() - 1;
+}
+
+void CImageViewMarker::AddMarkerRelative(float rx, float ry)
+{
+    if (!partner || !partner->HasImage())
+        return;
+    const imageview::MarkerPosition position = imageview::FromRelative({rx, ry}, imageRect);
+    AddMarker(position.x, position.y);
+    SelectMarker(MarkerCount() - 1);
+    DrawScene();
+}
+
+void CImageViewMarker::SelectMarker(int index)
+{
+    selectedIndex = (index >= 0 && index < MarkerCount()) ? index : -1;
+    for (int i = 0; i < MarkerCount(); ++i)
+        markers[size_t(i)].selected = (i == index);
+    DrawScene();
+}
+
+void CImageViewMarker::DeselectAllMarkers()
+{
+    for (Marker& marker : markers)
+        marker.selected = false;
+    selectedIndex = -1;
+    NotifyMarkerSelected(-1);
+}
+
+void CImageViewMarker::RemoveMarker(int index, bool notify)
+{
+    if (index < 0 || index >= MarkerCount())
+        return;
+    if (markers[size_t(index)].selected)
+        DeselectAllMarkers();
+    markers.erase(markers.begin() + index);
+    // A selection behind the removed marker moves down with its record.
+    if (selectedIndex > index)
+        --selectedIndex;
+    DrawScene();
+    if (notify)
+        NotifyMarkerRemoved(index);
+}
+
+void CImageViewMarker::ClearAllMarkers()
+{
+    DeselectAllMarkers();
+    markers.clear();
+    DrawScene();
+    NotifyMarkersCleared();
+}
+
+int CImageViewMarker::GetSelectedMarker() const
+{
+    if (selectedIndex >= 0 && selectedIndex < MarkerCount() && markers[size_t(selectedIndex)].selected)
+        return selectedIndex;
+    return -1;
+}
+
+int CImageViewMarker::GetMarkerPoints(std::vector<cv::Point2f>& points) const
+{
+    points.clear();
+    points.reserve(markers.size());
+    for (const Marker& marker : markers)
+        points.emplace_back(marker.x, marker.y);
+    return int(points.size());
+}
+
+void CImageViewMarker::SetMarkerColour(float r, float g, float b)
+{
+    markerColour.r = r;
+    markerColour.g = g;
+    markerColour.b = b;
+    DrawScene();
+}
+
+void CImageViewMarker::Serialize(fw::Archive& archive)
+{
+    if (archive.IsStoring()) {
+        archive << uint32_t(markers.size());
+        for (const Marker& marker : markers)
+            archive << marker.x << marker.y;
+        return;
+    }
+    uint32_t count = 0;
+    archive >> count;
+    // Appended one by one: a count larger than the file ends in the archive's end-of-file error.
+    for (uint32_t i = 0; i < count; ++i) {
+        Marker marker;
+        archive >> marker.x >> marker.y;
+        markers.push_back(marker);
+    }
+    DeselectAllMarkers();
+    DrawScene();
+}
+
+// ---- Hooks of the base ------------------------------------------------------------------
+
+void CImageViewMarker::OnImageCleared()
+{
+    markers.clear();
+    selectedIndex = -1;
+}
+
+void CImageViewMarker::BindVertexShader()
+{
+    const auto context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    const auto shader = ComPtr<ID3D11VertexShader>::Attach(CGlobal::GetDefaultVertexShader());
+    if (context)
+        context->VSSetShader(shader.Get(), nullptr, 0);
+}
+
+void CImageViewMarker::BindPixelShader()
+{
+    const auto context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    const auto shader = ComPtr<ID3D11PixelShader>::Attach(CGlobal::GetSimplePixelShader());
+    if (context)
+        context->PSSetShader(shader.Get(), nullptr, 0);
+}
+
+void CImageViewMarker::BindShaderResources()
+{
+    const auto context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    if (context)
+        context->PSSetShaderResources(0, 1, &primaryImage.view);
+}
+
+void CImageViewMarker::OnD2DRenderTargetCreated()
+{
+    // The base calls this also when it could not make the target.
+    if (!d2dRenderTarget)
+        return;
+    const HRESULT hr = d2dRenderTarget->CreateSolidColorBrush(&markerColour, nullptr, &markerBrush);
+    if (FAILED(hr))
+        CGlobal::LogMessage("CImageViewMarker::OnD2DRenderTargetCreated() - call to CreateSolidColorBrush() failed",
+                            LogError, hr);
+}
+
+void CImageViewMarker::OnD2DRenderTargetReleased()
+{
+    ReleaseAndNull(markerBrush);
+}
+
+void CImageViewMarker::DrawOverlay()
+{
+    selectedIndex = -1;
+    for (int i = 0; i < MarkerCount(); ++i) {
+        if (markers[size_t(i)].selected)
+            selectedIndex = i;
+    }
+    // Without a target or a brush (both already logged where they failed) markers are not drawn.
+    if (d2dRenderTarget && markerBrush)
+        DrawMarkers();
+}
+
+void CImageViewMarker::DrawMarkers()
+{
+    const auto strokeStyle = ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
+    d2dRenderTarget->BeginDraw();
+    markerBrush->SetColor(markerColour);
+    for (const Marker& marker : markers) {
+        const imageview::ClientPoint centre = ImageToClient(marker.x, marker.y);
+        const D2D1_ELLIPSE circle{{centre.x, centre.y}, MarkerRadius, MarkerRadius};
+        if (marker.selected)
+            d2dRenderTarget->FillEllipse(circle, markerBrush);
+        d2dRenderTarget->DrawEllipse(circle, markerBrush, MarkerOutlineWidth, strokeStyle.Get());
+    }
+    // Its result tells nothing the next frame would not redraw.
+    d2dRenderTarget->EndDraw();
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+bool CImageViewMarker::OnImageLButtonDown(int x, int y)
+{
+    draggingMarker = false;
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    if (!HasImage() || !ClientToImage(x, y, &imageX, &imageY))
+        return true;
+    const int hit = imageview::HitMarker(markers, imageX, imageY, zoom);
+    if (hit < 0)
+        return true; // the base pans; the selection stays
+    if (!markers[size_t(hit)].selected) {
+        SelectMarker(hit);
+        NotifyMarkerSelected(hit);
+    }
+    draggingMarker = true;
+    SetCapture();
+    return false;
+}
+
+bool CImageViewMarker::OnImageLButtonUp(int, int)
+{
+    if (!draggingMarker)
+        return true;
+    ReleaseCapture();
+    return false;
+}
+
+bool CImageViewMarker::OnImageCaptureChanged()
+{
+    draggingMarker = false;
+    return true;
+}
+
+bool CImageViewMarker::OnImageRButtonDown(int x, int y)
+{
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    if (!HasImage() || !partner || !partner->HasImage() || !ClientToImage(x, y, &imageX, &imageY))
+        return true;
+    AddMarker(imageX, imageY);
+    SelectMarker(MarkerCount() - 1);
+    const imageview::RelativePosition relative = imageview::ToRelative({imageX, imageY}, imageRect);
+    NotifyMarkerAdded(selectedIndex, relative.x, relative.y);
+    return false;
+}
+
+bool CImageViewMarker::OnImageMouseMove(int x, int y)
+{
+    if (!draggingMarker)
+        return true;
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    // Outside the image the marker stays at its last position; the view never pans meanwhile.
+    if (ClientToImage(x, y, &imageX, &imageY) && GetSelectedMarker() >= 0) {
+        Marker& marker = markers[size_t(selectedIndex)];
+        marker.x = imageX;
+        marker.y = imageY;
+        DrawScene();
+    }
+    return false;
+}

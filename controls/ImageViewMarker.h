@@ -1,0 +1,94 @@
+#pragma once
+// The image control of the marking step: shows one image and lets the user place, select,
+// drag and remove correspondence markers on it. Two controls are linked as partners: a
+// marker added on one is added to the other at the same relative position, and selecting,
+// removing or clearing on one side does the same on the other, once.
+
+#include "controls/ImageViewBase.h"
+#include "controls/ImageViewMarkerObserver.h"
+#include "controls/Marker.h"
+
+#include <opencv2/core/types.hpp>
+
+#include <set>
+#include <vector>
+
+class CImageViewMarker : public CImageViewBase, public CImageViewMarkerObserver {
+public:
+    CImageViewMarker() = default;
+    ~CImageViewMarker() override;
+
+    // Shows a decoded 8-bit, 3-channel B, G, R image fitted and centred; the marker list
+    // empties without telling the partner. False (and no image) when it cannot be shown.
+    bool LoadImageMat(const cv::Mat& image);
+
+    // Links this control to `other` (null unlinks); with `mutual`, `other` to this one too.
+    void SetPartner(CImageViewMarker* other, bool mutual);
+
+    // Appends an unselected marker at image pixels (x, y); returns its index.
+    int AddMarker(float x, float y);
+    // Appends a marker at fractions of this image's size and selects it, only while a
+    // partner with an image is linked.
+    void AddMarkerRelative(float rx, float ry);
+    // Selects marker `index` (anything out of range clears the selection) and redraws.
+    void SelectMarker(int index);
+    // Clears the selection and tells the partner (-1); no redraw.
+    void DeselectAllMarkers();
+    // Removes marker `index` (later ones move down by one) and redraws; with `notify`
+    // the partner removes its marker `index` too.
+    void RemoveMarker(int index, bool notify);
+    // Removes every marker here and, through the notification, on the partner.
+    void ClearAllMarkers();
+    // The selected marker's index, -1 when none.
+    int GetSelectedMarker() const;
+    // Replaces `points` with every marker's (x, y) in list order; returns the count.
+    int GetMarkerPoints(std::vector<cv::Point2f>& points) const;
+    // Colour of every marker, each channel 0..1 (alpha unchanged); redraws.
+    void SetMarkerColour(float r, float g, float b);
+
+    const std::vector<Marker>& GetMarkers() const { return markers; }
+    const D2D1_COLOR_F& GetMarkerColour() const { return markerColour; }
+
+    // Storing: the marker count (unsigned 32-bit), then x and y (floats) of each marker.
+    // Loading appends the markers read, unselected, and redraws; the partner is not told.
+    void Serialize(fw::Archive& archive) override;
+
+    // ---- What the partner tells this control (none of these notifies back) -------------
+    void OnMarkerAdded(int index, float rx, float ry) override;
+    void OnMarkerSelected(int index) override;
+    void OnMarkerRemoved(int index) override;
+    void OnMarkersCleared() override;
+
+protected:
+    void NotifyMarkerAdded(int index, float rx, float ry);
+    void NotifyMarkerSelected(int index);
+    void NotifyMarkerRemoved(int index);
+    void NotifyMarkersCleared();
+
+    void OnImageCleared() override;
+    void BindVertexShader() override;
+    void BindPixelShader() override;
+    void BindShaderResources() override;
+    void DrawOverlay() override;
+    void OnD2DRenderTargetCreated() override;
+    void OnD2DRenderTargetReleased() override;
+    bool OnImageLButtonDown(int x, int y) override;
+    bool OnImageLButtonUp(int x, int y) override;
+    bool OnImageCaptureChanged() override;
+    bool OnImageRButtonDown(int x, int y) override;
+    bool OnImageMouseMove(int x, int y) override;
+
+private:
+    int MarkerCount() const { return int(markers.size()); }
+    void DrawMarkers();
+
+    std::set<CImageViewMarkerObserver*> observers; // told about this control's marker changes
+    CImageViewMarker* partner = nullptr;
+    D2D1_COLOR_F markerColour{0.0f, 1.0f, 0.0f, 1.0f};
+    std::vector<Marker> markers;
+    // The selection is kept as an index only: a pointer into the list would dangle
+    // after an append.
+    int selectedIndex = -1;
+    ID2D1SolidColorBrush* markerBrush = nullptr;
+    bool draggingMarker = false;
+};
