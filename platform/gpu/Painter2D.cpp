@@ -1,0 +1,163 @@
+#include "platform/gpu/Painter2D.h"
+
+#include "platform/gpu/Bitmap2D.h"
+#include "platform/gpu/StrokeStyle2D.h"
+
+#include <QPen>
+#include <QTransform>
+
+#include <algorithm>
+
+namespace gpu {
+namespace {
+
+QColor ToQColor(const D2D1_COLOR_F& c, float opacity = 1.0f)
+{
+    const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a * opacity));
+}
+
+QColor BrushColour(ID2D1Brush* brush)
+{
+    // The only brush kind is the solid-colour brush.
+    auto* solid = static_cast<ID2D1SolidColorBrush*>(brush);
+    return ToQColor(solid->GetColor(), solid->GetOpacity());
+}
+
+D2D1_STROKE_STYLE_PROPERTIES StyleOf(ID2D1StrokeStyle* style)
+{
+    return style ? static_cast<StrokeStyle2D*>(style)->Properties() : D2D1::StrokeStyleProperties();
+}
+
+Qt::PenCapStyle CapOf(D2D1_CAP_STYLE cap)
+{
+    switch (cap) {
+    case D2D1_CAP_STYLE_ROUND: return Qt::RoundCap;
+    case D2D1_CAP_STYLE_SQUARE: return Qt::SquareCap;
+    default: return Qt::FlatCap;
+    }
+}
+
+Qt::PenJoinStyle JoinOf(D2D1_LINE_JOIN join)
+{
+    switch (join) {
+    case D2D1_LINE_JOIN_ROUND: return Qt::RoundJoin;
+    case D2D1_LINE_JOIN_BEVEL: return Qt::BevelJoin;
+    default: return Qt::SvgMiterJoin;
+    }
+}
+
+QPen PenOf(ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
+{
+    const D2D1_STROKE_STYLE_PROPERTIES props = StyleOf(style);
+    QPen pen(BrushColour(brush), width, Qt::SolidLine, CapOf(props.startCap), JoinOf(props.lineJoin));
+    pen.setMiterLimit(props.miterLimit);
+    return pen;
+}
+
+QPointF ToQPoint(D2D1_POINT_2F p) { return {p.x, p.y}; }
+
+} // namespace
+
+void Painter2D::Begin(QImage& image, FLOAT dpiX, FLOAT dpiY)
+{
+    if (image.isNull() || !painter.begin(&image))
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(dpiX / 96.0, dpiY / 96.0);
+}
+
+void Painter2D::End()
+{
+    if (painter.isActive())
+        painter.end();
+}
+
+void Painter2D::Clear(const D2D1_COLOR_F& colour)
+{
+    if (!painter.isActive())
+        return;
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), ToQColor(colour));
+    painter.restore();
+}
+
+void Painter2D::DrawLine(D2D1_POINT_2F from, D2D1_POINT_2F to, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
+{
+    if (!painter.isActive() || !brush || width <= 0.0f)
+        return;
+    if (from.x != to.x || from.y != to.y) {
+        painter.setPen(PenOf(brush, width, style));
+        painter.drawLine(ToQPoint(from), ToQPoint(to));
+        return;
+    }
+    // QPainter draws nothing for a line of no length; its caps alone make the shape.
+    const float half = width / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BrushColour(brush));
+    switch (StyleOf(style).startCap) {
+    case D2D1_CAP_STYLE_ROUND:
+        painter.drawEllipse(ToQPoint(from), half, half);
+        break;
+    case D2D1_CAP_STYLE_SQUARE:
+        painter.drawRect(QRectF(from.x - half, from.y - half, width, width));
+        break;
+    default:
+        break;
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
+void Painter2D::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
+{
+    if (!painter.isActive() || !brush || width <= 0.0f)
+        return;
+    painter.setPen(PenOf(brush, width, style));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
+}
+
+void Painter2D::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush)
+{
+    if (!painter.isActive() || !brush)
+        return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(BrushColour(brush));
+    painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
+                           D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source)
+{
+    if (!painter.isActive() || !bitmap)
+        return;
+    auto* pixels = static_cast<Bitmap2D*>(bitmap);
+    const QImage& image = pixels->Image();
+    if (image.isNull())
+        return;
+    const D2D1_SIZE_F size = pixels->GetSize();
+    const D2D1_RECT_F whole{0, 0, size.width, size.height};
+    const D2D1_RECT_F& src = source ? *source : whole;
+    const D2D1_RECT_F& dst = destination ? *destination : whole;
+    if (src.right == src.left || src.bottom == src.top || dst.right == dst.left || dst.bottom == dst.top)
+        return;
+    // Source units to destination units, corner to corner: a rectangle given bottom row first
+    // on both sides keeps the bitmap's orientation; given so on one side only, it mirrors.
+    const double sx = (dst.right - dst.left) / (src.right - src.left);
+    const double sy = (dst.bottom - dst.top) / (src.bottom - src.top);
+    const QTransform toDestination(sx, 0, 0, sy, dst.left - src.left * sx, dst.top - src.top * sy);
+    const QRectF sourceUnits = QRectF(QPointF(src.left, src.top), QPointF(src.right, src.bottom)).normalized();
+    const QRectF sourcePixels(sourceUnits.left() * pixels->DpiX() / 96.0, sourceUnits.top() * pixels->DpiY() / 96.0,
+                              sourceUnits.width() * pixels->DpiX() / 96.0, sourceUnits.height() * pixels->DpiY() / 96.0);
+    painter.save();
+    painter.setTransform(toDestination, true);
+    painter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    painter.drawImage(sourceUnits, image, sourcePixels);
+    painter.restore();
+}
+
+} // namespace gpu
