@@ -33,16 +33,7 @@ std::string SystemErrorText(HRESULT result)
     case 0x88982F8C: return "The buffer allocated is insufficient.\r\n";
     // Display infrastructure, the 3-D device and the 2-D layer
     case 0x887A0001: return "The application made a call that is invalid. Either the parameters of the call or the state of some object was incorrect.\r\nEnable the D3D debug layer in order to see details via debug messages.\r\n";
-    case 0x887A0002: return "The object was not found. If calling IDXGIFactory::EnumAdaptes, there is no adapter with the specified ordinal.\r\n";
-    case 0x887A0004: return "The requested functionality is not supported by the device or the driver.\r\n";
-    case 0x887A0005: return "The GPU device instance has been suspended. Use GetDeviceRemovedReason to determine the appropriate action.\r\n";
-    case 0x887A000A: return "The GPU was busy at the moment when a call was made to perform an operation, and did not execute or schedule the operation.\r\n";
-    case 0x887C0001: return "There are too many unique instances of a particular type of state object.\r\n";
     case 0x88990001: return "The object was not in the correct state to process the method.\r\n";
-    case 0x88990002: return "The object has not yet been initialized.\r\n";
-    case 0x88990003: return "The requested operation is not supported.\r\n";
-    case 0x8899000C: return "There has been a presentation error that may be recoverable. The caller needs to recreate, rerender the entire frame, and reattempt present.\r\n";
-    case 0x88990012: return "Objects used together must be created from the same factory instance.\r\n";
     default: return {};
     }
 }
