@@ -1,17 +1,59 @@
 #pragma once
-// The process-wide graphics services shared by every image control, and the log
-// call that all graphics code writes its diagnostic lines through.
+// The process-wide graphics services shared by every image control, the log call
+// that all graphics code writes its diagnostic lines through, and the decoder that
+// turns an OpenCV image into the bitmap a texture is made from.
 
 #include "graphics/LogSink.h"
 #include "platform/gpu/Com.h"
+#include "platform/gpu/D2D1.h"
+#include "platform/gpu/D3D11.h"
+#include "platform/gpu/DXGI.h"
+#include "platform/gpu/WIC.h"
 
 #include <string>
+
+namespace cv {
+class Mat;
+}
 
 class CGlobal {
 public:
     CGlobal() = delete;
 
-    // ---- Log ----------------------------------------------------------------
+    // ---- Shared objects, counted per user ------------------------------------------
+    // Takes one use; the first creates every shared object. False (nothing counted)
+    // when no device, DXGI device or DXGI factory could be had; a later call tries
+    // again. Objects after those that fail are logged and left null.
+    static bool Initialise();
+    // Gives one use back; the last releases everything. Also balances the COM use of
+    // a failed Initialise, so every user calls it once, whether or not it holds a use.
+    static void Uninitialise();
+
+    // Each returns a new reference (the caller releases it), or null.
+    static ID3D11Device* GetD3DDevice();
+    static ID3D11DeviceContext* GetDeviceContext();
+    static IDXGIFactory* GetDXGIFactory();
+    static ID2D1Factory* GetD2DFactory();
+    static IWICImagingFactory* GetWICFactory();
+    static ID3D11VertexShader* GetDefaultVertexShader();
+    static ID3D11VertexShader* GetFullScreenQuadVertexShader();
+    static ID3D11PixelShader* GetSimplePixelShader();
+    static ID3D11PixelShader* GetCrossfadePixelShader();
+    static ID3D11DepthStencilState* GetDepthStencilState();
+    static ID3D11RasterizerState* GetRasterizerState();
+    static ID3D11InputLayout* GetInputLayout();
+    static ID3D11Buffer* GetVertexBuffer();
+    static ID3D11Buffer* GetIndexBuffer();
+    static ID3D11SamplerState* GetSamplerState();
+    static ID2D1StrokeStyle* GetStrokeStyle();
+
+    // ---- Decoding --------------------------------------------------------------------
+    // Copies an 8-bit, 3-channel B, G, R image into a new bitmap (tagged 32bppPBGRA) of
+    // R, G, B, 255 bytes, the order the textures take. False when no bitmap was made or
+    // filled; a bitmap made before a failed lock stays in `bitmap` for the caller to release.
+    static bool DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap);
+
+    // ---- Log -------------------------------------------------------------------------
     // With a non-zero `hr` the line is "message - (0xHHHHHHHH) : <system text>".
     // The line goes to the installed sink, or else (with "\n") to the debugger
     // output: standard error, and the file FOTOWELD_LOG names, if any.
@@ -21,4 +63,39 @@ public:
 
     // Process-wide receiver of the log lines; null sends them to the debugger output.
     static LogSink* s_pLogSink;
+
+private:
+    static bool CreateDevice();
+    static void LogFeatureLevel();
+    static IDXGIDevice* QueryDXGIDevice();
+    static void FindDXGIFactory(IDXGIDevice* dxgiDevice);
+    static void CreateFactories();
+    static void CreateShaders();
+    static void CreateStates();
+    static void CreateInputLayout();
+    static void CreateUnitQuad();
+    static void CreateSamplerState();
+    static void CreateStrokeStyle();
+    static void ReleaseSharedObjects();
+
+    static ID3D11Device* s_pD3DDevice;
+    static ID3D11DeviceContext* s_pDeviceContext;
+    static D3D_FEATURE_LEVEL featureLevel;
+    static IDXGIFactory* s_pIDXGIFactory;
+    static ID2D1Factory* s_pD2DFactory;
+    static IWICImagingFactory* s_pWICFactory;
+    static ID3D11VertexShader* s_pDefaultVertexShader;
+    static ID3D11VertexShader* s_pFullScreenQuadVertexShader;
+    static ID3D11PixelShader* s_pSimplePixelShader;
+    static ID3D11PixelShader* s_pCrossfadePixelShader;
+    static ID3D11DepthStencilState* s_pDepthStencilState;
+    static ID3D11RasterizerState* s_pRasterizerState;
+    static ID3D11InputLayout* s_pInputLayout;
+    static ID3D11Buffer* s_pVertexBuffer;
+    static ID3D11Buffer* s_pIndexBuffer;
+    static ID3D11SamplerState* s_pSamplerState;
+    static ID2D1StrokeStyle* s_pStrokeStyle;
+
+    static int32_t initCount;
+    static bool initialised;
 };

@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"SystemText", E_FAIL, "CTest::Run() - something happened - (0x80004005) : Unspecified error\r\n"},
         LineCase{"LeadingZeros", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
                  "CTest::Run() - something happened - (0x80070002) : The system cannot find the file specified.\r\n"},
-        LineCase{"NoSystemText", MakeHResult(0x887A0005),
-                 "CTest::Run() - something happened - (0x887A0005) : Error 0x887A0005"},
+        LineCase{"NoSystemText", MakeHResult(0x80001234),
+                 "CTest::Run() - something happened - (0x80001234) : Error 0x80001234"},
         LineCase{"SuccessCodeWithoutText", S_FALSE,
                  "CTest::Run() - something happened - (0x00000001) : Error 0x00000001"}),
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });

@@ -3,6 +3,7 @@
 
 #include "graphics/Global.h"
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,11 @@ public:
         int level;
         std::string line;
         bool operator==(const Entry&) const = default;
+        // Readable test failures.
+        friend void PrintTo(const Entry& entry, std::ostream* out)
+        {
+            *out << "{" << entry.level << ", \"" << entry.line << "\"}";
+        }
     };
 
     LogCapture() : previous(std::exchange(CGlobal::s_pLogSink, this)) {}
