@@ -56,6 +56,9 @@ public:
 
     // The host view made active when the mouse moves over the control.
     void SetOwnerView(fw::View* view) { ownerView = view; }
+    // Whether DrawScene draws an image (the workflow's enabling rules ask it too); the
+    // base: primaryImage is complete. A hook: the composite controls need all their images.
+    virtual bool HasImage();
 
     // Creates the swap chain and the constant buffers if they do not exist yet.
     void CheckDirectX();
@@ -103,8 +106,6 @@ protected:
     virtual void BindVertexShader() {}
     virtual void BindPixelShader() {}
     virtual void BindShaderResources() {}
-    // Whether DrawScene draws an image; the base: primaryImage is complete.
-    virtual bool HasImage();
     // The two values written after the pan into cbChangeOnPanFade; both preset to 0.
     virtual void GetFadeValues(float* /*a*/, float* /*b*/) {}
     // After the image, only when HasImage.

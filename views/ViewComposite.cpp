@@ -1,0 +1,10 @@
+#include "views/ViewComposite.h"
+
+#include "views/Workflow.h"
+
+CViewComposite::~CViewComposite()
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    if (workflow && workflow->pViewComposite == this)
+        workflow->pViewComposite = nullptr;
+}

@@ -1,0 +1,162 @@
+#include "views/ViewDualMarker.h"
+
+#include "platform/framework/DialogProvider.h"
+#include "platform/framework/FileDialog.h"
+#include "platform/framework/WaitCursor.h"
+#include "views/ViewMarker.h"
+#include "views/Workflow.h"
+#include "views/alignment/Alignment.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+const char* const imageFilter = "JPEG images|*.jpg|PNG images|*.png|TIF images|*.tif|All files (*.*)|*.*||";
+
+void TellUnreadableImage(const QString& path)
+{
+    fw::MessageBox(QStringLiteral("The image file \"%1\" could not be opened. It is missing, unreadable or not an "
+                                  "image. The images and markers are unchanged.")
+                       .arg(path),
+        MB_OK | MB_ICONWARNING);
+}
+
+} // namespace
+
+CViewDualMarker::CViewDualMarker()
+{
+    if (CWorkflow* workflow = CWorkflow::Get())
+        workflow->pViewDualMarker = this;
+}
+
+CViewDualMarker::~CViewDualMarker()
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    if (workflow && workflow->pViewDualMarker == this)
+        workflow->pViewDualMarker = nullptr;
+}
+
+int CViewDualMarker::LeftColumnWidth(int clientWidth)
+{
+    return (clientWidth - fw::SplitterWindow::dividerWidth) / 2; // truncates toward zero: 5 gives 0
+}
+
+int CViewDualMarker::OnCreate(const fw::CreateContext* context)
+{
+    if (fw::View::OnCreate(context) == -1)
+        return -1;
+    if (!splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, splitterId))
+        return -1;
+    const fw::RuntimeClass paneClass = fw::RuntimeClass::Of<CViewMarker>();
+    splitter.CreateView(0, 0, paneClass, QSize(10, 10), context);
+    splitter.CreateView(0, 1, paneClass, QSize(10, 10), context);
+    leftPane = dynamic_cast<CViewMarker*>(splitter.GetPane(0, 0));
+    rightPane = dynamic_cast<CViewMarker*>(splitter.GetPane(0, 1));
+    // Every operation of the workspace works through the primary pane.
+    if (!leftPane)
+        return -1;
+    leftPane->markerControl.SetPartner(rightPane ? &rightPane->markerControl : nullptr, true);
+    layoutReady = true;
+    return 0;
+}
+
+void CViewDualMarker::OnSize(UINT type, int cx, int cy)
+{
+    fw::View::OnSize(type, cx, cy);
+    if (!layoutReady || cx <= 0 || cy <= 0)
+        return;
+    const QRect client = GetClientRect();
+    splitter.MoveWindow(client, true);
+    splitter.SetColumnInfo(0, LeftColumnWidth(client.width()), 0);
+    splitter.RecalcLayout();
+}
+
+void CViewDualMarker::OnDraw(QPainter&)
+{
+    splitter.Invalidate();
+    for (CViewMarker* pane : {leftPane, rightPane}) {
+        if (pane)
+            pane->Invalidate();
+    }
+}
+
+bool CViewDualMarker::BothImagesShown()
+{
+    return leftPane && rightPane && leftPane->markerControl.HasImage() && rightPane->markerControl.HasImage();
+}
+
+int CViewDualMarker::PrimaryMarkerCount() const
+{
+    return leftPane ? int(leftPane->markerControl.GetMarkers().size()) : 0;
+}
+
+bool CViewDualMarker::CanMerge()
+{
+    // Pair i is marker i of each list: lists of different lengths pair nothing reliably.
+    return BothImagesShown() && PrimaryMarkerCount() >= mergeMinimumPairs
+        && rightPane->markerControl.GetMarkers().size() == leftPane->markerControl.GetMarkers().size();
+}
+
+bool CViewDualMarker::HasMarkers()
+{
+    return BothImagesShown() && PrimaryMarkerCount() >= 1;
+}
+
+bool CViewDualMarker::Merge()
+{
+    if (!leftPane || !rightPane)
+        return false;
+    fw::WaitCursor wait;
+    std::vector<cv::Point2f> secondaryPoints;
+    std::vector<cv::Point2f> primaryPoints;
+    rightPane->markerControl.GetMarkerPoints(secondaryPoints);
+    leftPane->markerControl.GetMarkerPoints(primaryPoints);
+    return AlignImages(leftPane->image, rightPane->image, primaryPoints, secondaryPoints, primaryCopy,
+        alignedSecondary, validityMask);
+}
+
+void CViewDualMarker::ResetWorkspace()
+{
+    if (leftPane)
+        leftPane->markerControl.ClearImage();
+    if (rightPane)
+        rightPane->markerControl.ClearImage();
+    primaryCopy.release();
+    alignedSecondary.release();
+    validityMask.release();
+}
+
+bool CViewDualMarker::OpenImage(CViewMarker* pane)
+{
+    if (!pane)
+        return false;
+    fw::FileDialog dialog(true, QString(), QString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+        QString::fromLatin1(imageFilter));
+    if (dialog.DoModal() != IDOK)
+        return false;
+    const QString chosen = dialog.GetPathName();
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    cv::Mat decoded;
+    {
+        fw::WaitCursor wait;
+        decoded = CViewMarker::ReadImageFile(path);
+    }
+    if (decoded.empty()) {
+        TellUnreadableImage(chosen);
+        return false;
+    }
+    fw::WaitCursor wait;
+    // The new image invalidates every pair, on both images.
+    if (HasMarkers())
+        leftPane->markerControl.ClearAllMarkers();
+    pane->ShowImage(path, std::move(decoded));
+    return true;
+}
+
+void CViewDualMarker::Serialize(fw::Archive& archive)
+{
+    leftPane->Serialize(archive);
+    rightPane->Serialize(archive);
+}

@@ -1,0 +1,36 @@
+#include "views/ViewMarker.h"
+
+#include "platform/framework/Archive.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+cv::Mat CViewMarker::ReadImageFile(const std::string& path)
+{
+    return cv::imread(path, cv::IMREAD_COLOR);
+}
+
+void CViewMarker::LoadImageFile(const char* path)
+{
+    ShowImage(path, ReadImageFile(path));
+}
+
+void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)
+{
+    imagePath = path;
+    image = std::move(decoded);
+    markerControl.LoadImageMat(image);
+    const imageview::WorldRect& extent = markerControl.GetImageRect();
+    markerControl.SetZoom(markerControl.GetMinZoom(), false);
+    markerControl.SetPanOffsetFade((extent.left + extent.right) / 2, (extent.top + extent.bottom) / 2);
+}
+
+void CViewMarker::Serialize(fw::Archive& archive)
+{
+    if (archive.IsStoring()) {
+        archive.WriteString(imagePath);
+    } else {
+        const std::string path = archive.ReadString();
+        LoadImageFile(path.c_str());
+    }
+    markerControl.Serialize(archive);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A pane of the marking workspace: one marker control, the path of the image it shows and
+// the decoded image the alignment reads (the primary in the left pane, the secondary in
+// the right one).
+
+#include "controls/ImageViewMarker.h"
+#include "views/SingleControlView.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <string>
+
+namespace fw {
+class Archive;
+}
+
+class CViewMarker : public CSingleControlView {
+public:
+    CImageViewMarker markerControl;
+    std::string imagePath; // 8-bit path bytes, as stored in a project
+    cv::Mat image;         // 8-bit, 3 channels, B, G, R; empty when the file could not be read
+
+    // Decodes an image file as 8-bit B, G, R; empty when it cannot be read.
+    static cv::Mat ReadImageFile(const std::string& path);
+    // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
+    // without an image but with the path (a project keeps naming it).
+    void LoadImageFile(const char* path);
+    // Remembers `path` and shows `decoded` (read from it) fitted and centred.
+    void ShowImage(const std::string& path, cv::Mat decoded);
+
+    // Storing: the path, then the markers. Loading: the path, the image it names, then the
+    // markers, which the image load has just emptied the list for.
+    void Serialize(fw::Archive& archive);
+
+protected:
+    CImageViewBase& HostedControl() override { return markerControl; }
+};
