@@ -1,0 +1,66 @@
+#pragma once
+// The application's single top-level window: from top to bottom the ribbon, the
+// help prompt bar (an icon and one line telling the user what to do next) and
+// the workspace of the current workflow step. The frame applies and remembers
+// the visual style, shows or hides the help prompt and carries the handlers of
+// the workflow commands.
+//
+// The application object must derive from CApplicationLookHolder: the frame
+// keeps the chosen style in its `applicationLook`.
+
+#include "app/ApplicationLookHolder.h"
+#include "platform/framework/CaptionBar.h"
+#include "platform/framework/FrameWindow.h"
+#include "platform/framework/RibbonBar.h"
+#include "views/Workflow.h"
+
+class CMainFrame : public fw::FrameWindow {
+public:
+    CMainFrame();
+
+    // ---- Visual style and help prompt ----------------------------------------------
+    // `style` is a command id 205 to 219; ids outside that range get the Office
+    // 2007 look with its current colour scheme. Stored as "ApplicationLook".
+    void ApplyVisualStyle(UINT style);
+    // Radio mark on the style in use.
+    void OnUpdateApplyVisualStyle(fw::CommandState* state);
+    void ToggleHelpPrompt();
+    // Checked while the help prompt bar is shown.
+    void OnUpdateToggleHelpPrompt(fw::CommandState* state);
+
+    // Shows string `stringId` in the help prompt bar unless it already shows it.
+    // The text follows even while the bar is hidden.
+    void SetHelpPrompt(int stringId);
+    // The string id shown: 0 before the bar exists.
+    int GetHelpPrompt() const { return helpPromptId; }
+
+    // Redraws the frame and then the visible workspace with its background.
+    void RefreshWorkspace();
+
+    // ---- Workflow (WorkflowCommands.cpp) ------------------------------------------
+    // Shows the workspace of `step` in place of the current one (nothing when it is current).
+    void SwitchToStep(WorkflowStep step);
+    // The help prompt for the current state of the workflow.
+    void UpdateHelpPrompt();
+
+    fw::RibbonBar& GetRibbonBar() { return ribbonBar; }
+    fw::CaptionBar& GetHelpPromptBar() { return helpPromptBar; }
+
+protected:
+    int OnCreate(const fw::CreateContext* context) override;
+    void OnActivate(bool active) override;
+
+private:
+    bool CreateHelpPromptBar();
+    void BindFrameCommands();
+    // The workflow commands 32771 to 32786 and their enabling handlers
+    // (WorkflowCommands.cpp).
+    void BindWorkflowCommands();
+    // The child that fills the client area: the workspace of the current step.
+    fw::Window* VisibleWorkspace() const;
+
+    fw::RibbonBar ribbonBar;
+    fw::CaptionBar helpPromptBar;
+    int helpPromptId = 0;
+    CApplicationLookHolder& lookHolder;
+};

@@ -1,0 +1,280 @@
+#include "app/MainFrame.h"
+
+#include "platform/framework/DialogProvider.h"
+#include "platform/framework/FileDialog.h"
+#include "platform/framework/RibbonColorButton.h"
+#include "platform/framework/RibbonSlider.h"
+#include "platform/framework/WaitCursor.h"
+#include "res/Resource.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+
+#include <QFile>
+
+#include <optional>
+
+// The workflow's commands reach the workspaces through the workflow state; a command whose
+// workspaces do not exist (yet) stays disabled.
+namespace {
+
+const char* const resultFilter =
+    "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
+
+struct Workspaces {
+    CWorkflow& workflow;
+    CViewDualMarker& dualMarker;
+    CViewCrossfade& crossfade;
+    CViewComposite& composite;
+
+    WorkflowStep Step() const { return workflow.currentStep; }
+    CImageViewMarker& PrimaryControl() const { return dualMarker.leftPane->markerControl; }
+    CImageViewMarker& SecondaryControl() const { return dualMarker.rightPane->markerControl; }
+    CImageViewCrossfade& CrossfadeControl() const { return crossfade.crossfadeControl; }
+    CImageViewComposite& CompositeControl() const { return composite.compositeControl; }
+};
+
+std::optional<Workspaces> FindWorkspaces()
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    if (!workflow || !workflow->pViewDualMarker || !workflow->pViewCrossfade || !workflow->pViewComposite)
+        return std::nullopt;
+    CViewDualMarker& dualMarker = *workflow->pViewDualMarker;
+    if (!dualMarker.leftPane || !dualMarker.rightPane)
+        return std::nullopt;
+    return Workspaces{*workflow, dualMarker, *workflow->pViewCrossfade, *workflow->pViewComposite};
+}
+
+fw::View* WorkspaceOf(const CWorkflow& workflow, WorkflowStep step)
+{
+    switch (step) {
+    case StepMarking: return workflow.pViewDualMarker;
+    case StepCrossfade: return workflow.pViewCrossfade;
+    case StepComposite: return workflow.pViewComposite;
+    }
+    return nullptr;
+}
+
+// Enabled in `step` when `condition` holds for the workspaces.
+template <class Condition>
+void EnableIn(fw::CommandState* state, WorkflowStep step, Condition condition)
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    state->Enable(spaces && spaces->Step() == step && condition(*spaces));
+}
+
+void EnableIn(fw::CommandState* state, WorkflowStep step)
+{
+    EnableIn(state, step, [](const Workspaces&) { return true; });
+}
+
+bool HasStrokes(const Workspaces& spaces)
+{
+    return spaces.CrossfadeControl().HasStrokes();
+}
+
+void TellMergeFailed()
+{
+    fw::MessageBox(QStringLiteral("The markers do not define an alignment of the two images.\n\n"
+                                  "Drag each marker onto the same feature in both images, spread the pairs "
+                                  "over the scene (not all on one line), then choose Merge again."),
+        MB_OK | MB_ICONWARNING);
+}
+
+void TellSaveFailed(const QString& path)
+{
+    fw::MessageBox(QStringLiteral("The result could not be saved to \"%1\".").arg(path), MB_OK | MB_ICONWARNING);
+}
+
+void OpenImageInto(CMainFrame& frame, CViewMarker* CViewDualMarker::*pane)
+{
+    CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
+    // Markers go only once a readable image replaces one of the two (inside OpenImage).
+    dualMarker.OpenImage(dualMarker.*pane);
+    frame.RefreshWorkspace();
+}
+
+void ApplyMarkerColour(CMainFrame& frame)
+{
+    const auto* button = frame.GetRibbonBar().FindByID<fw::RibbonColorButton>(ID_BTN_MARKER_COLOUR);
+    if (!button)
+        return;
+    const COLORREF colour = button->GetColor();
+    const float red = float(GetRValue(colour)) / 255.0f;
+    const float green = float(GetGValue(colour)) / 255.0f;
+    const float blue = float(GetBValue(colour)) / 255.0f;
+    const Workspaces spaces = *FindWorkspaces();
+    spaces.PrimaryControl().SetMarkerColour(red, green, blue);
+    spaces.SecondaryControl().SetMarkerColour(red, green, blue);
+}
+
+void MergeImages(CMainFrame& frame)
+{
+    const Workspaces spaces = *FindWorkspaces();
+    CViewDualMarker& dualMarker = spaces.dualMarker;
+    if (!dualMarker.Merge()) {
+        TellMergeFailed();
+        return;
+    }
+    CImageViewCrossfade& crossfade = spaces.CrossfadeControl();
+    crossfade.SetSourceImages(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    spaces.crossfade.alignedSecondary = dualMarker.alignedSecondary;
+    crossfade.SetPaintMode(true);
+    spaces.CompositeControl().ClearImage();
+    if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
+        slider->SetPos(int(crossfade.GetFade() * 100.0f), true);
+    frame.SwitchToStep(StepCrossfade);
+}
+
+void ShowResult(CMainFrame& frame)
+{
+    constexpr int initialBlur = 50;
+    const Workspaces spaces = *FindWorkspaces();
+    fw::WaitCursor wait;
+    auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR);
+    if (slider)
+        slider->SetPos(initialBlur, true);
+    const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
+    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy, spaces.crossfade.alignedSecondary,
+        peephole, slider ? slider->GetPos() : initialBlur);
+    frame.SwitchToStep(StepComposite);
+}
+
+void SaveResult(CMainFrame& frame)
+{
+    fw::FileDialog dialog(false, QStringLiteral("png"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        QString::fromLatin1(resultFilter));
+    if (dialog.DoModal() == IDOK) {
+        const QString path = dialog.GetPathName();
+        bool saved = false;
+        {
+            fw::WaitCursor wait;
+            saved = FindWorkspaces()->CompositeControl().SaveImage(QFile::encodeName(path).constData());
+        }
+        if (!saved)
+            TellSaveFailed(path);
+    }
+    frame.RefreshWorkspace();
+}
+
+} // namespace
+
+void CMainFrame::BindWorkflowCommands()
+{
+    // ---- Marking --------------------------------------------------------------------
+    OnCommand(ID_BTN_PRIMARY, [this] { OpenImageInto(*this, &CViewDualMarker::leftPane); });
+    OnUpdateCommand(ID_BTN_PRIMARY, [this](fw::CommandState* state) {
+        EnableIn(state, StepMarking);
+        // Every refresh of the command states recomputes the prompt too.
+        UpdateHelpPrompt();
+    });
+    OnCommand(ID_BTN_SECONDARY, [this] { OpenImageInto(*this, &CViewDualMarker::rightPane); });
+    OnUpdateCommand(ID_BTN_SECONDARY, [](fw::CommandState* state) { EnableIn(state, StepMarking); });
+    OnCommand(ID_BTN_MARKER_COLOUR, [this] { ApplyMarkerColour(*this); });
+    OnUpdateCommand(ID_BTN_MARKER_COLOUR, [](fw::CommandState* state) { EnableIn(state, StepMarking); });
+
+    OnCommand(ID_BTN_MERGE, [this] { MergeImages(*this); });
+    OnUpdateCommand(ID_BTN_MERGE, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.CanMerge(); });
+    });
+    OnCommand(ID_BTN_CLEAR_MARKERS, [] {
+        const std::optional<Workspaces> spaces = FindWorkspaces();
+        if (fw::MessageBox(QStringLiteral("Do you really want to remove all of the markers?"), MB_YESNO) == IDYES)
+            spaces->PrimaryControl().ClearAllMarkers();
+    });
+    OnUpdateCommand(ID_BTN_CLEAR_MARKERS, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.HasMarkers(); });
+    });
+    OnCommand(ID_BTN_REMOVE, [] {
+        CImageViewMarker& primary = FindWorkspaces()->PrimaryControl();
+        primary.RemoveMarker(primary.GetSelectedMarker(), true);
+    });
+    OnUpdateCommand(ID_BTN_REMOVE, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [](const Workspaces& spaces) {
+            return spaces.dualMarker.BothImagesShown() && spaces.PrimaryControl().GetSelectedMarker() >= 0;
+        });
+    });
+
+    // ---- Crossfade ------------------------------------------------------------------
+    OnCommand(ID_BTN_BACK_MARKER, [this] { SwitchToStep(StepMarking); });
+    OnUpdateCommand(ID_BTN_BACK_MARKER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
+    OnCommand(ID_SLD_CROSSFADE, [this] {
+        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
+            FindWorkspaces()->CrossfadeControl().SetFade(float(slider->GetPos()) / 100.0f);
+    });
+    OnUpdateCommand(ID_SLD_CROSSFADE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
+    OnCommand(ID_BTN_PAINT, [] { FindWorkspaces()->CrossfadeControl().SetPaintMode(true); });
+    OnUpdateCommand(ID_BTN_PAINT, [](fw::CommandState* state) {
+        EnableIn(state, StepCrossfade);
+        const std::optional<Workspaces> spaces = FindWorkspaces();
+        state->SetCheck(spaces && spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
+    });
+    OnCommand(ID_BTN_ERASE, [] { FindWorkspaces()->CrossfadeControl().SetPaintMode(false); });
+    OnUpdateCommand(ID_BTN_ERASE, [](fw::CommandState* state) {
+        EnableIn(state, StepCrossfade);
+        const std::optional<Workspaces> spaces = FindWorkspaces();
+        state->SetCheck(spaces && !spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
+    });
+    OnCommand(ID_BTN_CLEAR_PEEPHOLE, [] { FindWorkspaces()->CrossfadeControl().ClearPeephole(); });
+    OnUpdateCommand(ID_BTN_CLEAR_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
+    OnCommand(ID_BTN_COMPOSITE, [this] { ShowResult(*this); });
+    OnUpdateCommand(ID_BTN_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
+
+    // ---- Result ---------------------------------------------------------------------
+    OnCommand(ID_BTN_BACK_COMPOSITE, [this] {
+        FindWorkspaces()->CrossfadeControl().SetPaintMode(true);
+        SwitchToStep(StepCrossfade);
+    });
+    OnUpdateCommand(ID_BTN_BACK_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    OnCommand(ID_SLD_BLUR, [this] {
+        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_BLUR))
+            FindWorkspaces()->CompositeControl().SetBlurSize(slider->GetPos());
+    });
+    OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    OnCommand(ID_BTN_SAVE_RESULT, [this] { SaveResult(*this); });
+    OnUpdateCommand(ID_BTN_SAVE_RESULT, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+}
+
+void CMainFrame::SwitchToStep(WorkflowStep step)
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    if (!workflow || workflow->currentStep == step)
+        return;
+    fw::View* from = WorkspaceOf(*workflow, workflow->currentStep);
+    fw::View* to = WorkspaceOf(*workflow, step);
+    if (!from || !to)
+        return;
+    // The frame lays out the child carrying the first pane id: hand it over.
+    const UINT fromId = from->GetDlgCtrlID();
+    const UINT toId = to->GetDlgCtrlID();
+    from->SetDlgCtrlID(toId);
+    to->SetDlgCtrlID(fromId);
+    from->ShowWindow(SW_HIDE);
+    to->ShowWindow(SW_SHOW);
+    SetActiveView(to, true);
+    RecalcLayout(true);
+    to->InvalidateRect(nullptr, true);
+    workflow->currentStep = step;
+}
+
+void CMainFrame::UpdateHelpPrompt()
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return;
+    switch (spaces->Step()) {
+    case StepComposite: SetHelpPrompt(IDS_PROMPT_SAVE); return;
+    case StepCrossfade: SetHelpPrompt(HasStrokes(*spaces) ? IDS_PROMPT_ERASE : IDS_PROMPT_PAINT); return;
+    case StepMarking: break;
+    }
+    CViewDualMarker& dualMarker = spaces->dualMarker;
+    if (!dualMarker.BothImagesShown())
+        SetHelpPrompt(IDS_PROMPT_SELECT_IMAGES);
+    else if (dualMarker.CanMerge())
+        SetHelpPrompt(IDS_PROMPT_MERGE);
+    else if (dualMarker.HasMarkers())
+        SetHelpPrompt(IDS_PROMPT_DRAG_POINTS);
+    else
+        SetHelpPrompt(IDS_PROMPT_MARK_POINTS);
+}
