@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace imageview {
@@ -22,6 +23,11 @@ struct BoxCase {
     int percent;
     int box;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BlurBoxSizeTest : public testing::TestWithParam<BoxCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace imageview {
@@ -12,6 +13,11 @@ struct NameCase {
     std::string path;
     ImageFileType type;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ImageFileTypeTest : public testing::TestWithParam<NameCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct HitCase {
     int hit;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HitMarkerTest : public testing::TestWithParam<HitCase> {};
 
 // Markers 0 and 1 overlap around (100, 100); marker 2 stands alone at (200, 50).
@@ -37,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HitCase{"OverlapLowerIndexWins", 1.0, 101, 100.5f, 0},
                     HitCase{"OnlySecondOfTheOverlap", 1.0, 105, 104, 1},
                     HitCase{"CornerIncluded", 1.0, 204, 46, 2},
+                    HitCase{"OppositeCornerIncluded", 1.0, 196, 54, 2},
                     HitCase{"JustOutside", 1.0, 204.01f, 50, -1},
                     HitCase{"ZoomedInSquareShrinks", 4.0, 201.01f, 50, -1},
                     HitCase{"ZoomedInEdgeIncluded", 4.0, 201, 49, 2},

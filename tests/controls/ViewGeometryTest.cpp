@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace imageview {
@@ -79,6 +80,11 @@ struct FitCase {
     double fit;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class FitZoomTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(FitZoomTest, FitsTheLargerRatio)
@@ -101,6 +107,11 @@ struct ZoomCase {
     double requested;
     double expected;
 };
+
+void PrintTo(const ZoomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LimitZoomTest : public testing::TestWithParam<ZoomCase> {};
 
@@ -143,6 +154,21 @@ TEST(ViewGeometryTest, PanStopsWhenAVisibleEdgeReachesTheOutermostPixelCentre)
     view.SetPan({500.0f, 250.0f});
     EXPECT_FLOAT_EQ(view.pan.x, 500.0f);
     EXPECT_FLOAT_EQ(view.pan.y, 250.0f);
+}
+
+// At zoom 10 a 10 x 10 image is 100 client pixels high, more than the 95 of the client area, yet the
+// 9.5 world units shown exceed the 9 between the outermost pixel centres: both edges overshoot, and
+// the left and top limits, tested first, win.
+TEST(ViewGeometryTest, WhenBothEdgesOvershootTheTopLeftPixelCentreStaysInTheCorner)
+{
+    View view(10, 10, 95, 95);
+    view.SetZoom(10.0);
+    view.SetPan({4.5f, 4.5f});
+    EXPECT_FLOAT_EQ(view.visibleRect.left, view.imageRect.left);
+    EXPECT_FLOAT_EQ(view.visibleRect.top, view.imageRect.top);
+    const ImagePoint topLeft = view.ToImage(0, 0);
+    EXPECT_NEAR(topLeft.x, 0.0f, kPixelTolerance);
+    EXPECT_NEAR(topLeft.y, 0.0f, kPixelTolerance);
 }
 
 TEST(ViewGeometryTest, DragMovesThePanByTheDistanceInImagePixels)
@@ -206,6 +232,11 @@ struct ClientToImageCase {
     bool onImage;
 };
 
+void PrintTo(const ClientToImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ClientToImageTest : public testing::TestWithParam<ClientToImageCase> {};
 
 // A 4 x 4 image filling a client area of 4 x zoom pixels, centred.
@@ -241,6 +272,11 @@ struct PlacementCase {
     double zoom;
     WorldPoint pan;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ViewRoundTripTest : public testing::TestWithParam<PlacementCase> {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,11 @@ struct TruncationCase {
     std::uint32_t markerPairs;
 };
 
+void PrintTo(const TruncationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProjectTruncationTest : public testing::TestWithParam<TruncationCase> {};
 
 // Cuts a real project short at every byte. A cut inside the marker pieces is always refused and
@@ -186,6 +192,11 @@ struct PathCase {
     Bytes prefix;
     std::size_t textBytes;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ArchiveStringTest : public testing::TestWithParam<PathCase> {};
 
@@ -234,6 +245,11 @@ struct DamageCase {
     Bytes bytes;
     std::string problem;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DamagedProjectTest : public testing::TestWithParam<DamageCase> {};
 
