@@ -103,8 +103,11 @@ void FrameWindow::InitialUpdateFrame(Document*, bool makeVisible)
         if (auto* first = dynamic_cast<View*>(FindFirstPane()))
             SetActiveView(first, false);
     }
-    for (View* view : findChildren<View*>())
-        view->OnInitialUpdate();
+    // Our classes carry no meta-object, so findChildren<View*> would not tell them apart.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* view = dynamic_cast<View*>(child))
+            view->OnInitialUpdate();
+    }
     OnUpdateFrameTitle();
     RecalcLayout();
     if (makeVisible)

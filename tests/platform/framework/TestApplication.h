@@ -6,10 +6,13 @@
 
 #include "platform/framework/Application.h"
 #include "platform/framework/Archive.h"
+#include "platform/framework/CaptionBar.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/DocumentTemplate.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/Resources.h"
+#include "platform/framework/RibbonBar.h"
+#include "platform/framework/RibbonSlider.h"
 #include "platform/framework/ScriptedDialogProvider.h"
 #include "platform/framework/View.h"
 
@@ -26,6 +29,9 @@ constexpr UINT ID_TEST_COMMAND = 32773;
 constexpr UINT ID_TEST_SLIDER = 32786;
 constexpr UINT ID_TEST_COLOUR = 32779;
 constexpr UINT ID_TEST_CHECK = 221;
+constexpr UINT ID_TEST_SECONDARY = 32772;
+constexpr UINT IDR_TEST_RIBBON = 307;
+constexpr UINT IDB_TEST_PROMPT = 230;
 
 class TestDocument : public fw::Document {
 public:
@@ -66,15 +72,43 @@ public:
     void OnInitialUpdate() override { ++initialUpdates; }
 };
 
+// The frame of the test application: a ribbon, a help prompt bar and the
+// commands the tests drive.
 class TestFrame : public fw::FrameWindow {
 public:
     bool commandEnabled = true;
     int commandRuns = 0;
+    int colourCommands = 0;
+    std::vector<int> sliderPositions;
+    fw::RibbonBar ribbon;
+    fw::CaptionBar prompt;
 
     TestFrame()
     {
         OnCommand(ID_TEST_COMMAND, [this] { ++commandRuns; });
         OnUpdateCommand(ID_TEST_COMMAND, [this](fw::CommandState* state) { state->Enable(commandEnabled); });
+        OnCommand(ID_TEST_SECONDARY, [] {});
+        OnCommand(ID_TEST_COLOUR, [this] { ++colourCommands; });
+        OnCommand(ID_TEST_SLIDER, [this] { sliderPositions.push_back(ribbon.FindByID<fw::RibbonSlider>(ID_TEST_SLIDER)->GetPos()); });
+        OnCommand(ID_TEST_CHECK, [this] {
+            prompt.ShowWindow(prompt.IsWindowVisible() ? SW_HIDE : SW_SHOW);
+            RecalcLayout();
+        });
+        OnUpdateCommand(ID_TEST_CHECK, [this](fw::CommandState* state) { state->SetCheck(!prompt.isHidden()); });
+    }
+
+protected:
+    int OnCreate(const fw::CreateContext* context) override
+    {
+        if (FrameWindow::OnCreate(context) == -1)
+            return -1;
+        ribbon.Create(this);
+        ribbon.LoadFromResource(IDR_TEST_RIBBON);
+        if (!prompt.Create(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, this, ID_TEST_CHECK))
+            return -1;
+        prompt.SetBitmap(IDB_TEST_PROMPT, RGB(255, 255, 255));
+        prompt.SetText("Select the primary (left) and secondary (right) images to load ...");
+        return 0;
     }
 };
 

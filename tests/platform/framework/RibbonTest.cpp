@@ -1,0 +1,248 @@
+#include "tests/platform/framework/TestApplication.h"
+
+#include "platform/framework/ImageStrip.h"
+#include "platform/framework/RibbonColorButton.h"
+#include "platform/framework/RibbonDefinition.h"
+#include "platform/framework/RibbonSlider.h"
+#include "platform/framework/VisualManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QToolButton>
+
+namespace fwtest {
+namespace {
+
+class RibbonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings(QStringLiteral("Quillfield"), QStringLiteral("FotoweldFrameworkTest")).clear();
+        InstallTestResources();
+        app = std::make_unique<TestApp>();
+        ASSERT_TRUE(app->InitInstance());
+        frame = app->Frame();
+        frame->resize(1100, 600);
+    }
+
+    fw::RibbonBar& Ribbon() { return frame->ribbon; }
+
+    void SendKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent event(type, key, modifiers, text);
+        QApplication::sendEvent(frame->GetActiveView(), &event);
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TestApp> app;
+    TestFrame* frame = nullptr;
+};
+
+TEST_F(RibbonTest, DisabledCommandDisablesItsButtonAndItsAccelerator)
+{
+    auto* merge = Ribbon().FindByID<QToolButton>(ID_TEST_COMMAND);
+    ASSERT_NE(merge, nullptr);
+    EXPECT_TRUE(merge->isEnabled());
+
+    frame->commandEnabled = false;
+    frame->RefreshCommandStates();
+    EXPECT_FALSE(merge->isEnabled());
+    SendKey(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier);
+    merge->click();
+    EXPECT_EQ(frame->commandRuns, 0);
+
+    frame->commandEnabled = true;
+    frame->RefreshCommandStates();
+    EXPECT_TRUE(merge->isEnabled());
+    SendKey(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier);
+    merge->click();
+    EXPECT_EQ(frame->commandRuns, 2);
+}
+
+TEST_F(RibbonTest, CommandsWithoutHandlerAreDisabledOnTheRibbon)
+{
+    frame->RefreshCommandStates();
+    EXPECT_FALSE(Ribbon().FindByID<QToolButton>(32771)->isEnabled());
+    EXPECT_FALSE(Ribbon().FindByID<QToolButton>(ID_FILE_PRINT_DIRECT)->isEnabled());
+    EXPECT_TRUE(Ribbon().FindByID<QToolButton>(ID_FILE_NEW)->isEnabled());
+}
+
+TEST_F(RibbonTest, SliderPositionIsSetAndReadByIdAndOnlyTheUserSendsTheCommand)
+{
+    auto* slider = Ribbon().FindByID<fw::RibbonSlider>(ID_TEST_SLIDER);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 50);
+    EXPECT_EQ(slider->GetRangeMin(), 0);
+    EXPECT_EQ(slider->GetRangeMax(), 100);
+    EXPECT_EQ(slider->width(), 100);
+
+    slider->SetPos(70);
+    EXPECT_EQ(slider->GetPos(), 70);
+    EXPECT_TRUE(frame->sliderPositions.empty());
+
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(frame->sliderPositions, std::vector<int>{71});
+}
+
+TEST_F(RibbonTest, ColourButtonColourIsSetAndReadByIdWithRedInTheLowestByte)
+{
+    auto* colour = Ribbon().FindByID<fw::RibbonColorButton>(ID_TEST_COLOUR);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetColor(), RGB(128, 255, 128));
+    EXPECT_EQ(colour->GetColor(), 0x80FF80u);
+
+    colour->SetColor(RGB(1, 2, 3));
+    EXPECT_EQ(colour->GetColor(), 0x030201u);
+    EXPECT_EQ(frame->colourCommands, 0);
+
+    colour->ChooseColor(RGB(255, 0, 0));
+    EXPECT_EQ(colour->GetColor(), 0x0000FFu);
+    EXPECT_EQ(frame->colourCommands, 1);
+
+    dialogs->AnswerColor(QColor(10, 20, 30));
+    colour->ChooseOtherColor();
+    EXPECT_EQ(colour->GetColor(), RGB(10, 20, 30));
+    colour->ChooseOtherColor(); // cancelled
+    EXPECT_EQ(colour->GetColor(), RGB(10, 20, 30));
+    EXPECT_EQ(frame->colourCommands, 2);
+
+    colour->click();
+    EXPECT_EQ(frame->colourCommands, 3);
+}
+
+TEST_F(RibbonTest, CheckBoxShowsTheCheckAndTogglesTheCaptionBar)
+{
+    frame->RefreshCommandStates();
+    auto* box = Ribbon().FindByID<QCheckBox>(ID_TEST_CHECK);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(frame->prompt.GetText(), "Select the primary (left) and secondary (right) images to load ...");
+    const QRect withPrompt = frame->GetActiveView()->geometry();
+    EXPECT_EQ(withPrompt.top(), Ribbon().height() + frame->prompt.height());
+
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(frame->prompt.isHidden());
+    EXPECT_EQ(frame->GetActiveView()->geometry().top(), Ribbon().height());
+}
+
+TEST_F(RibbonTest, ReadsLikeARibbon)
+{
+    frame->show();
+    QApplication::processEvents();
+    auto* merge = Ribbon().FindByID<QToolButton>(ID_TEST_COMMAND);
+    auto* remove = Ribbon().FindByID<QToolButton>(32778);
+    ASSERT_TRUE(merge && remove);
+    EXPECT_EQ(merge->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(merge->iconSize(), QSize(32, 32));
+    EXPECT_GT(merge->height(), 2 * remove->height());
+    EXPECT_GT(merge->mapTo(frame, QPoint()).y(), 40) << "the band lies under the tabs row";
+    EXPECT_EQ(Ribbon().GetCategoryCount(), 2);
+    QStringList captions;
+    for (QLabel* label : Ribbon().findChildren<QLabel*>("ribbonPanelCaption")) {
+        if (label->isVisible())
+            captions << label->text();
+    }
+    EXPECT_EQ(captions, (QStringList{"Select images", "Mark and merge images", "Composite image", "View"}));
+
+    EXPECT_EQ(Ribbon().FindByID(ID_TEST_COLOUR)->toolTip(), "<b>Marker colour</b><br>Select marker colour");
+    EXPECT_TRUE(Ribbon().FindByID(ID_TEST_SLIDER)->toolTip().isEmpty());
+
+    // Under a display, FOTOWELD_SHOWCASE_SECONDS keeps the frame up for a screenshot.
+    const int seconds = qEnvironmentVariableIntValue("FOTOWELD_SHOWCASE_SECONDS");
+    if (seconds > 0) {
+        frame->ShowWindow(SW_SHOWMAXIMIZED);
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < seconds * 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+TEST_F(RibbonTest, AltShowsKeyTipsAndTheirKeysReachTheElements)
+{
+    SendKey(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    SendKey(QEvent::KeyRelease, Qt::Key_Alt);
+    ASSERT_TRUE(Ribbon().AreKeyTipsShown());
+    QStringList shown;
+    for (QLabel* label : Ribbon().findChildren<QLabel*>("ribbonKeyTip"))
+        shown << label->text();
+    for (const char* key : {"F", "H", "X", "A", "1"})
+        EXPECT_TRUE(shown.contains(key)) << key;
+
+    SendKey(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(Ribbon().GetActiveCategory(), 1);
+    SendKey(QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_FALSE(Ribbon().AreKeyTipsShown());
+
+    Ribbon().SetActiveCategory(0);
+    Ribbon().ShowKeyTips();
+    SendKey(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, "h");
+    SendKey(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
+    EXPECT_FALSE(Ribbon().AreKeyTipsShown());
+    EXPECT_TRUE(frame->prompt.isHidden());
+}
+
+TEST_F(RibbonTest, VisualStylesRecolourTheBarsAndWindows7ChangesTheApplicationButton)
+{
+    fw::VisualManager::SetOffice2007Scheme(fw::VisualManager::Office2007Scheme::Black);
+    fw::VisualManager::SetLook(fw::VisualManager::Look::Office2007);
+    const QString black = Ribbon().styleSheet();
+    fw::VisualManager::SetOffice2007Scheme(fw::VisualManager::Office2007Scheme::Aqua);
+    fw::VisualManager::SetLook(fw::VisualManager::Look::Office2007);
+    EXPECT_NE(Ribbon().styleSheet(), black);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), fw::VisualManager::GetColours().window);
+
+    Ribbon().SetWindows7Look(true);
+    auto* application = Ribbon().findChild<QToolButton*>("ribbonApplicationButton");
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(application->text(), "File");
+    Ribbon().SetWindows7Look(false);
+    EXPECT_TRUE(application->text().isEmpty());
+}
+
+TEST(RibbonDefinitionTest, RejectsWhatIsNotARibbon)
+{
+    QString error;
+    EXPECT_FALSE(fw::RibbonDefinition::Parse("<menu/>", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(fw::RibbonDefinition::Parse("<ribbon><category name='A'><wheel/></category></ribbon>", &error));
+    EXPECT_TRUE(error.contains("wheel")) << error.toStdString();
+    EXPECT_FALSE(fw::RibbonDefinition::Parse("<ribbon><category><panel><colorButton color='nope'/></panel></category></ribbon>"));
+
+    const auto ribbon = fw::RibbonDefinition::Parse(
+        "<ribbon><category name='Home' keytip='H'><panel name='P'>"
+        "<slider id='5' width='80' min='-10' max='10' pos='3'/><colorButton id='6' color='#102030' automatic='#000000'/>"
+        "</panel></category></ribbon>");
+    ASSERT_TRUE(ribbon);
+    const auto& elements = ribbon->categories.at(0).panels.at(0).elements;
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].minimum, -10);
+    EXPECT_EQ(elements[0].position, 3);
+    EXPECT_EQ(elements[1].colour, RGB(0x10, 0x20, 0x30));
+    EXPECT_EQ(elements[1].automaticColour, RGB(0, 0, 0));
+}
+
+TEST(ImageStripTest, CutsIntoSquaresLeftToRight)
+{
+    QImage strip(48, 16, QImage::Format_ARGB32);
+    strip.fill(Qt::red);
+    for (int y = 0; y < 16; ++y)
+        strip.setPixelColor(20, y, Qt::blue);
+    const fw::ImageStrip images(strip);
+    ASSERT_EQ(images.GetCount(), 3);
+    EXPECT_EQ(images.GetImage(1).size(), QSize(16, 16));
+    EXPECT_EQ(images.GetImage(1).pixelColor(4, 0), QColor(Qt::blue));
+    EXPECT_TRUE(images.GetImage(-1).isNull());
+    EXPECT_TRUE(images.GetImage(3).isNull());
+    EXPECT_EQ(fw::ImageStrip(strip, 2).GetImage(0).size(), QSize(24, 16));
+}
+
+} // namespace
+} // namespace fwtest
