@@ -3,6 +3,7 @@
 // floor, cv::warpAffine (INTER_LINEAR) of one 6000 x 4000 RGBA image into the same frame.
 
 #include "graphics/ShaderPrograms.h"
+#include "platform/gpu/D2D1.h"
 #include "platform/gpu/D3D11.h"
 
 #include <benchmark/benchmark.h>
@@ -160,6 +161,46 @@ void BM_SimpleFrame(benchmark::State& state)
         scene.Draw();
 }
 BENCHMARK(BM_SimpleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peephole overlay of the crossfade control: its image-sized bitmap drawn over the frame
+// at opacity 0.35 with linear interpolation, rectangles given bottom row first.
+void BM_PeepholeOverlay(benchmark::State& state)
+{
+    gpu::ComPtr<ID3D11Device> device;
+    D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0x21, nullptr, 0, D3D11_SDK_VERSION, &device,
+                      nullptr, nullptr);
+    const D3D11_TEXTURE2D_DESC desc{FrameWidth, FrameHeight, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
+                                    D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
+    gpu::ComPtr<ID3D11Texture2D> texture;
+    device->CreateTexture2D(&desc, nullptr, &texture);
+    gpu::ComPtr<IDXGISurface> surface;
+    texture->QueryInterface(IID_PPV_ARGS(&surface));
+    gpu::ComPtr<ID2D1Factory> factory;
+    D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &factory);
+    gpu::ComPtr<ID2D1RenderTarget> target;
+    factory->CreateDxgiSurfaceRenderTarget(
+        surface.Get(),
+        D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_DEFAULT,
+                                     D2D1::PixelFormat(DXGI_FORMAT_R8G8B8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED)),
+        &target);
+    gpu::ComPtr<ID2D1BitmapRenderTarget> peephole;
+    target->CreateCompatibleRenderTarget(D2D1::SizeF(ImageWidth, ImageHeight), D2D1::SizeU(ImageWidth, ImageHeight),
+                                         &peephole);
+    peephole->BeginDraw();
+    peephole->Clear(D2D1::ColorF(1, 0, 0, 1));
+    peephole->EndDraw();
+    gpu::ComPtr<ID2D1Bitmap> bitmap;
+    peephole->GetBitmap(&bitmap);
+    const float left = (FrameWidth - ImageWidth * FitZoom) / 2, top = (FrameHeight - ImageHeight * FitZoom) / 2;
+    const D2D1_RECT_F destination{left, top + ImageHeight * FitZoom, left + ImageWidth * FitZoom, top};
+    const D2D1_RECT_F source{0, ImageHeight - 1, ImageWidth - 1, 0};
+    for (auto _ : state) {
+        target->BeginDraw();
+        target->DrawBitmap(bitmap.Get(), destination, 0.35f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, source);
+        target->EndDraw();
+    }
+}
+BENCHMARK(BM_PeepholeOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: one bilinear resampling of one RGBA photo into the frame, fitted and centred.
 void BM_WarpAffineFloor(benchmark::State& state)

@@ -37,10 +37,14 @@ bool DescriptionValid(const D3D11_TEXTURE2D_DESC* d, const D3D11_SUBRESOURCE_DAT
 
 } // namespace
 
+// Zeroed memory from calloc costs no pass over the pixels: large blocks come as fresh pages
+// that are zero until first written, which an upload right after creation does once.
 Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description)
     : device(owner), desc(description), rowPitch(std::size_t(description.Width) * 4),
-      bytes(new uint8_t[rowPitch * description.Height]())
+      bytes(static_cast<uint8_t*>(std::calloc(rowPitch * description.Height, 1)))
 {
+    if (!bytes)
+        throw std::bad_alloc();
 }
 
 HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,

@@ -5,6 +5,7 @@
 #include "platform/gpu/D3D11.h"
 #include "platform/gpu/Rasterizer.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace gpu {
@@ -41,10 +42,14 @@ public:
 private:
     Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc);
 
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+
     ComPtr<ID3D11Device> device;
     D3D11_TEXTURE2D_DESC desc;
     std::size_t rowPitch;
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], FreeBytes> bytes;
 };
 
 } // namespace gpu
