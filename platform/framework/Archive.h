@@ -73,6 +73,15 @@ public:
     Archive& operator>>(int64_t& value);
     Archive& operator>>(float& value);
 
+    // No implicit widths: a bool or char would be promoted to a 4-byte int, a double
+    // has no field in the layout. Write them as uint8_t or float.
+    Archive& operator<<(bool) = delete;
+    Archive& operator<<(char) = delete;
+    Archive& operator<<(double) = delete;
+    Archive& operator>>(bool&) = delete;
+    Archive& operator>>(char&) = delete;
+    Archive& operator>>(double&) = delete;
+
     // Length prefix (1, 3, 7 or 15 bytes), then the bytes without terminator.
     void WriteString(const std::string& text);
     std::string ReadString();
