@@ -18,6 +18,8 @@ public:
     // control: 0.5). The mask's pixels are shared, not copied. A failed load leaves the
     // control empty.
     void SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask);
+    // Primary and secondary image are both shown (the mask is not asked for).
+    bool HasImage() override;
     // Shows the result: the peephole mask blurred with the box for `blurPercent` (0 to 100),
     // after the largest box was set to a fifth of the mask's larger side.
     void ComposeResult(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& peephole,
@@ -38,7 +40,6 @@ protected:
     void BindVertexShader() override;
     void BindPixelShader() override;
     void BindShaderResources() override;
-    bool HasImage() override;
     void GetFadeValues(float* a, float* b) override;
     // After the three images are placed, before the fitted view is drawn.
     virtual void LoadImages() {}

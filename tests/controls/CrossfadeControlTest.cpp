@@ -1,0 +1,425 @@
+#include "tests/controls/BlendControlHarness.h"
+#include "tests/support/LogCapture.h"
+
+#include "platform/framework/Archive.h"
+#include "platform/framework/ArchiveException.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Both images the same grey, so only the overlay tints the frame: 35 % green where the
+// peephole is painted, 35 % red elsewhere.
+constexpr int Grey = 128;
+
+enum class Tint { Red, Green };
+
+Tint TintAt(const CImageViewBase& control, int x, int y)
+{
+    const QColor shown = FramePixel(control, x, y);
+    return shown.green() > shown.red() ? Tint::Green : Tint::Red;
+}
+
+// A crossfade control of `clientWidth` x `clientHeight` showing a grey image of the given
+// size, with the whole image valid unless `validity` says otherwise.
+std::unique_ptr<CrossfadeProbe> MakeCrossfade(int clientWidth, int clientHeight, int imageWidth, int imageHeight,
+                                              cv::Mat validity = {})
+{
+    auto control = MakeControl<CrossfadeProbe>(clientWidth, clientHeight);
+    if (validity.empty())
+        validity = Uniform(imageWidth, imageHeight, 255, 255, 255);
+    control->SetSourceImages(Uniform(imageWidth, imageHeight, Grey, Grey, Grey),
+                             Uniform(imageWidth, imageHeight, Grey, Grey, Grey), validity);
+    return control;
+}
+
+void RightClick(QWidget& control, QPoint at)
+{
+    SendMouse(control, QEvent::MouseButtonPress, Qt::RightButton, at);
+    SendMouse(control, QEvent::MouseButtonRelease, Qt::RightButton, at);
+}
+
+QPoint ClientOf(const CrossfadeProbe& control, float imageX, float imageY)
+{
+    const imageview::ClientPoint point = control.ImageToClient(imageX, imageY);
+    return {int(point.x), int(point.y)};
+}
+
+std::string ErrorLine(const char* message, HRESULT hr)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", unsigned(hr));
+    return std::string(message) + " - (" + code + ") : " + CGlobal::FormatErrorText(hr);
+}
+
+// ---- Painting with the mouse -----------------------------------------------------------------
+
+TEST(CrossfadeControl, ARightClickPaintsOneDotFiftyClientPixelsAcross)
+{
+    auto control = MakeCrossfade(200, 200, 200, 200); // zoom 1
+    ASSERT_EQ(TintAt(*control, 100, 100), Tint::Red);
+
+    RightClick(*control, {100, 100});
+
+    ASSERT_EQ(control->GetStrokes().size(), 1u);
+    const PeepholeStroke& dot = control->GetStrokes().front();
+    EXPECT_EQ(dot.x1, dot.x2);
+    EXPECT_EQ(dot.y1, dot.y2);
+    EXPECT_FLOAT_EQ(dot.width, 50.0f);
+    EXPECT_TRUE(dot.paint);
+    int across = 0;
+    for (int x = 0; x < 200; ++x)
+        across += TintAt(*control, x, 100) == Tint::Green ? 1 : 0;
+    constexpr int RimTolerance = 2; // anti-aliased rim and the overlay's half-pixel placement
+    EXPECT_NEAR(across, 50, RimTolerance);
+    EXPECT_EQ(fw::Window::GetCapture(), nullptr);
+}
+
+struct WidthCase {
+    const char* name;
+    double zoom;
+    float width;
+};
+
+class CrossfadeStrokeWidth : public testing::TestWithParam<WidthCase> {};
+
+TEST_P(CrossfadeStrokeWidth, IsFiftyClientPixelsInImagePixelsAtTheZoomOfPainting)
+{
+    auto control = MakeCrossfade(200, 200, 400, 400); // fit zoom 0.5
+    control->SetZoom(GetParam().zoom, true);
+    RightClick(*control, {100, 100});
+    control->SetZoom(1.0, true);
+
+    ASSERT_EQ(control->GetStrokes().size(), 1u);
+    EXPECT_FLOAT_EQ(control->GetStrokes().front().width, GetParam().width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrossfadeStrokeWidth,
+                         testing::Values(WidthCase{"ZoomTwo", 2.0, 25.0f}, WidthCase{"ZoomHalf", 0.5, 100.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrossfadeControl, LeavingTheImageDrawsNothingAndComingBackJoinsFromTheLastPointInside)
+{
+    auto control = MakeCrossfade(200, 200, 200, 100); // zoom 1, image on client rows 50 to 150
+    float startX = 0, startY = 0, endX = 0, endY = 0;
+    ASSERT_TRUE(control->ClientToImage(40, 80, &startX, &startY));
+    ASSERT_TRUE(control->ClientToImage(160, 120, &endX, &endY));
+
+    SendMouse(*control, QEvent::MouseButtonPress, Qt::RightButton, {40, 80});
+    SendMouse(*control, QEvent::MouseMove, Qt::RightButton, {100, 10});
+    SendMouse(*control, QEvent::MouseMove, Qt::RightButton, {100, 190});
+    SendMouse(*control, QEvent::MouseMove, Qt::RightButton, {160, 120});
+    SendMouse(*control, QEvent::MouseButtonRelease, Qt::RightButton, {160, 120});
+
+    const std::vector<PeepholeStroke> expected{{startX, startY, startX, startY, 50.0f, true},
+                                               {startX, startY, endX, endY, 50.0f, true}};
+    EXPECT_EQ(control->GetStrokes(), expected);
+    EXPECT_EQ(TintAt(*control, 100, 100), Tint::Green); // on the joining segment
+    EXPECT_EQ(TintAt(*control, 95, 52), Tint::Red);     // near any segment towards the outside points
+}
+
+TEST(CrossfadeControl, TheLeftButtonPansAndPaintingNeverPans)
+{
+    auto control = MakeCrossfade(100, 100, 200, 200);
+    control->SetZoom(2.0, true);
+    const float panX = control->GetPanX();
+
+    SendMouse(*control, QEvent::MouseButtonPress, Qt::RightButton, {50, 50});
+    SendMouse(*control, QEvent::MouseMove, Qt::RightButton, {70, 50});
+    SendMouse(*control, QEvent::MouseButtonRelease, Qt::RightButton, {70, 50});
+    EXPECT_FLOAT_EQ(control->GetPanX(), panX);
+    EXPECT_EQ(control->GetStrokes().size(), 2u);
+
+    SendMouse(*control, QEvent::MouseButtonPress, Qt::LeftButton, {50, 50});
+    SendMouse(*control, QEvent::MouseMove, Qt::LeftButton, {70, 50});
+    SendMouse(*control, QEvent::MouseButtonRelease, Qt::LeftButton, {70, 50});
+    EXPECT_FLOAT_EQ(control->GetPanX(), panX - 10.0f); // 20 client pixels at zoom 2
+    EXPECT_EQ(control->GetStrokes().size(), 2u);
+}
+
+TEST(CrossfadeControl, NothingIsPaintedOutsideTheImageOrWithoutImages)
+{
+    auto empty = MakeControl<CrossfadeProbe>(200, 200);
+    RightClick(*empty, {100, 100});
+    EXPECT_FALSE(empty->HasStrokes());
+    EXPECT_EQ(fw::Window::GetCapture(), nullptr);
+
+    auto control = MakeCrossfade(200, 200, 200, 100);
+    SendMouse(*control, QEvent::MouseButtonPress, Qt::RightButton, {100, 20});
+    EXPECT_FALSE(control->HasStrokes());
+    EXPECT_EQ(fw::Window::GetCapture(), nullptr);
+    SendMouse(*control, QEvent::MouseButtonRelease, Qt::RightButton, {100, 20});
+}
+
+// ---- Paint, erase and the result mask ----------------------------------------------------------
+
+struct OverlapCase {
+    const char* name;
+    std::vector<bool> modes; // one dot at the same place per entry: true paints
+    bool painted;
+};
+
+class CrossfadeOverlap : public testing::TestWithParam<OverlapCase> {};
+
+TEST_P(CrossfadeOverlap, TheLaterStrokeDecides)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    for (const bool paint : GetParam().modes) {
+        control->SetPaintMode(paint);
+        control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
+    }
+    EXPECT_EQ(TintAt(*control, 50, 50), GetParam().painted ? Tint::Green : Tint::Red);
+    EXPECT_EQ(control->GetPeephole().at<cv::Vec3b>(50, 50), cv::Vec3b::all(GetParam().painted ? 255 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrossfadeOverlap,
+    testing::Values(OverlapCase{"Paint", {true}, true}, OverlapCase{"EraseOnNothing", {false}, false},
+                    OverlapCase{"PaintThenErase", {true, false}, false}, OverlapCase{"EraseThenPaint", {false, true}, true},
+                    OverlapCase{"PaintErasePaint", {true, false, true}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrossfadeControl, PeepholeIsSetOnlyWherePaintedAndValid)
+{
+    cv::Mat validity = Uniform(100, 80, 255, 255, 255);
+    validity.colRange(0, 50).setTo(cv::Scalar::all(0));
+    auto control = MakeCrossfade(100, 80, 100, 80, validity);
+    EXPECT_EQ(cv::countNonZero(control->GetPeephole().reshape(1)), 0);
+
+    control->PaintSegment({10.0f, 40.0f}, {90.0f, 40.0f}); // 50 wide: rows 15 to 65
+
+    const cv::Mat peephole = control->GetPeephole();
+    ASSERT_EQ(peephole.rows, 80);
+    ASSERT_EQ(peephole.cols, 100);
+    ASSERT_EQ(peephole.type(), CV_8UC3);
+    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 70), cv::Vec3b::all(255)); // painted, valid
+    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 30), cv::Vec3b::all(0));   // painted, not valid
+    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 70), cv::Vec3b::all(0));    // valid, not painted
+    cv::Mat twoValued;
+    cv::inRange(peephole, cv::Scalar::all(1), cv::Scalar::all(254), twoValued);
+    EXPECT_EQ(cv::countNonZero(twoValued), 0);
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------------
+
+TEST(CrossfadeControl, AResizeKeepsTheOverlay)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->PaintSegment({30.0f, 30.0f}, {30.0f, 30.0f});
+
+    control->resize(160, 120);
+    control->OnSize(0, 160, 120);
+
+    const QPoint painted = ClientOf(*control, 30.0f, 30.0f);
+    const QPoint unpainted = ClientOf(*control, 80.0f, 80.0f);
+    EXPECT_EQ(TintAt(*control, painted.x(), painted.y()), Tint::Green);
+    EXPECT_EQ(TintAt(*control, unpainted.x(), unpainted.y()), Tint::Red);
+    EXPECT_TRUE(control->HasStrokes());
+}
+
+TEST(CrossfadeControl, NewSourceImagesStartAnEmptyPeepholeAtHalfFade)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->SetFade(0.8f);
+    control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
+
+    control->SetSourceImages(Uniform(100, 100, Grey, Grey, Grey), Uniform(100, 100, Grey, Grey, Grey),
+                             Uniform(100, 100, 255, 255, 255));
+
+    EXPECT_FALSE(control->HasStrokes());
+    EXPECT_EQ(TintAt(*control, 50, 50), Tint::Red);
+    EXPECT_FLOAT_EQ(control->GetFade(), 0.5f);
+}
+
+TEST(CrossfadeControl, ClearPeepholeForgetsTheStrokesAndTurnsTheOverlayRed)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
+    control->ClearPeephole();
+    EXPECT_FALSE(control->HasStrokes());
+    EXPECT_EQ(TintAt(*control, 50, 50), Tint::Red);
+    EXPECT_EQ(cv::countNonZero(control->GetPeephole().reshape(1)), 0);
+}
+
+// ---- Project file ---------------------------------------------------------------------------
+
+QByteArray StrokeBytes(const std::vector<PeepholeStroke>& strokes, const std::vector<std::uint8_t>& flags)
+{
+    QByteArray bytes;
+    const auto append = [&bytes](const void* value, int size) { bytes.append(static_cast<const char*>(value), size); };
+    const std::uint32_t count = std::uint32_t(strokes.size());
+    append(&count, 4); // little-endian on this machine, as the file is
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const float fields[] = {strokes[i].x1, strokes[i].y1, strokes[i].x2, strokes[i].y2, strokes[i].width};
+        append(fields, sizeof fields);
+        append(&flags[i], 1);
+    }
+    return bytes;
+}
+
+QByteArray Store(CImageViewCrossfade& control)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    fw::Archive archive(buffer, fw::Archive::Mode::Store, "project.fotoweld");
+    control.Serialize(archive);
+    archive.Close();
+    return bytes;
+}
+
+void Load(CImageViewCrossfade& control, QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    fw::Archive archive(buffer, fw::Archive::Mode::Load, "project.fotoweld");
+    control.Serialize(archive);
+}
+
+const std::vector<PeepholeStroke> TwoStrokes{{10.5f, 20.0f, 60.0f, 20.0f, 25.0f, true},
+                                             {60.0f, 20.0f, 60.0f, 70.25f, 12.5f, false}};
+
+TEST(CrossfadeControl, StrokesAreStoredAsCountThenTwentyOneBytesEach)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    EXPECT_EQ(Store(*control), QByteArray(4, '\0'));
+
+    Load(*control, StrokeBytes(TwoStrokes, {1, 0}));
+
+    EXPECT_EQ(control->GetStrokes(), TwoStrokes);
+    EXPECT_EQ(Store(*control), StrokeBytes(TwoStrokes, {1, 0}));
+}
+
+TEST(CrossfadeControl, AnyNonZeroFlagLoadsAsPaintAndIsStoredAsOne)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    Load(*control, StrokeBytes({TwoStrokes[0]}, {7}));
+    ASSERT_EQ(control->GetStrokes().size(), 1u);
+    EXPECT_TRUE(control->GetStrokes().front().paint);
+    EXPECT_EQ(Store(*control), StrokeBytes({TwoStrokes[0]}, {1}));
+}
+
+TEST(CrossfadeControl, LoadedStrokesShowAndTheNextStrokePaintsInTheCurrentMode)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->SetPaintMode(true);
+    const std::vector<PeepholeStroke> paintThenErase{{20.0f, 20.0f, 20.0f, 20.0f, 20.0f, true},
+                                                     {80.0f, 80.0f, 80.0f, 80.0f, 20.0f, true},
+                                                     {80.0f, 80.0f, 80.0f, 80.0f, 20.0f, false}};
+    Load(*control, StrokeBytes(paintThenErase, {1, 1, 0}));
+    EXPECT_EQ(TintAt(*control, 20, 20), Tint::Green);
+    EXPECT_EQ(TintAt(*control, 80, 80), Tint::Red);
+
+    RightClick(*control, {50, 50});
+
+    EXPECT_EQ(TintAt(*control, 50, 50), Tint::Green);
+    EXPECT_TRUE(control->GetStrokes().back().paint);
+}
+
+TEST(CrossfadeControl, AFileEndingInsideTheStrokesKeepsWhatWasReadAndTheOverlayUsable)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->SetPaintMode(false);
+    QByteArray bytes = StrokeBytes(TwoStrokes, {1, 0});
+    bytes.chop(3);
+
+    EXPECT_THROW(Load(*control, bytes), fw::ArchiveException);
+
+    EXPECT_EQ(control->GetStrokes(), std::vector<PeepholeStroke>{TwoStrokes[0]});
+    control->DrawScene();
+    ASSERT_EQ(TintAt(*control, 30, 20), Tint::Green); // the painting stroke that was read
+    control->PaintSegment({30.0f, 20.0f}, {30.0f, 20.0f}); // still in Erase mode
+    EXPECT_EQ(TintAt(*control, 30, 20), Tint::Red);
+}
+
+// ---- Failures ---------------------------------------------------------------------------------
+
+struct SurfaceFaultCase {
+    const char* name;
+    const char* operation;
+    const char* message;
+};
+
+class CrossfadeSurfaceFault : public testing::TestWithParam<SurfaceFaultCase> {};
+
+// Whatever surface is missing, the strokes are painted, loaded and stored as ever, and the
+// mask is all 0 when it cannot be rebuilt.
+TEST_P(CrossfadeSurfaceFault, IsLoggedAndTheStrokesStillCount)
+{
+    FaultScope faults;
+    const SurfaceFaultCase& c = GetParam();
+    auto control = MakeControl<CrossfadeProbe>(100, 100);
+    LogCapture log;
+    control->FailWhenMakingSurfaces(c.operation, E_OUTOFMEMORY);
+    control->SetSourceImages(Uniform(100, 100, Grey, Grey, Grey), Uniform(100, 100, Grey, Grey, Grey),
+                             Uniform(100, 100, 255, 255, 255));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{ErrorLine(c.message, E_OUTOFMEMORY)});
+
+    RightClick(*control, {50, 50});
+    Load(*control, StrokeBytes(TwoStrokes, {1, 0}));
+    control->ClearPeephole();
+    Load(*control, StrokeBytes(TwoStrokes, {1, 0}));
+
+    EXPECT_EQ(Store(*control), StrokeBytes(TwoStrokes, {1, 0}));
+    const cv::Mat peephole = control->GetPeephole();
+    EXPECT_EQ(peephole.size(), cv::Size(100, 100));
+    const bool maskSurfaceMissing = std::string(c.message).find("WIC") != std::string::npos;
+    EXPECT_EQ(peephole.at<cv::Vec3b>(20, 30), cv::Vec3b::all(maskSurfaceMissing ? 0 : 255));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrossfadeSurfaceFault,
+    testing::Values(
+        SurfaceFaultCase{"MaskBitmap", "IWICImagingFactory::CreateBitmap",
+                         "CImageViewCrossfade::LoadImages() - unable to create readable WIC bitmap for peephole"},
+        SurfaceFaultCase{"MaskTarget", "ID2D1Factory::CreateWicBitmapRenderTarget",
+                         "CImageViewCrossfade::LoadImages() - unable to create WIC render target for peephole"},
+        SurfaceFaultCase{"Overlay", "ID2D1RenderTarget::CreateCompatibleRenderTarget",
+                         "CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create render target for peephole"},
+        SurfaceFaultCase{"OverlayBrush", "ID2D1RenderTarget::CreateSolidColorBrush",
+                         "CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create brush for peephole painting"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MaskFaultCase {
+    const char* name;
+    const char* operation;
+    int failingCalls;
+    const char* message;
+};
+
+class CrossfadeMaskFault : public testing::TestWithParam<MaskFaultCase> {};
+
+TEST_P(CrossfadeMaskFault, IsLoggedAndGivesAnAllZeroMask)
+{
+    FaultScope faults;
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
+    LogCapture log;
+    gpu::InjectFault(GetParam().operation, E_OUTOFMEMORY, GetParam().failingCalls);
+
+    const cv::Mat peephole = control->GetPeephole();
+
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{ErrorLine(GetParam().message, E_OUTOFMEMORY)});
+    EXPECT_EQ(peephole.size(), cv::Size(100, 100));
+    EXPECT_EQ(cv::countNonZero(peephole.reshape(1)), 0);
+    EXPECT_EQ(control->GetPeephole().at<cv::Vec3b>(50, 50), cv::Vec3b::all(255)); // the next call works
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrossfadeMaskFault,
+    testing::Values(MaskFaultCase{"Brush", "ID2D1RenderTarget::CreateSolidColorBrush", 1,
+                                  "CImageViewCrossfade::GetPeephole() - unable to create brush for WIC render target"},
+                    // The replay locks the surface for drawing first; both locks fail.
+                    MaskFaultCase{"Lock", "IWICBitmap::Lock", 2,
+                                  "CImageViewCrossfade::GetPeephole() - unable to lock WIC bitmap bits"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
