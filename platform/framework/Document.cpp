@@ -37,6 +37,11 @@ bool Document::OnNewDocument()
     return true;
 }
 
+bool Document::CanOpenDocument(const QString&)
+{
+    return true;
+}
+
 bool Document::OnOpenDocument(const QString& path)
 {
     QFile file(path);

@@ -25,6 +25,9 @@ public:
 
     // New: empties the document. False stops the New.
     virtual bool OnNewDocument();
+    // Before an Open changes anything: false (after telling the user) refuses `path`,
+    // and the open document stays as it was. The default accepts every file.
+    virtual bool CanOpenDocument(const QString& path);
     // Open: reads `path` through Serialize; false (after telling the user) on failure.
     virtual bool OnOpenDocument(const QString& path);
     // Save: writes `path` through Serialize; false (after telling the user) on failure.

@@ -42,6 +42,8 @@ Document* DocumentTemplate::OpenDocumentFile(const QString& path)
     if (firstDocument) {
         if (!CreateDocumentAndFrame())
             return nullptr;
+    } else if (!path.isEmpty() && !document->CanOpenDocument(path)) {
+        return nullptr;
     } else if (!document->SaveModified()) {
         return nullptr;
     }
@@ -53,7 +55,7 @@ Document* DocumentTemplate::OpenDocumentFile(const QString& path)
                 CloseAllDocuments();
             return nullptr;
         }
-    } else if (document->OnOpenDocument(path)) {
+    } else if ((!firstDocument || document->CanOpenDocument(path)) && document->OnOpenDocument(path)) {
         document->SetPathName(path);
     } else {
         // The document may hold part of the file now; as a new, untitled document

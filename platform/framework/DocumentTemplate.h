@@ -33,7 +33,8 @@ public:
     QString GetFilter() const;
 
     // New when `path` is empty, else Open. Returns the document, or null when the
-    // operation failed; after a failed Open the document is a new, untitled one.
+    // operation failed. A file the document refuses (CanOpenDocument) leaves an open
+    // document as it was; after any other failed Open the document is a new, untitled one.
     Document* OpenDocumentFile(const QString& path);
 
     Document* GetDocument() const { return document.get(); }
