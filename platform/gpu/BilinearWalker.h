@@ -81,6 +81,15 @@ public:
         return Mix(Load64(top), Load64(top + pitch), static_cast<uint32_t>(tx & 255), static_cast<uint32_t>(ty & 255));
     }
 
+    // Either of the above, chosen for this sample alone.
+    Lanes Sample() const
+    {
+        const int64_t ix = Fixed8(x) >> 8, iy = Fixed8(y) >> 8;
+        const bool inside = data && static_cast<uint64_t>(ix) < static_cast<uint64_t>(maxX) &&
+                            static_cast<uint64_t>(iy) < static_cast<uint64_t>(maxY);
+        return inside ? SampleInterior() : SampleClamped();
+    }
+
     Lanes SampleClamped() const
     {
         if (!data)

@@ -1,6 +1,7 @@
 #include "platform/gpu/Painter2D.h"
 
 #include "platform/gpu/Bitmap2D.h"
+#include "platform/gpu/ScaledBitmapBlend.h"
 #include "platform/gpu/StrokeStyle2D.h"
 
 #include <QPen>
@@ -152,6 +153,15 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
     const QRectF sourceUnits = QRectF(QPointF(src.left, src.top), QPointF(src.right, src.bottom)).normalized();
     const QRectF sourcePixels(sourceUnits.left() * pixels->DpiX() / 96.0, sourceUnits.top() * pixels->DpiY() / 96.0,
                               sourceUnits.width() * pixels->DpiX() / 96.0, sourceUnits.height() * pixels->DpiY() / 96.0);
+    const QTransform pixelsToUnits = QTransform::fromScale(96.0 / pixels->DpiX(), 96.0 / pixels->DpiY());
+    const QTransform toDevice = pixelsToUnits * toDestination * painter.worldTransform();
+    auto* target = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
+    if (interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && target && target->format() == image.format() &&
+        toDevice.type() <= QTransform::TxScale) {
+        BlendScaledBitmap(*target, image, {toDevice.m11(), toDevice.dx()}, {toDevice.m22(), toDevice.dy()},
+                          toDevice.mapRect(sourcePixels), opacity);
+        return;
+    }
     painter.save();
     painter.setTransform(toDestination, true);
     painter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));

@@ -158,16 +158,21 @@ TEST_P(DrawBitmapTest, MapsSourceCornersOntoDestinationCorners)
     MakeSurfaceTarget();
     const gpu::ComPtr<ID2D1Bitmap> bitmap = GradientBitmap(target.Get(), 4, 4);
     const BitmapCase& c = GetParam();
-    target->BeginDraw();
-    target->DrawBitmap(bitmap.Get(), c.destination, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, c.source);
-    ASSERT_EQ(target->EndDraw(), S_OK);
-    // Destination 0..32 square, 8 pixels per bitmap pixel.
-    for (int by = 0; by < 4; ++by) {
-        for (int bx = 0; bx < 4; ++bx) {
-            const int shownY = c.mirroredVertically ? 3 - by : by;
-            const Pixel p = At(bx * 8 + 4, shownY * 8 + 4);
-            EXPECT_EQ(p[0], 40 * bx) << bx << "," << by;
-            EXPECT_EQ(p[1], 40 * by) << bx << "," << by;
+    for (const auto mode : {D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR}) {
+        target->BeginDraw();
+        target->DrawBitmap(bitmap.Get(), c.destination, 1.0f, mode, c.source);
+        ASSERT_EQ(target->EndDraw(), S_OK);
+        // Destination 0..32 square, 8 pixels per bitmap pixel; linear sampling at a pixel
+        // centre mixes in 1/16 of the neighbour.
+        const int tolerance = mode == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR ? 3 : 0;
+        for (int by = 0; by < 4; ++by) {
+            for (int bx = 0; bx < 4; ++bx) {
+                const int shownY = c.mirroredVertically ? 3 - by : by;
+                const Pixel p = At(bx * 8 + 4, shownY * 8 + 4);
+                EXPECT_NEAR(p[0], 40 * bx, tolerance) << bx << "," << by << " mode " << mode;
+                EXPECT_NEAR(p[1], 40 * by, tolerance) << bx << "," << by << " mode " << mode;
+                EXPECT_EQ(p[3], 255);
+            }
         }
     }
 }
@@ -191,11 +196,13 @@ TEST_F(Drawing2DTest, BitmapOpacityBlendsOverWhatIsThere)
     gpu::ComPtr<ID2D1Bitmap> bitmap;
     ASSERT_EQ(overlay->GetBitmap(&bitmap), S_OK);
     target->BeginDraw();
-    target->DrawBitmap(bitmap.Get(), D2D1::RectF(0, 0, 16, 16), 0.35f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+    target->DrawBitmap(bitmap.Get(), D2D1::RectF(0, 0, 16.5f, 16), 0.35f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                        nullptr);
     ASSERT_EQ(target->EndDraw(), S_OK);
-    EXPECT_NEAR(At(8, 8)[0], 0.35 * 255, 2);
+    EXPECT_NEAR(At(8, 8)[0], 0.35 * 255, 1);
     EXPECT_EQ(At(8, 8)[3], 255);
+    EXPECT_NEAR(At(16, 8)[0], 0.35 * 0.5 * 255, 1) << "the half-covered edge column";
+    EXPECT_EQ(At(17, 8)[0], 0);
 }
 
 TEST_F(Drawing2DTest, CompatibleBitmapKeepsItsPixelsAndTakesWholeCopies)
