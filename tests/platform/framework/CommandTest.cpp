@@ -18,7 +18,7 @@ class CommandTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Quillfield"), QStringLiteral("FotoweldFrameworkTest")).clear();
+        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
         InstallTestResources();
         app = std::make_unique<TestApp>();
         ASSERT_TRUE(app->InitInstance());

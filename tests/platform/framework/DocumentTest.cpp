@@ -18,7 +18,7 @@ class DocumentTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Quillfield"), QStringLiteral("FotoweldFrameworkTest")).clear();
+        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
         InstallTestResources();
         StartApp();
     }

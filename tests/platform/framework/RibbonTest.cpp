@@ -23,7 +23,7 @@ class RibbonTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Quillfield"), QStringLiteral("FotoweldFrameworkTest")).clear();
+        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
         InstallTestResources();
         app = std::make_unique<TestApp>();
         ASSERT_TRUE(app->InitInstance());

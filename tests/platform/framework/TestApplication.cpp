@@ -1,6 +1,9 @@
 #include "tests/platform/framework/TestApplication.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
+#include <QSettings>
 #include <QPainter>
 
 namespace fwtest {
@@ -99,6 +102,15 @@ void InstallTestResources()
         {QKeySequence(Qt::CTRL | Qt::Key_N), ID_FILE_NEW},
         {QKeySequence(Qt::CTRL | Qt::Key_M), ID_TEST_COMMAND},
     };
+}
+
+QString SettingsName()
+{
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QStringLiteral("FotoweldFrameworkTest");
+    if (test)
+        name += QStringLiteral("-%1-%2").arg(test->test_suite_name(), test->name()).replace('/', '-');
+    return name;
 }
 
 ScriptedDialogs::ScriptedDialogs()

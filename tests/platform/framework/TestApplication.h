@@ -33,6 +33,9 @@ constexpr UINT ID_TEST_SECONDARY = 32772;
 constexpr UINT IDR_TEST_RIBBON = 307;
 constexpr UINT IDB_TEST_PROMPT = 230;
 
+// "FotoweldFrameworkTest-<suite>-<test>" for the running test; its settings are emptied once per test.
+QString SettingsName();
+
 class TestDocument : public fw::Document {
 public:
     std::vector<uint8_t> bytes;
@@ -114,8 +117,10 @@ protected:
 
 class TestApp : public fw::Application {
 public:
+    // Each test names its own settings (by the running test's name), so tests
+    // that run at the same time in other processes never share a settings file.
     explicit TestApp(QStringList arguments = {})
-        : Application(QStringLiteral("FotoweldFrameworkTest"))
+        : Application(SettingsName())
     {
         SetCommandLine(arguments);
     }
