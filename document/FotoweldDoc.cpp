@@ -1,0 +1,287 @@
+#include "document/FotoweldDoc.h"
+
+#include "document/WorkflowHost.h"
+#include "platform/framework/Application.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/DialogProvider.h"
+#include "platform/framework/FrameWindow.h"
+#include "platform/gpu/SystemErrorText.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+#include "views/Workflow.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <cstdint>
+#include <span>
+
+namespace {
+
+struct Workspaces {
+    CViewDualMarker& dualMarker;
+    CViewCrossfade& crossfade;
+    CViewComposite& composite;
+};
+
+// A project is the state of all three workspaces; without them there is nothing to read or write.
+std::optional<Workspaces> FindWorkspaces()
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    if (!workflow || !workflow->pViewDualMarker || !workflow->pViewCrossfade || !workflow->pViewComposite)
+        return std::nullopt;
+    if (!workflow->pViewDualMarker->leftPane || !workflow->pViewDualMarker->rightPane)
+        return std::nullopt;
+    return Workspaces{*workflow->pViewDualMarker, *workflow->pViewCrossfade, *workflow->pViewComposite};
+}
+
+CWorkflowHost* Host()
+{
+    return dynamic_cast<CWorkflowHost*>(fw::Application::Get());
+}
+
+void SwitchToStep(WorkflowStep step)
+{
+    CWorkflow* workflow = CWorkflow::Get();
+    CWorkflowHost* host = Host();
+    if (workflow && host && workflow->currentStep != step)
+        host->SwitchToStep(step);
+}
+
+void RefreshWorkspace()
+{
+    if (CWorkflowHost* host = Host())
+        host->RefreshWorkspace();
+}
+
+void TellOpenFailure(const QString& path, const QString& reason)
+{
+    fw::MessageBox(QStringLiteral("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), reason),
+        MB_OK | MB_ICONERROR);
+}
+
+// The whole file, or why it cannot be read.
+std::optional<QByteArray> ReadWholeFile(const QString& path, QString& failure)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        failure = file.errorString();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+project::ProjectFileLayout CFotoweldDoc::CheckLayout(const QByteArray& bytes)
+{
+    return project::CheckProjectFileLayout(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+}
+
+std::optional<QString> CFotoweldDoc::LayoutProblem(const QByteArray& bytes)
+{
+    const project::ProjectFileLayout layout = CheckLayout(bytes);
+    if (layout.readable)
+        return std::nullopt;
+    return DamageText(layout);
+}
+
+QString CFotoweldDoc::DamageText(const project::ProjectFileLayout& layout)
+{
+    return QStringLiteral("The project file is damaged: %1.").arg(QString::fromStdString(layout.problem));
+}
+
+bool CFotoweldDoc::OnNewDocument()
+{
+    if (!fw::Document::OnNewDocument())
+        return false;
+    ForgetProject();
+    SwitchToStep(StepMarking);
+    RefreshWorkspace();
+    return true;
+}
+
+bool CFotoweldDoc::CanOpenDocument(const QString& path)
+{
+    QString failure;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, failure);
+    std::optional<QString> problem = bytes ? LayoutProblem(*bytes) : failure;
+    if (problem)
+        TellOpenFailure(path, *problem);
+    return !problem;
+}
+
+bool CFotoweldDoc::OnOpenDocument(const QString& path)
+{
+    if (const std::optional<QString> failure = ReadProject(path)) {
+        TellOpenFailure(path, *failure);
+        return false;
+    }
+    SetModifiedFlag(false);
+    TellMissingImages();
+    return true;
+}
+
+std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
+{
+    if (!FindWorkspaces())
+        return QStringLiteral("The workspaces to show the project in do not exist.");
+    QString failure;
+    const std::optional<QByteArray> bytes = ReadWholeFile(path, failure);
+    if (!bytes)
+        return failure;
+    const project::ProjectFileLayout layout = CheckLayout(*bytes);
+    if (!layout.readable)
+        return DamageText(layout);
+    // Read from the bytes just checked: the file may change on disk meanwhile.
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    layoutBeingRead = layout;
+    try {
+        fw::Archive archive(buffer, fw::Archive::Mode::Load, path);
+        Serialize(archive);
+    } catch (const fw::ArchiveException& exception) {
+        layoutBeingRead.reset();
+        return FailureText(exception);
+    } catch (const std::bad_alloc&) {
+        layoutBeingRead.reset();
+        return QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed();
+    }
+    layoutBeingRead.reset();
+    return std::nullopt;
+}
+
+void CFotoweldDoc::Serialize(fw::Archive& archive)
+{
+    if (archive.IsStoring())
+        StoreProject(archive);
+    else
+        LoadProject(archive);
+}
+
+void CFotoweldDoc::StoreProject(fw::Archive& archive)
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return;
+    spaces->dualMarker.Serialize(archive);
+    // Until a merge gives the crossfade control a peephole of its own, the strokes of the
+    // project that was read are the peephole.
+    if (spaces->crossfade.crossfadeControl.HasImage() || keptStrokes.empty())
+        spaces->crossfade.Serialize(archive);
+    else
+        StoreKeptStrokes(archive);
+    RefreshWorkspace();
+}
+
+void CFotoweldDoc::LoadProject(fw::Archive& archive)
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return;
+    ForgetProject();
+    spaces->dualMarker.Serialize(archive);
+    NoteMissingImages();
+    LoadPeephole(archive);
+    RefreshWorkspace();
+}
+
+void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
+{
+    const Workspaces spaces = *FindWorkspaces();
+    CViewDualMarker& dualMarker = spaces.dualMarker;
+    if (!dualMarker.CanMerge() || !dualMarker.Merge()) {
+        KeepUnreplayedStrokes(archive);
+        SwitchToStep(StepMarking);
+        return;
+    }
+    CImageViewCrossfade& crossfadeControl = spaces.crossfade.crossfadeControl;
+    crossfadeControl.SetSourceImages(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    spaces.crossfade.alignedSecondary = dualMarker.alignedSecondary;
+    spaces.crossfade.Serialize(archive);
+    if (CWorkflowHost* host = Host())
+        host->ShowCrossfadePosition(int(crossfadeControl.GetFade() * 100.0f));
+    SwitchToStep(crossfadeControl.HasStrokes() ? StepCrossfade : StepMarking);
+}
+
+void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
+{
+    // Only a checked file tells whether a stroke piece follows markers that cannot merge.
+    if (!layoutBeingRead || layoutBeingRead->strokePiece != project::StrokePiece::Complete)
+        return;
+    std::uint32_t count = 0;
+    archive >> count;
+    keptStrokes.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PeepholeStroke stroke;
+        std::uint8_t paint = 0;
+        archive >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.width >> paint;
+        stroke.paint = paint != 0;
+        keptStrokes.push_back(stroke);
+    }
+}
+
+void CFotoweldDoc::StoreKeptStrokes(fw::Archive& archive) const
+{
+    archive << std::uint32_t(keptStrokes.size());
+    for (const PeepholeStroke& stroke : keptStrokes)
+        archive << stroke.x1 << stroke.y1 << stroke.x2 << stroke.y2 << stroke.width
+                << std::uint8_t(stroke.paint ? 1 : 0);
+}
+
+void CFotoweldDoc::ForgetProject()
+{
+    keptStrokes.clear();
+    missingImages.clear();
+    // The first document is started before the crossfade and composite workspaces exist.
+    CWorkflow* workflow = CWorkflow::Get();
+    if (!workflow)
+        return;
+    if (CViewDualMarker* dualMarker = workflow->pViewDualMarker) {
+        dualMarker->ResetWorkspace();
+        for (CViewMarker* pane : {dualMarker->leftPane, dualMarker->rightPane}) {
+            if (pane) {
+                pane->imagePath.clear();
+                pane->image.release();
+            }
+        }
+    }
+    if (CViewCrossfade* crossfade = workflow->pViewCrossfade) {
+        crossfade->crossfadeControl.ClearImage();
+        crossfade->alignedSecondary.release();
+    }
+    if (CViewComposite* composite = workflow->pViewComposite)
+        composite->compositeControl.ClearImage();
+}
+
+void CFotoweldDoc::NoteMissingImages()
+{
+    const Workspaces spaces = *FindWorkspaces();
+    for (const CViewMarker* pane : {spaces.dualMarker.leftPane, spaces.dualMarker.rightPane}) {
+        if (!pane->imagePath.empty() && pane->image.empty())
+            missingImages.push_back(pane->imagePath);
+    }
+}
+
+void CFotoweldDoc::TellMissingImages() const
+{
+    if (missingImages.empty())
+        return;
+    QStringList paths;
+    for (const std::string& path : missingImages)
+        paths << QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    fw::MessageBox(QStringLiteral("The project is open, but these image files could not be found or read:\n%1\n"
+                                  "Their markers are kept, and saving the project keeps naming the files.")
+                       .arg(paths.join('\n')),
+        MB_OK | MB_ICONWARNING);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The project document. It holds no data of its own beyond what the workspaces cannot:
+// a project is the workspaces' state, written and read in a fixed order (the primary
+// pane's path and markers, the secondary pane's, then the peephole strokes).
+//
+// Opening checks the whole file first, so a damaged or cut-short project changes nothing;
+// image files it names that cannot be read are told to the user once the project is open.
+
+#include "controls/PeepholeStroke.h"
+#include "document/ProjectFileLayout.h"
+#include "platform/framework/Document.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class CFotoweldDoc : public fw::Document {
+public:
+    // New forgets images, paths, markers, strokes and results and returns to marking.
+    bool OnNewDocument() override;
+    // Refuses (after telling the user) a file that cannot be read or whose layout is damaged.
+    bool CanOpenDocument(const QString& path) override;
+    // Reads the project, then tells the user which of its image files could not be read.
+    bool OnOpenDocument(const QString& path) override;
+    void Serialize(fw::Archive& archive) override;
+
+    // Reads project `path` into the workspaces without asking or telling the user. Returns
+    // why it cannot be read (the workspaces are then unchanged), or nothing.
+    std::optional<QString> ReadProject(const QString& path);
+    // The image files named by the last project read that could not be read.
+    const std::vector<std::string>& GetMissingImages() const { return missingImages; }
+
+    // Why `bytes` cannot be a project, or nothing.
+    static std::optional<QString> LayoutProblem(const QByteArray& bytes);
+
+private:
+    static project::ProjectFileLayout CheckLayout(const QByteArray& bytes);
+    static QString DamageText(const project::ProjectFileLayout& layout);
+
+    void StoreProject(fw::Archive& archive);
+    void LoadProject(fw::Archive& archive);
+    // Merges and replays the strokes when the project allows it; the step that results.
+    void LoadPeephole(fw::Archive& archive);
+    void KeepUnreplayedStrokes(fw::Archive& archive);
+    void StoreKeptStrokes(fw::Archive& archive) const;
+    void ForgetProject();
+    void NoteMissingImages();
+    void TellMissingImages() const;
+
+    // Strokes of a project that could not merge, written back by the next save until a
+    // merge starts a new peephole.
+    std::vector<PeepholeStroke> keptStrokes;
+    std::vector<std::string> missingImages;
+    // The checked layout of the file being read; set only while reading.
+    std::optional<project::ProjectFileLayout> layoutBeingRead;
+};
