@@ -35,7 +35,7 @@ public:
     virtual std::optional<QColor> GetColor(const QColor& initial, QWidget* parent) = 0;
     // IDOK, IDCANCEL, IDYES or IDNO, as the MB_ buttons in `type` allow.
     virtual int MessageBox(const QString& text, const QString& caption, UINT type) = 0;
-    // The dialog's result code (IDOK, IDCANCEL).
+    // The id of the button that ended the dialog (IDOK, IDCANCEL...).
     virtual int RunModal(QDialog& dialog) = 0;
 
     static DialogProvider& Current();

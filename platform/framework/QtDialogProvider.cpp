@@ -76,7 +76,9 @@ int QtDialogProvider::MessageBox(const QString& text, const QString& caption, UI
 
 int QtDialogProvider::RunModal(QDialog& dialog)
 {
-    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    // A dialog ends with the id of its button (IDOK is QDialog::Accepted); Escape rejects.
+    const int result = dialog.exec();
+    return result == QDialog::Rejected ? IDCANCEL : result;
 }
 
 } // namespace fw

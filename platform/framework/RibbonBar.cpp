@@ -30,9 +30,9 @@ namespace {
 // Heights in pixels.
 constexpr int quickAccessHeight = 24;
 constexpr int tabRowHeight = 24;
-constexpr int bandHeight = 98;
+constexpr int bandHeight = 102;
 constexpr int elementHeight = 22;    // one row of small elements; three fill a column
-constexpr int largeButtonHeight = 66;
+constexpr int largeButtonHeight = 70;
 constexpr int smallRowsPerColumn = 3;
 constexpr int orbSize = 44;          // the round application button spans both top rows
 

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QSettings>
 
 namespace fwtest {
@@ -171,6 +174,26 @@ TEST_F(DocumentTest, ProjectOnTheCommandLineIsOpenedAtStart)
     StartApp({path});
     EXPECT_EQ(app->Doc()->GetPathName(), path);
     EXPECT_EQ(app->Doc()->bytes, (std::vector<uint8_t>{4, 2}));
+}
+
+TEST_F(DocumentTest, FileDroppedOnTheFrameIsOpened)
+{
+    const QString path = PathOf("dropped.fwtest");
+    app->Doc()->bytes = {8};
+    ASSERT_TRUE(app->Doc()->DoSave(path));
+    ASSERT_TRUE(app->Frame()->SendCommand(ID_FILE_NEW));
+    app->Frame()->DragAcceptFiles();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(app->Frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(app->Frame(), &drop);
+
+    EXPECT_EQ(app->Doc()->GetPathName(), path);
+    EXPECT_EQ(app->Doc()->bytes, std::vector<uint8_t>{8});
 }
 
 TEST_F(DocumentTest, FirstDocumentIsNewAndItsViewHadItsInitialUpdate)

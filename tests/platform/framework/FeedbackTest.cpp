@@ -1,6 +1,7 @@
 #include "tests/platform/framework/TestApplication.h"
 
 #include "platform/framework/CommandLineInfo.h"
+#include "platform/framework/Dialog.h"
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/WaitCursor.h"
 
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 
 namespace fwtest {
 namespace {
@@ -37,6 +40,33 @@ TEST(ScriptedDialogsTest, AnswerInOrderAndFallBackToCancel)
     EXPECT_EQ(questions[0].type, MB_YESNO);
     EXPECT_EQ(questions[5].kind, Kind::Modal);
     EXPECT_EQ(questions[5].text, "About Test");
+}
+
+TEST(DialogTest, AboutBoxIsBuiltFromItsDescriptionAndRunsThroughTheProvider)
+{
+    fw::DialogDescription about;
+    about.caption = "About Test";
+    about.width = 255;
+    about.height = 100;
+    about.items = {
+        {fw::DialogItem::Kind::Icon, 0, {}, 112, QRect(20, 20, 30, 30)},
+        {fw::DialogItem::Kind::Text, 0, "Test, Version 1.0", 0, QRect(60, 20, 180, 16)},
+        {fw::DialogItem::Kind::DefaultButton, IDOK, "OK", 0, QRect(170, 66, 75, 23)},
+    };
+    fw::Dialog dialog(about);
+    EXPECT_EQ(dialog.windowTitle(), "About Test");
+    EXPECT_EQ(dialog.size(), QSize(255, 100));
+    const auto labels = dialog.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    const auto buttons = dialog.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_TRUE(buttons.front()->isDefault());
+    EXPECT_EQ(buttons.front()->geometry(), QRect(170, 66, 75, 23));
+
+    ScriptedDialogs dialogs;
+    dialogs->AnswerModal(IDOK);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialogs->Questions().at(0).text, "About Test");
 }
 
 TEST(FileDialogTest, SaveAddsTheDefaultExtensionOnlyToABareName)
