@@ -5,7 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 using gpu::ComPtr;
@@ -77,6 +79,32 @@ private:
     D2D1_COLOR_F modeColour;
     ComPtr<ID2D1StrokeStyle> style;
 };
+
+// 0xFF where the mask surface pixel (B, G, R, A) has any coverage, the anti-aliased rim too,
+// and the validity pixel is set; else 0. The mask stays two-valued: the blur softens it.
+inline std::uint32_t Selected(const BYTE* coverage, const std::uint8_t* valid)
+{
+    return (coverage[0] != 0) & (valid[0] != 0) ? 0xFFu : 0u;
+}
+
+// One result row, three equal bytes a pixel. Four pixels (12 bytes) go out as three 32-bit
+// words, which keeps the pass at memory speed.
+void CombineRow(const BYTE* coverage, const std::uint8_t* valid, std::uint8_t* out, int width)
+{
+    static_assert(std::endian::native == std::endian::little, "the words are packed low byte first");
+    int x = 0;
+    for (; x + 4 <= width; x += 4, coverage += 16, valid += 12, out += 12) {
+        const std::uint32_t m0 = Selected(coverage, valid);
+        const std::uint32_t m1 = Selected(coverage + 4, valid + 3);
+        const std::uint32_t m2 = Selected(coverage + 8, valid + 6);
+        const std::uint32_t m3 = Selected(coverage + 12, valid + 9);
+        const std::uint32_t words[3] = {m0 | m0 << 8 | m0 << 16 | m1 << 24, m1 | m1 << 8 | m2 << 16 | m2 << 24,
+                                        m2 | m3 << 8 | m3 << 16 | m3 << 24};
+        std::memcpy(out, words, sizeof words);
+    }
+    for (; x < width; ++x, coverage += 4, valid += 3, out += 3)
+        std::memset(out, int(Selected(coverage, valid)), 3);
+}
 
 } // namespace
 
@@ -332,20 +360,10 @@ bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
         return false;
     }
 
-    // Any coverage counts (the anti-aliased rim too): the mask is two-valued, the blur softens it.
     const cv::Mat& validity = displayedMask;
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const BYTE* coverage = bits + std::size_t(y) * stride; // B, G, R, A
-            const std::uint8_t* valid = validity.ptr<std::uint8_t>(y);
-            std::uint8_t* out = result.ptr<std::uint8_t>(y);
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t value = (coverage[4 * x] != 0) & (valid[3 * x] != 0) ? 255 : 0;
-                out[3 * x] = value;
-                out[3 * x + 1] = value;
-                out[3 * x + 2] = value;
-            }
-        }
+        for (int y = rows.start; y < rows.end; ++y)
+            CombineRow(bits + std::size_t(y) * stride, validity.ptr<std::uint8_t>(y), result.ptr<std::uint8_t>(y), width);
     });
     return true;
 }

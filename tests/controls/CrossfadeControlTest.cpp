@@ -189,20 +189,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrossfadeControl, PeepholeIsSetOnlyWherePaintedAndValid)
 {
-    cv::Mat validity = Uniform(100, 80, 255, 255, 255);
+    // 102 columns: the last two are past the rows' four-pixel steps.
+    cv::Mat validity = Uniform(102, 80, 255, 255, 255);
     validity.colRange(0, 50).setTo(cv::Scalar::all(0));
-    auto control = MakeCrossfade(100, 80, 100, 80, validity);
+    auto control = MakeCrossfade(102, 80, 102, 80, validity);
     EXPECT_EQ(cv::countNonZero(control->GetPeephole().reshape(1)), 0);
 
-    control->PaintSegment({10.0f, 40.0f}, {90.0f, 40.0f}); // 50 wide: rows 15 to 65
+    control->PaintSegment({10.0f, 40.0f}, {90.0f, 40.0f}); // 50 wide: rows 15 to 65, columns to 115
 
     const cv::Mat peephole = control->GetPeephole();
     ASSERT_EQ(peephole.rows, 80);
-    ASSERT_EQ(peephole.cols, 100);
+    ASSERT_EQ(peephole.cols, 102);
     ASSERT_EQ(peephole.type(), CV_8UC3);
-    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 70), cv::Vec3b::all(255)); // painted, valid
-    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 30), cv::Vec3b::all(0));   // painted, not valid
-    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 70), cv::Vec3b::all(0));    // valid, not painted
+    for (const int column : {50, 70, 97, 100, 101})
+        EXPECT_EQ(peephole.at<cv::Vec3b>(40, column), cv::Vec3b::all(255)) << "painted and valid, column " << column;
+    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 30), cv::Vec3b::all(0)); // painted, not valid
+    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 70), cv::Vec3b::all(0));  // valid, not painted
+    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 101), cv::Vec3b::all(0));
     cv::Mat twoValued;
     cv::inRange(peephole, cv::Scalar::all(1), cv::Scalar::all(254), twoValued);
     EXPECT_EQ(cv::countNonZero(twoValued), 0);
