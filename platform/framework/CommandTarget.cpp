@@ -45,7 +45,9 @@ bool CommandTarget::ExecuteCommand(UINT id)
     const CommandEntry* entry = FindCommand(id);
     if (!entry)
         return false;
-    entry->handler(id);
+    // A copy: the handler may bind further commands, which moves the entries.
+    const auto handler = entry->handler;
+    handler(id);
     return true;
 }
 
@@ -53,7 +55,8 @@ bool CommandTarget::UpdateCommandState(CommandState& state)
 {
     if (const UpdateEntry* entry = FindUpdate(state.GetId())) {
         state.Enable(true); // the handler starts from enabled and says otherwise
-        entry->handler(&state);
+        const auto handler = entry->handler;
+        handler(&state);
         return true;
     }
     if (FindCommand(state.GetId())) {
