@@ -21,10 +21,8 @@ struct IWICBitmap;
 
 // ---- Codes --------------------------------------------------------------------------------
 constexpr HRESULT D2DERR_WRONG_STATE = MakeHResult(0x88990001);
-constexpr HRESULT D2DERR_NOT_INITIALIZED = MakeHResult(0x88990002);
-constexpr HRESULT D2DERR_UNSUPPORTED_OPERATION = MakeHResult(0x88990003);
+// A failure of a hardware target; this layer never has it, tests inject it.
 constexpr HRESULT D2DERR_RECREATE_TARGET = MakeHResult(0x8899000C);
-constexpr HRESULT D2DERR_WRONG_FACTORY = MakeHResult(0x88990012);
 constexpr HRESULT D2DERR_UNSUPPORTED_PIXEL_FORMAT = MakeHResult(0x88982F80);
 
 // ---- Plain types -------------------------------------------------------------------------

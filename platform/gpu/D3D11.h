@@ -22,9 +22,6 @@
 
 using LPCSTR = const char*;
 
-// ---- Codes --------------------------------------------------------------------------------
-constexpr HRESULT D3D11_ERROR_TOO_MANY_UNIQUE_STATE_OBJECTS = MakeHResult(0x887C0001);
-
 // ---- Device creation ---------------------------------------------------------------------
 enum D3D_DRIVER_TYPE : int32_t {
     D3D_DRIVER_TYPE_UNKNOWN = 0,

@@ -15,10 +15,9 @@
 
 // ---- Codes --------------------------------------------------------------------------------
 constexpr HRESULT DXGI_ERROR_INVALID_CALL = MakeHResult(0x887A0001);
-constexpr HRESULT DXGI_ERROR_NOT_FOUND = MakeHResult(0x887A0002);
+// Failures of a hardware device; this layer never has them, tests inject them.
 constexpr HRESULT DXGI_ERROR_UNSUPPORTED = MakeHResult(0x887A0004);
 constexpr HRESULT DXGI_ERROR_DEVICE_REMOVED = MakeHResult(0x887A0005);
-constexpr HRESULT DXGI_ERROR_WAS_STILL_DRAWING = MakeHResult(0x887A000A);
 
 // ---- Formats and plain types -------------------------------------------------------------
 enum DXGI_FORMAT : int32_t {
