@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 namespace fwtest {
@@ -105,6 +106,27 @@ TEST_F(CommandTest, CommandWithoutHandlerIsDisabledAndRangesReachTheirHandler)
     EXPECT_TRUE(target.ExecuteCommand(210));
     EXPECT_FALSE(target.ExecuteCommand(220));
     EXPECT_EQ(target.ran, (std::vector<UINT>{210}));
+}
+
+TEST_F(CommandTest, MenuBarFromAResourceSitsOnTopAndSendsItsCommands)
+{
+    fw::Resources::Module().menus[IDR_TEST] = fw::MenuItem::Popup({}, {fw::MenuItem::Popup("&File",
+        {fw::MenuItem::Command("&New\tCtrl+N", ID_FILE_NEW), fw::MenuItem::Separator(),
+            fw::MenuItem::Command("Recent File", ID_FILE_MRU_FILE1), fw::MenuItem::Command("&Run", ID_TEST_COMMAND)})});
+    app->Frame()->SetMenu(IDR_TEST);
+    app->Frame()->RefreshCommandStates();
+
+    auto* bar = app->Frame()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->geometry().top(), 0);
+    EXPECT_GE(app->Frame()->ribbon.geometry().top(), bar->geometry().bottom());
+    QMenu* file = bar->actions().front()->menu();
+    ASSERT_EQ(file->actions().size(), 4);
+    EXPECT_EQ(file->actions()[0]->text(), "&New\tCtrl+N");
+    EXPECT_TRUE(file->actions()[0]->isEnabled());
+    EXPECT_FALSE(file->actions()[2]->isEnabled()) << "no recent file yet";
+    file->actions()[3]->trigger();
+    EXPECT_EQ(app->Frame()->commandRuns, 1);
 }
 
 TEST_F(CommandTest, ExitClosesTheMainFrame)

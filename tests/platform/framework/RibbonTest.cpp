@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QSettings>
 #include <QToolButton>
 
@@ -163,6 +165,35 @@ TEST_F(RibbonTest, ReadsLikeARibbon)
         while (shown.elapsed() < seconds * 1000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+}
+
+TEST_F(RibbonTest, ApplicationMenuListsTheRecentDocumentsAndOpensThem)
+{
+    QTemporaryDir directory;
+    const QString first = directory.filePath("first.fwtest");
+    const QString second = directory.filePath("second.fwtest");
+    app->Doc()->bytes = {1};
+    ASSERT_TRUE(app->Doc()->DoSave(first));
+    app->Doc()->bytes = {2};
+    ASSERT_TRUE(app->Doc()->DoSave(second));
+
+    QMenu* menu = Ribbon().findChild<QToolButton*>("ribbonApplicationButton")->menu();
+    emit menu->aboutToShow();
+    QToolButton* firstEntry = nullptr;
+    QStringList texts;
+    for (QToolButton* button : menu->findChildren<QToolButton*>()) {
+        texts << button->text();
+        if (button->text() == "&2 first.fwtest")
+            firstEntry = button;
+    }
+    EXPECT_TRUE(texts.contains("&1 second.fwtest")) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts.contains("New"));
+    EXPECT_TRUE(texts.contains("Exit"));
+    ASSERT_NE(firstEntry, nullptr);
+
+    firstEntry->click();
+    EXPECT_EQ(app->Doc()->GetPathName(), first);
+    EXPECT_EQ(app->Doc()->bytes, std::vector<uint8_t>{1});
 }
 
 TEST_F(RibbonTest, AltShowsKeyTipsAndTheirKeysReachTheElements)
