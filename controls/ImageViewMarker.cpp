@@ -320,6 +320,10 @@ bool CImageViewMarker::OnImageRButtonDown(int x, int y)
     float imageY = 0.0f;
     if (!HasImage() || !partner || !partner->HasImage() || !ClientToImage(x, y, &imageX, &imageY))
         return true;
+    // Marker i pairs with the partner's marker i: while the lists differ in length (a project
+    // read with one image missing), a new marker would pair with the wrong one.
+    if (partner->MarkerCount() != MarkerCount())
+        return true;
     AddMarker(imageX, imageY);
     SelectMarker(MarkerCount() - 1);
     const imageview::RelativePosition relative = imageview::ToRelative({imageX, imageY}, imageRect);

@@ -32,6 +32,8 @@ public:
     bool CanMerge();
     // Both images are shown and the primary control holds a marker.
     bool HasMarkers();
+    // Both marker controls show an image.
+    bool BothImagesShown();
     // Both controls lose image and markers, and the alignment results go; the panes keep
     // their paths and decoded images.
     void ResetWorkspace();
@@ -59,7 +61,6 @@ protected:
     void OnDraw(QPainter& painter) override;
 
 private:
-    bool BothImagesShown();
     int PrimaryMarkerCount() const;
 
     bool layoutReady = false;
