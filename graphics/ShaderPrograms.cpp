@@ -152,10 +152,14 @@ void CrossfadeSpan(const PixelSpan& span, uint32_t fadeScale, BilinearWalker pri
     uint8_t* out = span.target;
     for (int i = 0; i < span.count; ++i, out += 4) {
         const uint32_t weight = (gpu::RedOf(Sample<Interior>(mask)) * fadeScale + 32768) >> 16;
-        Lanes colour = Sample<Interior>(primary);
-        // Where the secondary has no weight it is not read at all.
-        if (weight != 0)
-            colour = gpu::Lerp(colour, Sample<Interior>(secondary), weight);
+        // An image with no weight is not read at all.
+        Lanes colour;
+        if (weight == 0)
+            colour = Sample<Interior>(primary);
+        else if (weight == 256)
+            colour = Sample<Interior>(secondary);
+        else
+            colour = gpu::Lerp(Sample<Interior>(primary), Sample<Interior>(secondary), weight);
         gpu::Store32(out, gpu::FromLanes(colour));
         primary.Step();
         secondary.Step();
