@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -37,6 +38,7 @@ bool SamePixels(const cv::Mat& a, const cv::Mat& b)
 
 struct BlendCase {
     const char* name;
+    friend void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.name; }
     int maskValue;
     float fade;
     int red, green, blue; // expected on screen
@@ -94,6 +96,7 @@ TEST(CompositeControl, AFailedImageLoadLeavesTheControlEmpty)
 
 struct BoxCase {
     const char* name;
+    friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
     int slider;
     int box;
 };
@@ -132,6 +135,7 @@ TEST(CompositeControl, ShowResultBlursWithTheBoxOfItsSliderPosition)
 
 struct SmallMaskCase {
     const char* name;
+    friend void PrintTo(const SmallMaskCase& c, std::ostream* os) { *os << c.name; }
     int width;
     int height;
     int slider;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST(CrossfadeControl, ARightClickPaintsOneDotFiftyClientPixelsAcross)
 
 struct WidthCase {
     const char* name;
+    friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
     double zoom;
     float width;
 };
@@ -163,6 +165,7 @@ TEST(CrossfadeControl, NothingIsPaintedOutsideTheImageOrWithoutImages)
 
 struct OverlapCase {
     const char* name;
+    friend void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
     std::vector<bool> modes; // one dot at the same place per entry: true paints
     bool painted;
 };
@@ -347,6 +350,7 @@ TEST(CrossfadeControl, AFileEndingInsideTheStrokesKeepsWhatWasReadAndTheOverlayU
 
 struct SurfaceFaultCase {
     const char* name;
+    friend void PrintTo(const SurfaceFaultCase& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     const char* message;
 };
@@ -393,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MaskFaultCase {
     const char* name;
+    friend void PrintTo(const MaskFaultCase& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     int failingCalls;
     const char* message;
