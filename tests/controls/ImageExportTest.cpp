@@ -1,0 +1,189 @@
+// Result export: the written file holds the control's image at its own size in the colours
+// the control shows, in the format its extension names; a failed save keeps the old file.
+
+#include "controls/ImageViewMarker.h"
+#include "graphics/Global.h"
+#include "platform/gpu/FaultInjection.h"
+#include "tests/controls/HostedControl.h"
+#include "tests/support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <string>
+
+namespace {
+
+using testsupport::FramePixel;
+using testsupport::MakeImage;
+using Hosted = testsupport::HostedControl<CImageViewMarker>;
+
+const std::string RefusedName =
+    "CImageViewBase::SaveImage() - unable to continue - cannot determine a valid output format from given filename";
+
+class ImageExportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(host.control.LoadImageMat(image));
+    }
+    void TearDown() override { gpu::ClearFaults(); }
+
+    std::string PathOf(const QString& name) const { return QFile::encodeName(folder.filePath(name)).toStdString(); }
+    QByteArray ContentOf(const QString& name) const
+    {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder;
+    const cv::Mat image = MakeImage(12, 8);
+    Hosted host{8, 6};
+};
+
+class ExportFormatTest : public ImageExportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ExportFormatTest, WritesTheShownColoursAtTheImageSizeWhateverTheView)
+{
+    // At zoom 1 with a half-integer pan every client pixel shows one image pixel unblended:
+    // client (x, y) shows pixel (x + 2, y + 1).
+    host.control.SetZoom(1.0, false);
+    host.control.SetPanOffsetFade(5.5f, 3.5f);
+    const std::string first = PathOf(QString("first.") + GetParam());
+    ASSERT_TRUE(host.control.SaveImage(first.c_str()));
+    const cv::Mat written = cv::imread(first, cv::IMREAD_COLOR);
+    ASSERT_EQ(written.size(), image.size());
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(written.at<cv::Vec3b>(y + 1, x + 2), FramePixel(host.control, x, y)) << x << ", " << y;
+    }
+    EXPECT_EQ(cv::norm(written, image, cv::NORM_INF), 0.0);
+
+    host.Resize(31, 17);
+    host.control.SetZoom(3.7, false);
+    host.control.SetPanOffsetFade(2.0f, 6.0f);
+    const std::string second = PathOf(QString("second.") + GetParam());
+    ASSERT_TRUE(host.control.SaveImage(second.c_str()));
+    EXPECT_EQ(cv::norm(cv::imread(second, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
+    // The save leaves the control showing its own view again.
+    EXPECT_EQ(host.control.PresentedFrame().size(), QSize(31, 17));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lossless, ExportFormatTest, testing::Values("png", "bmp", "tif"),
+                         [](const auto& info) { return std::string(info.param); });
+
+struct NameCase {
+    const char* name;
+    const char* file;      // under the test folder
+    const char* signature; // first bytes of the written file; null when the name is refused
+};
+
+class ExportNameTest : public ImageExportTest, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(ExportNameTest, FormatFollowsTheFileNamesOwnExtension)
+{
+    const NameCase& name = GetParam();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(name.file)).path()));
+    LogCapture log;
+    const bool saved = host.control.SaveImage(PathOf(name.file).c_str());
+    EXPECT_EQ(saved, name.signature != nullptr);
+    if (name.signature) {
+        EXPECT_TRUE(ContentOf(name.file).startsWith(QByteArray(name.signature))) << name.file;
+    } else {
+        EXPECT_FALSE(QFile::exists(folder.filePath(name.file)));
+        EXPECT_EQ(log.Entries(), (std::vector<LogCapture::Entry>{{LogError, RefusedName}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ExportNameTest,
+    testing::Values(NameCase{"UpperCasePng", "Result.PNG", "\x89PNG"},
+                    NameCase{"Bmp", "result.bmp", "BM"},
+                    NameCase{"Tif", "result.tif", "II*"},
+                    NameCase{"Tiff", "result.TIFF", "II*"},
+                    NameCase{"Jpg", "result.jpg", "\xFF\xD8"},
+                    NameCase{"Jpeg", "result.jpeg", "\xFF\xD8"},
+                    NameCase{"FolderDoesNotDecide", "pics.bmp/result.jpg", "\xFF\xD8"},
+                    NameCase{"LastExtensionDecides", "result.tif.png", "\x89PNG"},
+                    NameCase{"UnknownExtension", "result.gif", nullptr},
+                    NameCase{"FormatNameNotExtension", "result.png.txt", nullptr},
+                    NameCase{"NoExtension", "pics.png/result", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EncoderFault {
+    const char* name;
+    const char* operation;
+    const char* line;
+};
+
+class ExportFaultTest : public ImageExportTest, public testing::WithParamInterface<EncoderFault> {};
+
+TEST_P(ExportFaultTest, FailedSaveKeepsTheExistingFileAndLogsItsStep)
+{
+    {
+        QFile old(folder.filePath("result.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old result");
+    }
+    LogCapture log;
+    gpu::InjectFault(GetParam().operation, E_FAIL);
+    EXPECT_FALSE(host.control.SaveImage(PathOf("result.png").c_str()));
+
+    EXPECT_EQ(ContentOf("result.png"), QByteArray("old result"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.png"}); // no temporary file left
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(log.Entries().back().level, LogError);
+    EXPECT_EQ(log.Entries().back().line.rfind(std::string(GetParam().line) + " - (0x80004005) : ", 0), 0u)
+        << log.Entries().back().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ExportFaultTest,
+    testing::Values(
+        EncoderFault{"CreateEncoder", "IWICImagingFactory::CreateEncoder",
+                     "CImageViewBase::SaveImage() - image not saved, call to CreateEncoder() failed"},
+        EncoderFault{"CreateStream", "IWICImagingFactory::CreateStream",
+                     "CImageViewBase::SaveImage() - image not saved, call to CreateStream() failed"},
+        EncoderFault{"OpenFile", "IWICStream::InitializeFromFilename",
+                     "CImageViewBase::SaveImage() - image not saved, call to InitializeFromFilename() failed"},
+        EncoderFault{"InitializeEncoder", "IWICBitmapEncoder::Initialize",
+                     "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed"},
+        EncoderFault{"CreateFrame", "IWICBitmapEncoder::CreateNewFrame",
+                     "CImageViewBase::SaveImage() - image not saved, call to CreateNewFrame() failed"},
+        EncoderFault{"InitializeFrame", "IWICBitmapFrameEncode::Initialize",
+                     "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed"},
+        EncoderFault{"SetSize", "IWICBitmapFrameEncode::SetSize",
+                     "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed"},
+        EncoderFault{"SetPixelFormat", "IWICBitmapFrameEncode::SetPixelFormat",
+                     "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed"},
+        EncoderFault{"WritePixels", "IWICBitmapFrameEncode::WritePixels",
+                     "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed"},
+        EncoderFault{"WriteToDisk", "IWICStream::Write",
+                     "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed"},
+        EncoderFault{"CommitFrame", "IWICBitmapFrameEncode::Commit",
+                     "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed"},
+        EncoderFault{"CommitEncoder", "IWICBitmapEncoder::Commit",
+                     "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed"},
+        EncoderFault{"RenameOverTarget", "IWICStream::Commit",
+                     "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageExportTest, FailedRendererLogsAndWritesNothing)
+{
+    LogCapture log;
+    gpu::InjectFault("ID3D11Device::CreateTexture2D", E_FAIL);
+    EXPECT_FALSE(host.control.SaveImage(PathOf("result.png").c_str()));
+    EXPECT_FALSE(QFile::exists(folder.filePath("result.png")));
+    EXPECT_EQ(log.Lines().back(),
+              "CImageViewBase::SaveImage() - image not saved, failed to create a valid COffscreenRenderer");
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// Two linked marker controls as the dual marker workspace holds them: adding, selecting,
+// hitting, dragging, removing and clearing markers, what a frame shows of them and the
+// project bytes of a marker list.
+
+#include "controls/ImageViewMarker.h"
+#include "graphics/Global.h"
+#include "platform/framework/Archive.h"
+#include "platform/gpu/FaultInjection.h"
+#include "tests/controls/HostedControl.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::FramePixel;
+using testsupport::MakeImage;
+using testsupport::Press;
+using testsupport::Release;
+using Hosted = testsupport::HostedControl<CImageViewMarker>;
+
+// Left 40 x 20 fills the 80 x 60 client at zoom 2 between 10-pixel margins above and below;
+// right 20 x 10 does the same at zoom 4.
+class MarkerPairTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(left.control.LoadImageMat(MakeImage(40, 20)));
+        ASSERT_TRUE(right.control.LoadImageMat(MakeImage(20, 10)));
+        left.control.SetPartner(&right.control, true);
+    }
+    void TearDown() override { gpu::ClearFaults(); }
+
+    static cv::Point2f ImagePoint(const CImageViewMarker& control, QPoint client)
+    {
+        cv::Point2f point;
+        control.ClientToImage(client.x(), client.y(), &point.x, &point.y);
+        return point;
+    }
+    static cv::Point2f Position(const CImageViewMarker& control, int index)
+    {
+        const Marker& marker = control.GetMarkers().at(size_t(index));
+        return {marker.x, marker.y};
+    }
+    void AddPairAt(QPoint client)
+    {
+        Press(left.control, client, Qt::RightButton);
+        Release(left.control, client, Qt::RightButton);
+    }
+
+    Hosted left{80, 60};
+    Hosted right{80, 60};
+};
+
+TEST_F(MarkerPairTest, RightClickAddsPairAtRelativePositionSelectedOnBoth)
+{
+    AddPairAt({21, 21});
+    const cv::Point2f onLeft = ImagePoint(left.control, {21, 21});
+    ASSERT_EQ(left.control.GetMarkers().size(), 1u);
+    ASSERT_EQ(right.control.GetMarkers().size(), 1u);
+    EXPECT_EQ(Position(left.control, 0), onLeft);
+    EXPECT_EQ(Position(right.control, 0), cv::Point2f(onLeft.x / 40 * 20, onLeft.y / 20 * 10));
+    EXPECT_EQ(left.control.GetSelectedMarker(), 0);
+    EXPECT_EQ(right.control.GetSelectedMarker(), 0);
+
+    // A right click on a marker adds another on top of it.
+    AddPairAt({21, 21});
+    EXPECT_EQ(left.control.GetMarkers().size(), 2u);
+    EXPECT_EQ(right.control.GetSelectedMarker(), 1);
+}
+
+TEST_F(MarkerPairTest, RightClickAddsNothingInTheMarginOrWithOneImage)
+{
+    AddPairAt({40, 5}); // margin above the image
+    EXPECT_TRUE(left.control.GetMarkers().empty());
+    right.control.ClearImage();
+    AddPairAt({40, 30});
+    EXPECT_TRUE(left.control.GetMarkers().empty());
+    EXPECT_TRUE(right.control.GetMarkers().empty());
+}
+
+TEST_F(MarkerPairTest, LowerIndexWinsWhereMarkersOverlap)
+{
+    left.control.AddMarker(10.0f, 10.0f);
+    left.control.AddMarker(11.0f, 10.0f);
+    const QPoint onSecond(2 * 11 + 1, 10 + 2 * 10 + 1); // client position of image point (11, 10)
+    ASSERT_EQ(ImagePoint(left.control, onSecond), cv::Point2f(11.0f, 10.0f));
+    Press(left.control, onSecond);
+    Release(left.control, onSecond);
+    EXPECT_EQ(left.control.GetSelectedMarker(), 0);
+    EXPECT_EQ(right.control.GetMarkers().size(), 0u); // a selection adds nothing on the partner
+}
+
+struct HitCase {
+    const char* name;
+    double zoomFactor;        // times the fit zoom
+    float offsetX, offsetY;   // marker position relative to the click, in client pixels
+    bool hit;
+};
+
+class MarkerHitTest : public MarkerPairTest, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(MarkerHitTest, HitSquareIsFourClientPixelsAtEveryZoom)
+{
+    const HitCase& hit = GetParam();
+    left.control.SetZoom(left.control.GetMinZoom() * hit.zoomFactor, true);
+    const QPoint click(40, 30);
+    const cv::Point2f point = ImagePoint(left.control, click);
+    const float imagePerClient = float(1.0 / left.control.GetZoom());
+    left.control.AddMarker(point.x + hit.offsetX * imagePerClient, point.y + hit.offsetY * imagePerClient);
+    Press(left.control, click);
+    Release(left.control, click);
+    EXPECT_EQ(left.control.GetSelectedMarker(), hit.hit ? 0 : -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Squares, MarkerHitTest,
+    testing::Values(HitCase{"FitInsideRight", 1.0, 3.9f, 0.0f, true},
+                    HitCase{"FitInsideCorner", 1.0, -3.9f, 3.9f, true},
+                    HitCase{"FitOutsideRight", 1.0, 4.1f, 0.0f, false},
+                    HitCase{"FitOutsideAbove", 1.0, 0.0f, -4.1f, false},
+                    HitCase{"ZoomedInsideCorner", 3.5, 3.9f, -3.9f, true},
+                    HitCase{"ZoomedOutsideLeft", 3.5, -4.1f, 0.0f, false},
+                    HitCase{"FarZoomedInsideBelow", 20.0, 0.0f, 3.9f, true},
+                    HitCase{"FarZoomedOutsideCorner", 20.0, 4.1f, 4.1f, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MarkerPairTest, DragMovesOnlyTheDraggedSideAndStopsAtTheImageEdgeWithoutPanning)
+{
+    left.control.SetZoom(left.control.GetMinZoom() * 2, true);
+    const float panX = left.control.GetPanX();
+    const float panY = left.control.GetPanY();
+    AddPairAt({40, 30});
+    const cv::Point2f partnerBefore = Position(right.control, 0);
+
+    Press(left.control, {41, 31}); // within the hit square
+    testsupport::Move(left.control, {50, 36});
+    EXPECT_EQ(Position(left.control, 0), ImagePoint(left.control, {50, 36}));
+    testsupport::Move(left.control, {-60, 36}); // off the image: stays
+    EXPECT_EQ(Position(left.control, 0), ImagePoint(left.control, {50, 36}));
+    Release(left.control, {-60, 36});
+
+    EXPECT_EQ(Position(right.control, 0), partnerBefore);
+    EXPECT_FLOAT_EQ(left.control.GetPanX(), panX);
+    EXPECT_FLOAT_EQ(left.control.GetPanY(), panY);
+    EXPECT_EQ(fw::Window::GetCapture(), nullptr);
+}
+
+TEST_F(MarkerPairTest, LeftDragOnEmptyImagePansAndKeepsTheSelection)
+{
+    left.control.SetZoom(left.control.GetMinZoom() * 2, true);
+    AddPairAt({40, 30});
+    const float panX = left.control.GetPanX();
+    Press(left.control, {60, 30});
+    testsupport::Move(left.control, {50, 30});
+    Release(left.control, {50, 30});
+    EXPECT_FLOAT_EQ(left.control.GetPanX(), panX + 10 / float(left.control.GetZoom()));
+    EXPECT_EQ(left.control.GetSelectedMarker(), 0);
+    EXPECT_EQ(right.control.GetSelectedMarker(), 0);
+}
+
+TEST_F(MarkerPairTest, RemoveAndClearCrossToThePartnerOnce)
+{
+    for (int x : {20, 40, 60})
+        AddPairAt({x, 30});
+    const cv::Point2f lastLeft = Position(left.control, 2);
+    const cv::Point2f lastRight = Position(right.control, 2);
+    left.control.SelectMarker(1);
+    right.control.SelectMarker(1);
+
+    left.control.RemoveMarker(left.control.GetSelectedMarker(), true);
+    ASSERT_EQ(left.control.GetMarkers().size(), 2u);
+    ASSERT_EQ(right.control.GetMarkers().size(), 2u);
+    EXPECT_EQ(Position(left.control, 1), lastLeft);
+    EXPECT_EQ(Position(right.control, 1), lastRight);
+    EXPECT_EQ(left.control.GetSelectedMarker(), -1);
+    EXPECT_EQ(right.control.GetSelectedMarker(), -1);
+
+    left.control.ClearAllMarkers();
+    EXPECT_TRUE(left.control.GetMarkers().empty());
+    EXPECT_TRUE(right.control.GetMarkers().empty());
+}
+
+TEST_F(MarkerPairTest, MarkersAreCirclesInTheMarkerColourTheSelectedOneFilled)
+{
+    // A uniform dark image, so only the markers carry colour.
+    left.control.LoadImageMat(cv::Mat(20, 40, CV_8UC3, cv::Scalar(30, 30, 30)));
+    const cv::Vec3b dark(30, 30, 30);
+    const cv::Vec3b green(0, 255, 0);
+    left.control.AddMarker(5.0f, 5.0f);  // unselected, centred on client (11, 21)
+    left.control.AddMarker(25.0f, 5.0f); // selected, centred on client (51, 21)
+    left.control.SelectMarker(1);
+
+    EXPECT_EQ(FramePixel(left.control, 51, 21), green);
+    EXPECT_EQ(FramePixel(left.control, 49, 19), green);
+    EXPECT_EQ(FramePixel(left.control, 11, 21), dark);
+    // The outline of radius 4 crosses pixels 14 and 15 of the centre row.
+    EXPECT_GT(FramePixel(left.control, 14, 21)[1] + FramePixel(left.control, 15, 21)[1], 2 * 30 + 150);
+    EXPECT_EQ(FramePixel(left.control, 11, 29), dark); // beyond the radius
+
+    left.control.SetMarkerColour(1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(FramePixel(left.control, 51, 21), cv::Vec3b(0, 0, 255));
+}
+
+TEST_F(MarkerPairTest, MarkersWithoutTwoDimensionalTargetAreNotDrawn)
+{
+    gpu::InjectFault("ID2D1Factory::CreateDxgiSurfaceRenderTarget", E_FAIL);
+    left.Resize(80, 60 + 2); // a new size makes new targets
+    AddPairAt({40, 31});
+    EXPECT_EQ(left.control.GetMarkers().size(), 1u);
+    EXPECT_NE(FramePixel(left.control, 40, 31), cv::Vec3b(0, 255, 0));
+}
+
+TEST_F(MarkerPairTest, MarkerListRoundTripsThroughTheProjectBytes)
+{
+    left.control.AddMarker(1.5f, -2.0f);
+    left.control.AddMarker(39.0f, 19.25f);
+    left.control.SelectMarker(1);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        fw::Archive archive(bytes, fw::Archive::Mode::Store, "markers");
+        left.control.Serialize(archive);
+        archive.Close();
+    }
+    std::vector<char> expected(4 + 2 * 8);
+    const uint32_t count = 2;
+    const float values[] = {1.5f, -2.0f, 39.0f, 19.25f};
+    std::memcpy(expected.data(), &count, 4); // little-endian machine
+    std::memcpy(expected.data() + 4, values, sizeof(values));
+    EXPECT_EQ(std::vector<char>(bytes.data().begin(), bytes.data().end()), expected);
+
+    bytes.close();
+    bytes.open(QIODevice::ReadOnly);
+    fw::Archive archive(bytes, fw::Archive::Mode::Load, "markers");
+    right.control.Serialize(archive);
+    ASSERT_EQ(right.control.GetMarkers().size(), 2u);
+    EXPECT_EQ(Position(right.control, 1), cv::Point2f(39.0f, 19.25f));
+    EXPECT_EQ(right.control.GetSelectedMarker(), -1);
+    EXPECT_EQ(left.control.GetMarkers().size(), 2u); // the partner is not told
+}
+
+} // namespace
