@@ -15,8 +15,9 @@
 
 #include <optional>
 
-// The workflow's commands reach the workspaces through the workflow state; a command whose
-// workspaces do not exist (yet) stays disabled.
+// The workflow's commands reach the workspaces through the workflow state. The marking
+// workspace comes with the frame; the crossfade and composite workspaces are added after it,
+// and only the steps after marking (and Merge, which leads there) need them.
 namespace {
 
 const char* const resultFilter =
@@ -25,25 +26,27 @@ const char* const resultFilter =
 struct Workspaces {
     CWorkflow& workflow;
     CViewDualMarker& dualMarker;
-    CViewCrossfade& crossfade;
-    CViewComposite& composite;
+    CViewCrossfade* crossfade; // null until start-up has added it
+    CViewComposite* composite;
 
     WorkflowStep Step() const { return workflow.currentStep; }
     CImageViewMarker& PrimaryControl() const { return dualMarker.leftPane->markerControl; }
     CImageViewMarker& SecondaryControl() const { return dualMarker.rightPane->markerControl; }
-    CImageViewCrossfade& CrossfadeControl() const { return crossfade.crossfadeControl; }
-    CImageViewComposite& CompositeControl() const { return composite.compositeControl; }
+    bool HasLaterSteps() const { return crossfade && composite; }
+    // Only where HasLaterSteps holds: in the crossfade and composite steps it always does.
+    CImageViewCrossfade& CrossfadeControl() const { return crossfade->crossfadeControl; }
+    CImageViewComposite& CompositeControl() const { return composite->compositeControl; }
 };
 
 std::optional<Workspaces> FindWorkspaces()
 {
     CWorkflow* workflow = CWorkflow::Get();
-    if (!workflow || !workflow->pViewDualMarker || !workflow->pViewCrossfade || !workflow->pViewComposite)
+    if (!workflow || !workflow->pViewDualMarker)
         return std::nullopt;
     CViewDualMarker& dualMarker = *workflow->pViewDualMarker;
     if (!dualMarker.leftPane || !dualMarker.rightPane)
         return std::nullopt;
-    return Workspaces{*workflow, dualMarker, *workflow->pViewCrossfade, *workflow->pViewComposite};
+    return Workspaces{*workflow, dualMarker, workflow->pViewCrossfade, workflow->pViewComposite};
 }
 
 fw::View* WorkspaceOf(const CWorkflow& workflow, WorkflowStep step)
@@ -119,7 +122,7 @@ void MergeImages(CMainFrame& frame)
     }
     CImageViewCrossfade& crossfade = spaces.CrossfadeControl();
     crossfade.SetSourceImages(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
-    spaces.crossfade.alignedSecondary = dualMarker.alignedSecondary;
+    spaces.crossfade->alignedSecondary = dualMarker.alignedSecondary;
     crossfade.SetPaintMode(true);
     spaces.CompositeControl().ClearImage();
     if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
@@ -136,7 +139,7 @@ void ShowResult(CMainFrame& frame)
     if (slider)
         slider->SetPos(initialBlur, true);
     const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
-    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy, spaces.crossfade.alignedSecondary,
+    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy, spaces.crossfade->alignedSecondary,
         peephole, slider ? slider->GetPos() : initialBlur);
     frame.SwitchToStep(StepComposite);
 }
@@ -176,7 +179,8 @@ void CMainFrame::BindWorkflowCommands()
 
     OnCommand(ID_BTN_MERGE, [this] { MergeImages(*this); });
     OnUpdateCommand(ID_BTN_MERGE, [](fw::CommandState* state) {
-        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.CanMerge(); });
+        EnableIn(state, StepMarking,
+            [](const Workspaces& spaces) { return spaces.HasLaterSteps() && spaces.dualMarker.CanMerge(); });
     });
     OnCommand(ID_BTN_CLEAR_MARKERS, [] {
         const std::optional<Workspaces> spaces = FindWorkspaces();
@@ -208,13 +212,13 @@ void CMainFrame::BindWorkflowCommands()
     OnUpdateCommand(ID_BTN_PAINT, [](fw::CommandState* state) {
         EnableIn(state, StepCrossfade);
         const std::optional<Workspaces> spaces = FindWorkspaces();
-        state->SetCheck(spaces && spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
+        state->SetCheck(spaces && spaces->HasLaterSteps() && spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
     });
     OnCommand(ID_BTN_ERASE, [] { FindWorkspaces()->CrossfadeControl().SetPaintMode(false); });
     OnUpdateCommand(ID_BTN_ERASE, [](fw::CommandState* state) {
         EnableIn(state, StepCrossfade);
         const std::optional<Workspaces> spaces = FindWorkspaces();
-        state->SetCheck(spaces && !spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
+        state->SetCheck(spaces && spaces->HasLaterSteps() && !spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
     });
     OnCommand(ID_BTN_CLEAR_PEEPHOLE, [] { FindWorkspaces()->CrossfadeControl().ClearPeephole(); });
     OnUpdateCommand(ID_BTN_CLEAR_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -193,6 +194,21 @@ TEST_F(WorkflowTest, MarkingCommandsWaitForBothImages)
     EXPECT_FALSE(Enabled(ID_BTN_CLEAR_MARKERS));
     EXPECT_FALSE(Enabled(ID_BTN_MERGE));
     EXPECT_EQ(Prompt(), int(IDS_PROMPT_SELECT_IMAGES));
+}
+
+// At start-up the frame refreshes its commands before the later workspaces exist.
+TEST_F(WorkflowTest, MarkingNeedsOnlyTheMarkingWorkspaceAndMergeTheOthersToo)
+{
+    CViewCrossfade* crossfade = std::exchange(app.pViewCrossfade, nullptr);
+    CViewComposite* composite = std::exchange(app.pViewComposite, nullptr);
+    EXPECT_TRUE(Enabled(ID_BTN_PRIMARY));
+    OpenImages();
+    AddPairsUpTo(4);
+    EXPECT_EQ(Prompt(), int(IDS_PROMPT_MERGE));
+    EXPECT_FALSE(Enabled(ID_BTN_MERGE));
+    app.pViewCrossfade = crossfade;
+    app.pViewComposite = composite;
+    EXPECT_TRUE(Enabled(ID_BTN_MERGE));
 }
 
 TEST_F(WorkflowTest, ClearMarkersAsksAndOnlyYesClears)
