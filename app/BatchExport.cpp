@@ -1,0 +1,116 @@
+#include "app/BatchExport.h"
+
+#include "app/FotoweldApp.h"
+#include "document/FotoweldDoc.h"
+#include "platform/framework/ScriptedDialogProvider.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const QString exportOption = QStringLiteral("--export");
+const QString blurOption = QStringLiteral("--blur");
+
+void PrintLine(int stream, const QString& line)
+{
+    dprintf(stream, "fotoweld: %s\n", line.toLocal8Bit().constData());
+}
+
+std::optional<int> ParsePercent(const QString& text)
+{
+    bool isNumber = false;
+    const int percent = text.toInt(&isNumber);
+    if (!isNumber || percent < 0 || percent > 100)
+        return std::nullopt;
+    return percent;
+}
+
+QString Quoted(const QString& path)
+{
+    return '"' + QDir::toNativeSeparators(path) + '"';
+}
+
+} // namespace
+
+int CBatchExport::DivertDiagnostics()
+{
+    const int outcome = dup(STDERR_FILENO);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (outcome < 0 || nowhere < 0)
+        return STDERR_FILENO;
+    dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+    return outcome;
+}
+
+bool CBatchExport::IsRequested(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.front() == exportOption;
+}
+
+std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& arguments)
+{
+    if ((arguments.size() != 3 && arguments.size() != 5) || !IsRequested(arguments))
+        return std::nullopt;
+    Request request{arguments[1], arguments[2]};
+    if (arguments.size() == 5) {
+        const std::optional<int> percent = arguments[3] == blurOption ? ParsePercent(arguments[4]) : std::nullopt;
+        if (!percent)
+            return std::nullopt;
+        request.blurPercent = *percent;
+    }
+    return request;
+}
+
+int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, int outcomeStream)
+{
+    const std::optional<Request> request = Parse(arguments);
+    if (!request) {
+        PrintLine(outcomeStream,
+            QStringLiteral("usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT], PERCENT from 0 to 100"));
+        return exitUsage;
+    }
+    if (const std::optional<QString> failure = Export(application, *request)) {
+        PrintLine(outcomeStream, *failure);
+        return exitFailed;
+    }
+    return 0;
+}
+
+std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Request& request)
+{
+    // Nobody is there to answer: a question is answered as if cancelled.
+    fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
+    if (!application.StartWorkspaces())
+        return QStringLiteral("cannot start the workspaces");
+    CFotoweldDoc& document = *application.GetDocument();
+    if (const std::optional<QString> failure = document.ReadProject(request.project))
+        return QStringLiteral("unreadable project %1: %2").arg(Quoted(request.project), *failure);
+    if (!document.GetMissingImages().empty()) {
+        const std::string& missing = document.GetMissingImages().front();
+        return QStringLiteral("missing image %1 named by %2")
+            .arg(Quoted(QFile::decodeName(QByteArray::fromStdString(missing))), Quoted(request.project));
+    }
+    CViewCrossfade& crossfade = *application.pViewCrossfade;
+    if (!crossfade.crossfadeControl.HasImage())
+        return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
+            .arg(Quoted(request.project));
+    if (!crossfade.crossfadeControl.HasStrokes())
+        return QStringLiteral("no strokes: %1 has no painted peephole").arg(Quoted(request.project));
+    CImageViewComposite& composite = application.pViewComposite->compositeControl;
+    composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.alignedSecondary,
+        crossfade.crossfadeControl.GetPeephole(), request.blurPercent);
+    if (!composite.SaveImage(QFile::encodeName(request.output).constData()))
+        return QStringLiteral("cannot write %1").arg(Quoted(request.output));
+    return std::nullopt;
+}

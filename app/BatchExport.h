@@ -1,0 +1,40 @@
+#pragma once
+// `fotoweld --export PROJECT OUTPUT [--blur PERCENT]`: the result of a project written
+// without a window. The project is read by the same document code as an Open, the result
+// composed as Show result does with the blur slider at PERCENT (50 when not given) and
+// written as Save result writes it. Every failure is one line on standard error.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CFotoweldApp;
+
+class CBatchExport {
+public:
+    static constexpr int defaultBlurPercent = 50;
+    static constexpr int exitFailed = 1;
+    static constexpr int exitUsage = 2;
+
+    struct Request {
+        QString project;
+        QString output;
+        int blurPercent = defaultBlurPercent;
+    };
+
+    // The diagnostic lines (the controls', the graphics log's and Qt's) would add to the one
+    // line of the outcome: standard error goes to /dev/null from now on (the log still
+    // reaches FOTOWELD_LOG). Returns a stream that still writes to the real standard error.
+    static int DivertDiagnostics();
+    // Whether the command line (without the program name) asks for an export.
+    static bool IsRequested(const QStringList& arguments);
+    // The request, or nothing when the arguments do not form one.
+    static std::optional<Request> Parse(const QStringList& arguments);
+
+    // Runs the export on `application`, which is constructed and not yet started: 0 when
+    // the result was written, otherwise an exit code after one line on `outcomeStream`.
+    static int Run(CFotoweldApp& application, const QStringList& arguments, int outcomeStream);
+    // The same for a parsed request; the reason it failed, or nothing.
+    static std::optional<QString> Export(CFotoweldApp& application, const Request& request);
+};

@@ -1,0 +1,132 @@
+#include "app/FotoweldApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/MainFrame.h"
+#include "document/FotoweldDoc.h"
+#include "platform/framework/DocumentTemplate.h"
+#include "platform/framework/Resources.h"
+#include "platform/framework/RibbonSlider.h"
+#include "res/AppResources.h"
+#include "res/Resource.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+
+namespace {
+
+const QRect hiddenWorkspaceRect(0, 0, 10, 10);
+
+} // namespace
+
+CFotoweldApp::CFotoweldApp()
+{
+    SetRestartManagerSupport(restartManagerFlags);
+    SetAppID(QStringLiteral("Fotoweld.AppID.NoVersion"));
+    OnCommand(ID_APP_ABOUT, &CFotoweldApp::OnAppAbout);
+}
+
+CFotoweldApp::~CFotoweldApp()
+{
+    if (fw::DocumentTemplate* docTemplate = GetDocTemplate())
+        docTemplate->CloseAllDocuments();
+}
+
+bool CFotoweldApp::InitInstance()
+{
+    fw::CommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+    if (commandLine.shellCommand == fw::CommandLineInfo::AppHelp
+        || commandLine.shellCommand == fw::CommandLineInfo::AppVersion)
+        return ProcessShellCommand(commandLine);
+    if (!StartWorkspaces())
+        return false;
+    CMainFrame* frame = GetMainFrame();
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->repaint();
+    frame->DragAcceptFiles(true);
+    // Reading a project needs all three workspaces, so a project named on the command line
+    // is opened only now; a file that cannot be opened leaves the empty project.
+    if (commandLine.shellCommand == fw::CommandLineInfo::FileOpen)
+        OpenDocumentFile(commandLine.fileName);
+    return true;
+}
+
+bool CFotoweldApp::StartWorkspaces()
+{
+    // The application's name, the frame and the document template read their strings.
+    resources::InstallAppResources(fw::Resources::Module());
+    fw::Application::InitInstance();
+    SetRegistryKey(QStringLiteral("Quillfield"));
+    LoadStdProfileSettings(4);
+    if (!RegisterDocTemplate())
+        return false;
+    // The empty first project: the frame, its ribbon and the marking workspace.
+    if (!ProcessShellCommand(fw::CommandLineInfo{}))
+        return false;
+    CreateHiddenWorkspaces();
+    return true;
+}
+
+bool CFotoweldApp::RegisterDocTemplate()
+{
+    AddDocTemplate(std::make_unique<fw::DocumentTemplate>(IDR_MAINFRAME, fw::RuntimeClass::Of<CFotoweldDoc>(),
+        fw::RuntimeClass::Of<CMainFrame>(), fw::RuntimeClass::Of<CViewDualMarker>()));
+    return GetDocTemplate() != nullptr;
+}
+
+void CFotoweldApp::CreateHiddenWorkspaces()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    auto* crossfade = new CViewCrossfade;
+    auto* composite = new CViewComposite;
+    pViewCrossfade = crossfade;
+    pViewComposite = composite;
+    fw::CreateContext context;
+    context.currentDocument = frame->GetActiveDocument();
+    // Not checked: a workspace that failed to build is still a child of the frame.
+    crossfade->Create(QStringLiteral("Crossfade"), WS_CHILD, hiddenWorkspaceRect, frame, crossfadeWorkspaceId, &context);
+    composite->Create(QStringLiteral("Composite"), WS_CHILD, hiddenWorkspaceRect, frame, compositeWorkspaceId, &context);
+    for (fw::View* workspace : {static_cast<fw::View*>(crossfade), static_cast<fw::View*>(composite)}) {
+        workspace->ShowWindow(SW_HIDE);
+        workspace->OnInitialUpdate();
+    }
+}
+
+CMainFrame* CFotoweldApp::GetMainFrame() const
+{
+    return dynamic_cast<CMainFrame*>(GetMainWnd());
+}
+
+CFotoweldDoc* CFotoweldApp::GetDocument() const
+{
+    return GetDocTemplate() ? dynamic_cast<CFotoweldDoc*>(GetDocTemplate()->GetDocument()) : nullptr;
+}
+
+void CFotoweldApp::OnAppAbout()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
+
+void CFotoweldApp::SwitchToStep(WorkflowStep step)
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->SwitchToStep(step);
+}
+
+void CFotoweldApp::RefreshWorkspace()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->RefreshWorkspace();
+}
+
+void CFotoweldApp::ShowCrossfadePosition(int position)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    if (auto* slider = frame->GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
+        slider->SetPos(position, true);
+}

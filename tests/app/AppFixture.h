@@ -1,0 +1,91 @@
+#pragma once
+// A started (or about to start) Fotoweld with scripted dialogs, and project files and
+// images made by the test in a folder of its own.
+
+#include "app/FotoweldApp.h"
+#include "app/MainFrame.h"
+#include "controls/PeepholeStroke.h"
+#include "document/FotoweldDoc.h"
+#include "platform/framework/ScriptedDialogProvider.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct Point {
+    float x;
+    float y;
+};
+
+struct Project {
+    std::string primaryPath;
+    std::string secondaryPath;
+    std::vector<Point> primaryMarkers;
+    std::vector<Point> secondaryMarkers;
+    std::vector<PeepholeStroke> strokes;
+};
+
+// The bytes of `project`, paths as 8-bit archive strings.
+QByteArray ProjectBytes(const Project& project);
+// Appends an 8-bit archive string: the length prefix, then the bytes.
+void AppendString(QByteArray& bytes, const std::string& text);
+void AppendUint32(QByteArray& bytes, std::uint32_t value);
+
+// `count` pairs of well spread markers on the test images, equal on both images.
+std::vector<Point> MarkerPairs(int count);
+// One painting stroke across the middle of the test images and one erasing stroke.
+std::vector<PeepholeStroke> TwoStrokes();
+
+class AppFixture : public testing::Test {
+public:
+    static constexpr int imageWidth = 96;
+    static constexpr int imageHeight = 64;
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // InitInstance with `arguments` as the command line.
+    void Start(const QStringList& arguments = {});
+
+    CMainFrame& Frame() const { return *application->GetMainFrame(); }
+    CFotoweldDoc& Document() const { return *application->GetDocument(); }
+    CViewDualMarker& DualMarker() const { return *application->pViewDualMarker; }
+    CImageViewCrossfade& CrossfadeControl() const { return application->pViewCrossfade->crossfadeControl; }
+    bool Enabled(UINT id) const;
+    int Prompt() const;
+
+    // A readable primary image and a secondary of the same geometry with other colours.
+    std::string PrimaryImage() const;
+    std::string SecondaryImage() const;
+    // A project on the test images with `pairs` marker pairs and, if asked, two strokes.
+    Project ImageProject(int pairs, bool withStrokes) const;
+
+    QString WriteFile(const QString& name, const QByteArray& bytes) const;
+    static QByteArray ReadFile(const QString& path);
+    // Saves the open project to `name`; its bytes.
+    QByteArray SaveAs(const QString& name);
+    // The texts of the message boxes shown so far.
+    QStringList Messages() const;
+
+    QTemporaryDir folder;
+    fw::ScriptedDialogProvider* dialogs = nullptr;
+    std::unique_ptr<CFotoweldApp> application;
+
+private:
+    std::unique_ptr<fw::DialogProvider> previousProvider;
+};
+
+} // namespace apptest

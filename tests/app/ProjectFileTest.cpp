@@ -1,0 +1,151 @@
+#include "tests/app/AppFixture.h"
+
+#include "res/Resource.h"
+#include "platform/framework/RibbonSlider.h"
+
+#include <QFile>
+
+namespace apptest {
+namespace {
+
+using ProjectFileTest = AppFixture;
+
+TEST_F(ProjectFileTest, SaveRightAfterStartUpWritesFourteenBytesThatReadBackEmpty)
+{
+    Start();
+    const QByteArray saved = SaveAs("empty.fotoweld");
+    EXPECT_EQ(saved, QByteArray(14, '\0'));
+    ASSERT_NE(application->OpenDocumentFile(folder.filePath("empty.fotoweld")), nullptr);
+    EXPECT_EQ(application->currentStep, StepMarking);
+    EXPECT_EQ(Prompt(), int(IDS_PROMPT_SELECT_IMAGES));
+    EXPECT_TRUE(DualMarker().leftPane->markerControl.GetMarkers().empty());
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+struct OpenCase {
+    const char* name;
+    int pairs;
+    bool strokes;
+    WorkflowStep step;
+    bool mergeEnabled;
+    bool showResultEnabled;
+};
+
+class ProjectOpenTest : public AppFixture, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(ProjectOpenTest, OpensInItsStepAndSavesTheSameBytes)
+{
+    const OpenCase& openCase = GetParam();
+    Start();
+    const QByteArray original = ProjectBytes(ImageProject(openCase.pairs, openCase.strokes));
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("project.fotoweld", original)), nullptr);
+    EXPECT_EQ(application->currentStep, openCase.step);
+    EXPECT_EQ(DualMarker().leftPane->markerControl.GetMarkers().size(), std::size_t(openCase.pairs));
+    EXPECT_EQ(DualMarker().rightPane->markerControl.GetMarkers().size(), std::size_t(openCase.pairs));
+    Frame().RefreshCommandStates();
+    EXPECT_EQ(Enabled(ID_BTN_MERGE), openCase.mergeEnabled);
+    EXPECT_EQ(Enabled(ID_BTN_COMPOSITE), openCase.showResultEnabled);
+    EXPECT_TRUE(Messages().isEmpty());
+    // Strokes that could not be replayed are kept too.
+    EXPECT_EQ(SaveAs("saved.fotoweld"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, ProjectOpenTest,
+    testing::Values(OpenCase{"ThreePairsWithStrokes", 3, true, StepMarking, false, false},
+        OpenCase{"FourPairsWithoutStrokes", 4, false, StepMarking, true, false},
+        OpenCase{"FourPairsWithStrokes", 4, true, StepCrossfade, false, true}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFileTest, PaintedProjectRestoresThePeepholeAsPaintedAndTheSliderAtTheFade)
+{
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)))), nullptr);
+    EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
+    const cv::Mat peephole = CrossfadeControl().GetPeephole();
+    ASSERT_EQ(peephole.size(), cv::Size(imageWidth, imageHeight));
+    EXPECT_EQ(peephole.at<cv::Vec3b>(32, 40)[0], 255); // painted
+    EXPECT_EQ(peephole.at<cv::Vec3b>(32, 69)[0], 0);   // erased by the later stroke
+    EXPECT_EQ(peephole.at<cv::Vec3b>(4, 4)[0], 0);     // never painted
+    auto* slider = Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 50);
+}
+
+TEST_F(ProjectFileTest, LongAndSixteenBitPathsAreReadAndWrittenBackAsEightBit)
+{
+    Start();
+    const std::string longPath = "/" + std::string(299, 'p');
+    const std::string widePath = "/tmp/bild-\xC3\xBC.png"; // "ü" in UTF-8
+    QByteArray bytes;
+    AppendString(bytes, longPath);
+    AppendUint32(bytes, 0);
+    // 0xFF, 0xFFFE, then the length in UTF-16 code units and the text.
+    const QString wide = QString::fromUtf8(widePath.c_str());
+    bytes.append("\xFF\xFE\xFF", 3);
+    bytes.append(char(wide.size()));
+    bytes.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    AppendUint32(bytes, 0);
+    AppendUint32(bytes, 0);
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("paths.fotoweld", bytes)), nullptr);
+    EXPECT_EQ(DualMarker().leftPane->imagePath, longPath);
+    EXPECT_EQ(DualMarker().rightPane->imagePath, widePath);
+
+    QByteArray expected;
+    AppendString(expected, longPath);
+    AppendUint32(expected, 0);
+    AppendString(expected, widePath);
+    AppendUint32(expected, 0);
+    AppendUint32(expected, 0);
+    const QByteArray saved = SaveAs("paths-saved.fotoweld");
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(saved.left(3), QByteArray("\xFF\x2C\x01", 3));
+}
+
+TEST_F(ProjectFileTest, EveryTruncationLeavesTheOpenProjectUnchangedAndIsTold)
+{
+    Start();
+    const QString openPath = WriteFile("open.fotoweld", ProjectBytes(ImageProject(4, true)));
+    ASSERT_NE(application->OpenDocumentFile(openPath), nullptr);
+    const QByteArray whole = ProjectBytes(ImageProject(5, true));
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        dialogs->ClearQuestions();
+        const QString cutPath = WriteFile("cut.fotoweld", whole.left(length));
+        EXPECT_EQ(application->OpenDocumentFile(cutPath), nullptr);
+        ASSERT_EQ(Messages().size(), 1);
+        EXPECT_TRUE(Messages().front().contains(cutPath));
+        EXPECT_TRUE(Messages().front().contains("damaged"));
+        EXPECT_EQ(application->currentStep, StepCrossfade);
+        EXPECT_EQ(Document().GetPathName(), openPath);
+        EXPECT_EQ(DualMarker().leftPane->markerControl.GetMarkers().size(), 4u);
+        EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
+    }
+}
+
+TEST_F(ProjectFileTest, MissingImageIsToldByNameAndKeptWithMarkersAndStrokesThroughASave)
+{
+    Start();
+    Project project = ImageProject(4, true);
+    project.primaryPath = QFile::encodeName(folder.filePath("gone.jpg")).toStdString();
+    const QByteArray original = ProjectBytes(project);
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("missing.fotoweld", original)), nullptr);
+    EXPECT_EQ(application->currentStep, StepMarking);
+    EXPECT_EQ(Prompt(), int(IDS_PROMPT_SELECT_IMAGES));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().front().contains(folder.filePath("gone.jpg")));
+    EXPECT_FALSE(Messages().front().contains(QString::fromStdString(project.secondaryPath)));
+    EXPECT_EQ(Document().GetMissingImages(), std::vector<std::string>{project.primaryPath});
+    EXPECT_EQ(SaveAs("missing-saved.fotoweld"), original);
+}
+
+TEST_F(ProjectFileTest, NewForgetsPathsMarkersAndStrokes)
+{
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)))), nullptr);
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_NEW));
+    EXPECT_EQ(application->currentStep, StepMarking);
+    EXPECT_EQ(SaveAs("new.fotoweld"), QByteArray(14, '\0'));
+}
+
+} // namespace
+} // namespace apptest
