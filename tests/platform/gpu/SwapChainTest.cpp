@@ -1,5 +1,6 @@
 // The swap chain on a control's window: buffer size, resizing and presenting.
 
+#include "platform/gpu/D2D1.h"
 #include "platform/gpu/D3D11.h"
 #include "platform/gpu/FaultInjection.h"
 
@@ -113,6 +114,46 @@ TEST_F(SwapChainTest, ResizeNeedsTheBufferReleasedButNotUnbound)
     ASSERT_EQ(swapChain->ResizeBuffers(1, 10, 7, DXGI_FORMAT_R8G8B8A8_UNORM, 0), S_OK);
     EXPECT_EQ(BufferDesc().Width, 10u);
     EXPECT_EQ(BufferDesc().Height, 7u);
+}
+
+TEST_F(SwapChainTest, OverlayDrawnOnTheBufferBeforePresentIsInTheFrame)
+{
+    window.resize(20, 20);
+    MakeSwapChain();
+    gpu::ComPtr<ID3D11Texture2D> buffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
+    gpu::ComPtr<ID3D11RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer.Get(), nullptr, &view), S_OK);
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    context->ClearRenderTargetView(view.Get(), grey);
+
+    gpu::ComPtr<IDXGISurface> surface;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&surface)), S_OK);
+    gpu::ComPtr<ID2D1Factory> d2dFactory;
+    ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, &d2dFactory), S_OK);
+    gpu::ComPtr<ID2D1RenderTarget> overlay;
+    const auto properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_R8G8B8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        96, 96);
+    ASSERT_EQ(d2dFactory->CreateDxgiSurfaceRenderTarget(surface.Get(), properties, &overlay), S_OK);
+    gpu::ComPtr<ID2D1SolidColorBrush> green;
+    ASSERT_EQ(overlay->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0, 1), &green), S_OK);
+    overlay->BeginDraw();
+    overlay->FillEllipse(D2D1::Ellipse(D2D1::Point2F(10, 10), 4, 4), green.Get());
+    ASSERT_EQ(overlay->EndDraw(), S_OK);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+    const QImage& frame = window.frames.back();
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(0, 255, 0));
+    EXPECT_EQ(frame.pixelColor(1, 1), QColor(128, 128, 128));
+
+    // The overlay target holds the buffer: resizing waits until it is released.
+    surface.Reset();
+    buffer.Reset();
+    view.Reset();
+    EXPECT_EQ(swapChain->ResizeBuffers(1, 30, 30, DXGI_FORMAT_R8G8B8A8_UNORM, 0), DXGI_ERROR_INVALID_CALL);
+    overlay.Reset();
+    EXPECT_EQ(swapChain->ResizeBuffers(1, 30, 30, DXGI_FORMAT_R8G8B8A8_UNORM, 0), S_OK);
 }
 
 TEST_F(SwapChainTest, SizeZeroTakesTheClientSize)
