@@ -12,9 +12,21 @@
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
 
+#include <QScreen>
+
 namespace {
 
 const QRect hiddenWorkspaceRect(0, 0, 10, 10);
+
+// A window manager maximises on request; without one (a bare X server) the frame would keep
+// its first size, so it is given the screen's available area first.
+void ShowMaximised(CMainFrame& frame)
+{
+    if (const QScreen* screen = frame.screen())
+        frame.setGeometry(screen->availableGeometry());
+    frame.ShowWindow(SW_SHOWMAXIMIZED);
+    frame.repaint();
+}
 
 } // namespace
 
@@ -41,8 +53,7 @@ bool CFotoweldApp::InitInstance()
     if (!StartWorkspaces())
         return false;
     CMainFrame* frame = GetMainFrame();
-    frame->ShowWindow(SW_SHOWMAXIMIZED);
-    frame->repaint();
+    ShowMaximised(*frame);
     frame->DragAcceptFiles(true);
     // Reading a project needs all three workspaces, so a project named on the command line
     // is opened only now; a file that cannot be opened leaves the empty project.
