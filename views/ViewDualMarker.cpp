@@ -54,10 +54,10 @@ int CViewDualMarker::OnCreate(const fw::CreateContext* context)
     splitter.CreateView(0, 1, paneClass, QSize(10, 10), context);
     leftPane = dynamic_cast<CViewMarker*>(splitter.GetPane(0, 0));
     rightPane = dynamic_cast<CViewMarker*>(splitter.GetPane(0, 1));
-    // Every operation of the workspace works through the primary pane.
-    if (!leftPane)
+    // Markers come in pairs and a project holds both panes: without either there is no workspace.
+    if (!leftPane || !rightPane)
         return -1;
-    leftPane->markerControl.SetPartner(rightPane ? &rightPane->markerControl : nullptr, true);
+    leftPane->markerControl.SetPartner(&rightPane->markerControl, true);
     layoutReady = true;
     return 0;
 }

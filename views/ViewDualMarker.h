@@ -48,6 +48,7 @@ public:
     static int LeftColumnWidth(int clientWidth);
 
     fw::SplitterWindow splitter;
+    // Null until the window exists (the constructor registers the workspace before that).
     CViewMarker* leftPane = nullptr;  // the primary image
     CViewMarker* rightPane = nullptr; // the secondary image
     cv::Mat primaryCopy;
