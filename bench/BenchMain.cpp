@@ -1,6 +1,25 @@
+#include "graphics/Global.h"
+#include "graphics/LogSink.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Keeps the report readable: information lines are dropped, errors go to stderr.
+class ErrorsOnlySink final : public LogSink {
+public:
+    void Write(const char* line, int level) override
+    {
+        if (level == LogError)
+            std::fprintf(stderr, "%s\n", line);
+    }
+};
+
+} // namespace
 
 // One QApplication for the process, as the controls need it; run with QT_QPA_PLATFORM=offscreen.
 int main(int argc, char** argv)
@@ -9,7 +28,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
+    ErrorsOnlySink sink;
+    CGlobal::s_pLogSink = &sink;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    CGlobal::s_pLogSink = nullptr;
     return 0;
 }

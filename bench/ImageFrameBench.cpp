@@ -1,7 +1,9 @@
-// One 1920 x 1080 frame of an image control over 24-megapixel textures: the crossfade program
-// over primary, secondary and mask, and the simple program over one image; beside them the
-// floor, cv::warpAffine (INTER_LINEAR) of one 6000 x 4000 RGBA image into the same frame.
+// One 1920 x 1080 frame of the pixel programs alone over 24-megapixel textures: the crossfade
+// program over primary, secondary and mask, and the simple program over one image; beside them
+// the floor, cv::warpAffine (INTER_LINEAR) of one 6000 x 4000 RGBA image into the same frame.
 
+#include "bench/Photograph.h"
+#include "bench/Session.h"
 #include "graphics/ShaderPrograms.h"
 #include "platform/gpu/D2D1.h"
 #include "platform/gpu/D3D11.h"
@@ -16,10 +18,10 @@
 
 namespace {
 
-constexpr int ImageWidth = 6000;
-constexpr int ImageHeight = 4000;
-constexpr int FrameWidth = 1920;
-constexpr int FrameHeight = 1080;
+constexpr int ImageWidth = bench::PhotoWidth;
+constexpr int ImageHeight = bench::PhotoHeight;
+using bench::FrameHeight;
+using bench::FrameWidth;
 const float FitZoom = std::min(float(FrameWidth) / ImageWidth, float(FrameHeight) / ImageHeight);
 
 struct Vertex {
@@ -28,21 +30,6 @@ struct Vertex {
 constexpr Vertex UnitQuad[] = {{-0.5f, 0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 1, 0}, {0.5f, -0.5f, 0.5f, 1, 1},
                                {-0.5f, -0.5f, 0.5f, 0, 1}};
 constexpr uint16_t UnitQuadIndices[] = {3, 0, 1, 2, 3, 1};
-
-// RGBA bytes with detail everywhere; the mask is white except a black band on the left,
-// as a validity mask after a merge.
-cv::Mat MakeImage(int seed, bool mask)
-{
-    cv::Mat image(ImageHeight, ImageWidth, CV_8UC4);
-    if (mask) {
-        image.setTo(cv::Scalar::all(255));
-        image(cv::Rect(0, 0, ImageWidth / 5, ImageHeight)).setTo(cv::Scalar(0, 0, 0, 255));
-        return image;
-    }
-    cv::randu(image, cv::Scalar::all(0), cv::Scalar::all(256));
-    image += cv::Scalar(seed, seed, seed, 255);
-    return image;
-}
 
 class FrameScene {
 public:
@@ -54,10 +41,10 @@ public:
                                               D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
         device->CreateTexture2D(&targetDesc, nullptr, &target);
         device->CreateRenderTargetView(target.Get(), nullptr, &targetView);
-        views.push_back(MakeTexture(MakeImage(0, false)));
+        views.push_back(MakeTexture(bench::ToRGBA(bench::PrimaryPhoto())));
         if (crossfade) {
-            views.push_back(MakeTexture(MakeImage(40, false)));
-            views.push_back(MakeTexture(MakeImage(0, true)));
+            views.push_back(MakeTexture(bench::ToRGBA(bench::SecondaryPhoto())));
+            views.push_back(MakeTexture(bench::ToRGBA(bench::ValidityMask())));
         }
         BindPipeline(crossfade);
     }
@@ -205,7 +192,7 @@ BENCHMARK(BM_PeepholeOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor: one bilinear resampling of one RGBA photo into the frame, fitted and centred.
 void BM_WarpAffineFloor(benchmark::State& state)
 {
-    const cv::Mat image = MakeImage(0, false);
+    const cv::Mat image = bench::ToRGBA(bench::PrimaryPhoto());
     cv::Mat frame(FrameHeight, FrameWidth, CV_8UC4);
     const double dx = (FrameWidth - ImageWidth * FitZoom) / 2, dy = (FrameHeight - ImageHeight * FitZoom) / 2;
     const cv::Mat transform = (cv::Mat_<double>(2, 3) << FitZoom, 0, dx, 0, FitZoom, dy);

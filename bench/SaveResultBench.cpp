@@ -1,45 +1,58 @@
-// Save result at 24 megapixels: the imaging layer's encoders beside cv::imwrite of the same
-// blue-green-red pixels, the floor they are measured against.
+// Save result at 24 megapixels: the composite control's SaveImage (render at the image's
+// size, read back, encode) and the imaging layer's encoders alone, beside cv::imwrite of
+// the same blue-green-red pixels, the floor they are measured against.
 
+#include "bench/Session.h"
 #include "platform/gpu/WIC.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <string>
 
 namespace {
 
-constexpr int PhotoWidth = 6000;
-constexpr int PhotoHeight = 4000;
-
-// Smooth shading with sensor-like noise, so the codecs work about as hard as on a photo.
-const cv::Mat& Photo()
-{
-    static const cv::Mat photo = [] {
-        cv::Mat image(PhotoHeight, PhotoWidth, CV_8UC3);
-        for (int y = 0; y < image.rows; ++y) {
-            auto* row = image.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < image.cols; ++x)
-                row[x] = cv::Vec3b(uchar(x * 255 / PhotoWidth), uchar(y * 255 / PhotoHeight), uchar((x + y) % 256));
-        }
-        cv::Mat noise(image.size(), CV_8UC3);
-        cv::randn(noise, cv::Scalar::all(8), cv::Scalar::all(4));
-        cv::add(image, noise, image);
-        return image;
-    }();
-    return photo;
-}
-
 const QTemporaryDir& Folder()
 {
     static const QTemporaryDir folder;
     return folder;
+}
+
+std::string PathOf(const char* fileName)
+{
+    return QFile::encodeName(Folder().filePath(QString::fromLatin1(fileName))).toStdString();
+}
+
+// The pixels Save result writes: a painted session's result, saved once as PNG and read back.
+const cv::Mat& ResultPixels()
+{
+    static const cv::Mat pixels = [] {
+        bench::Session session;
+        session.RunToResult(1000);
+        const std::string path = PathOf("pixels.png");
+        session.composite->compositeControl.SaveImage(path.c_str());
+        return cv::imread(path, cv::IMREAD_COLOR);
+    }();
+    return pixels;
+}
+
+void SaveResult(benchmark::State& state, const char* fileName)
+{
+    ResultPixels(); // its own session comes and goes first
+    bench::Session session;
+    session.RunToResult(1000);
+    const std::string path = PathOf(fileName);
+    for (auto _ : state) {
+        if (!session.composite->compositeControl.SaveImage(path.c_str())) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
 }
 
 // The export's calls, from factory to committed encoder; false at the first failure.
@@ -65,7 +78,7 @@ bool SaveThroughEncoder(IWICImagingFactory* factory, REFGUID container, const st
 
 void SaveResultThroughEncoder(benchmark::State& state, GUID container, const char* fileName)
 {
-    const cv::Mat& photo = Photo();
+    const cv::Mat& pixels = ResultPixels();
     CoInitialize(nullptr);
     gpu::ComPtr<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
@@ -73,9 +86,9 @@ void SaveResultThroughEncoder(benchmark::State& state, GUID container, const cha
         CoUninitialize();
         return;
     }
-    const std::wstring path = Folder().filePath(fileName).toStdWString();
+    const std::wstring path = Folder().filePath(QString::fromLatin1(fileName)).toStdWString();
     for (auto _ : state) {
-        if (!SaveThroughEncoder(factory.Get(), container, path, photo)) {
+        if (!SaveThroughEncoder(factory.Get(), container, path, pixels)) {
             state.SkipWithError("save failed");
             break;
         }
@@ -86,20 +99,22 @@ void SaveResultThroughEncoder(benchmark::State& state, GUID container, const cha
 
 void SaveResultImwriteFloor(benchmark::State& state, const char* fileName)
 {
-    const cv::Mat& photo = Photo();
-    const std::string path = Folder().filePath(fileName).toStdString();
+    const cv::Mat& pixels = ResultPixels();
+    const std::string path = PathOf(fileName);
     for (auto _ : state) {
-        if (!cv::imwrite(path, photo)) {
+        if (!cv::imwrite(path, pixels)) {
             state.SkipWithError("imwrite failed");
             break;
         }
     }
 }
 
+BENCHMARK_CAPTURE(SaveResult, Png, "control.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(SaveResultThroughEncoder, Png, GUID_ContainerFormatPng, "result.png")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png, "floor.png")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SaveResult, Jpeg, "control.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(SaveResultThroughEncoder, Jpeg, GUID_ContainerFormatJpeg, "result.jpg")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(SaveResultImwriteFloor, Jpeg, "floor.jpg")

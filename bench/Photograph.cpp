@@ -1,0 +1,107 @@
+#include "bench/Photograph.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace bench {
+
+namespace {
+
+// How the secondary camera saw the scene: turned by two degrees about the centre and shifted.
+cv::Mat SecondaryMotion()
+{
+    cv::Mat motion = cv::getRotationMatrix2D(cv::Point2f(PhotoWidth / 2.0f, PhotoHeight / 2.0f), 2.0, 1.0);
+    motion.at<double>(0, 2) += 240.0;
+    motion.at<double>(1, 2) -= 160.0;
+    return motion;
+}
+
+// A smooth wave of `period` pixels, as the light across a sky or a wall.
+std::vector<float> Wave(int length, float period, float phase, float amplitude)
+{
+    std::vector<float> values(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i)
+        values[size_t(i)] = amplitude * std::sin(6.2831853f * i / period + phase);
+    return values;
+}
+
+// Separable gradients per channel (a wave along x plus one along y) with Gaussian grain.
+cv::Mat MakePhoto()
+{
+    cv::Mat photo(PhotoHeight, PhotoWidth, CV_8UC3);
+    const float bases[3] = {110.0f, 125.0f, 140.0f};
+    std::vector<float> across[3], down[3];
+    for (int c = 0; c < 3; ++c) {
+        across[c] = Wave(PhotoWidth, 3100.0f + 700.0f * c, 0.9f * c, 60.0f);
+        down[c] = Wave(PhotoHeight, 1900.0f + 500.0f * c, 1.7f * c, 45.0f);
+    }
+    cv::parallel_for_(cv::Range(0, PhotoHeight), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto* row = photo.ptr<cv::Vec3b>(y);
+            for (int x = 0; x < PhotoWidth; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    row[x][c] = cv::saturate_cast<uchar>(bases[c] + across[c][size_t(x)] + down[c][size_t(y)]);
+            }
+        }
+    });
+    cv::Mat grain(photo.size(), CV_16SC3);
+    cv::theRNG().state = 20261215;
+    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(9));
+    cv::add(photo, grain, photo, cv::noArray(), CV_8UC3);
+    return photo;
+}
+
+std::vector<cv::Point2f> Moved(const std::vector<cv::Point2f>& points)
+{
+    std::vector<cv::Point2f> moved;
+    cv::transform(points, moved, SecondaryMotion());
+    return moved;
+}
+
+} // namespace
+
+const cv::Mat& PrimaryPhoto()
+{
+    static const cv::Mat photo = MakePhoto();
+    return photo;
+}
+
+const cv::Mat& SecondaryPhoto()
+{
+    static const cv::Mat photo = [] {
+        cv::Mat seen;
+        cv::warpAffine(PrimaryPhoto(), seen, SecondaryMotion(), PrimaryPhoto().size(), cv::INTER_LINEAR,
+                       cv::BORDER_REFLECT);
+        return seen;
+    }();
+    return photo;
+}
+
+cv::Mat ToRGBA(const cv::Mat& bgr)
+{
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    return rgba;
+}
+
+std::vector<cv::Point2f> PrimaryPoints()
+{
+    const float w = PhotoWidth, h = PhotoHeight;
+    return {{0.2f * w, 0.2f * h}, {0.8f * w, 0.25f * h}, {0.75f * w, 0.8f * h},
+            {0.25f * w, 0.75f * h}, {0.5f * w, 0.3f * h}, {0.6f * w, 0.6f * h}};
+}
+
+std::vector<cv::Point2f> SecondaryPoints()
+{
+    return Moved(PrimaryPoints());
+}
+
+cv::Mat ValidityMask()
+{
+    cv::Mat mask(PhotoHeight, PhotoWidth, CV_8UC3, cv::Scalar::all(255));
+    mask(cv::Rect(0, 0, PhotoWidth / 25, PhotoHeight)).setTo(cv::Scalar::all(0));
+    return mask;
+}
+
+} // namespace bench

@@ -1,0 +1,64 @@
+#pragma once
+// The three workspaces as the application holds them, each filling a 1920 x 1080 client
+// area, and the files a session works on: the two photos as JPEG files and a project that
+// names them with their marker pairs and a painted peephole.
+
+#include "controls/PeepholeStroke.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+#include "views/Workflow.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+constexpr int FrameWidth = 1920;
+constexpr int FrameHeight = 1080;
+
+// `count` strokes sweeping across the primary photo, mostly painting, every seventh erasing.
+std::vector<PeepholeStroke> PeepholeStrokes(int count);
+
+// Loads `strokes` into `control` as a project read does: drawn on the overlay in one go.
+void ReplayStrokes(CImageViewCrossfade& control, const std::vector<PeepholeStroke>& strokes);
+
+// The folder the session files live in (made on first use, kept for later runs).
+QString DataFolder();
+// The two photos as JPEG files (quality 95), written once; their paths.
+QString PrimaryJpeg();
+QString SecondaryJpeg();
+// A project naming both JPEG files, their marker pairs and `strokeCount` strokes.
+QString ProjectFile(int strokeCount);
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    CViewMarker& Primary() const { return *dualMarker->leftPane; }
+    CViewMarker& Secondary() const { return *dualMarker->rightPane; }
+    // Both panes show the photos (shared, not copied) with the six marker pairs.
+    void OpenPhotos();
+    // The Merge command's work after the alignment: the crossfade workspace takes its results.
+    void ShowMergeResult();
+    // The Show result command's work: the peephole composed at the blur slider's first position.
+    void ShowResult();
+    // Open, merge, paint `strokeCount` strokes and show the result.
+    void RunToResult(int strokeCount);
+
+    CWorkflow workflow;
+    std::unique_ptr<CViewDualMarker> dualMarker = std::make_unique<CViewDualMarker>();
+    std::unique_ptr<CViewCrossfade> crossfade = std::make_unique<CViewCrossfade>();
+    std::unique_ptr<CViewComposite> composite = std::make_unique<CViewComposite>();
+};
+
+// Blur slider position when Show result composes the result.
+constexpr int InitialBlurPercent = 50;
+
+} // namespace bench

@@ -1,0 +1,121 @@
+// The workflow's heavy commands on 24-megapixel photos, each beside the OpenCV work it
+// cannot avoid: Merge beside findHomography and warpPerspective alone; Show result and a
+// blur slider step beside cv::blur of the same mask with the same box; the peephole mask
+// rebuilt from 1000 strokes.
+
+#include "bench/Photograph.h"
+#include "bench/Session.h"
+#include "controls/BlurSize.h"
+#include "views/alignment/Alignment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+void BM_Merge(benchmark::State& state)
+{
+    bench::Session session;
+    session.OpenPhotos();
+    for (auto _ : state) {
+        if (!session.dualMarker->Merge()) {
+            state.SkipWithError("merge refused");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The alignment with nothing around it: the same estimate and the same warp.
+void BM_MergeFloor(benchmark::State& state)
+{
+    const cv::Mat& primary = bench::PrimaryPhoto();
+    const cv::Mat& secondary = bench::SecondaryPhoto();
+    const std::vector<cv::Point2f> primaryPoints = bench::PrimaryPoints();
+    const std::vector<cv::Point2f> secondaryPoints = bench::SecondaryPoints();
+    cv::Mat warped;
+    for (auto _ : state) {
+        const cv::Mat homography = cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0);
+        cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar(255, 0, 0));
+    }
+}
+BENCHMARK(BM_MergeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int StrokeCount = 1000;
+
+// The result mask of a session painted with StrokeCount strokes, taken once.
+const cv::Mat& PeepholeMask()
+{
+    static const cv::Mat mask = [] {
+        bench::Session session;
+        session.OpenPhotos();
+        session.dualMarker->Merge();
+        session.ShowMergeResult();
+        bench::ReplayStrokes(session.crossfade->crossfadeControl, bench::PeepholeStrokes(StrokeCount));
+        return session.crossfade->crossfadeControl.GetPeephole();
+    }();
+    return mask;
+}
+
+void BM_GetPeephole1000Strokes(benchmark::State& state)
+{
+    bench::Session session;
+    session.OpenPhotos();
+    session.dualMarker->Merge();
+    session.ShowMergeResult();
+    CImageViewCrossfade& control = session.crossfade->crossfadeControl;
+    bench::ReplayStrokes(control, bench::PeepholeStrokes(StrokeCount));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(control.GetPeephole());
+}
+BENCHMARK(BM_GetPeephole1000Strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Show result after the peephole was taken: the composite control blurs and shows.
+void BM_ShowResult(benchmark::State& state)
+{
+    const cv::Mat& peephole = PeepholeMask(); // its own session comes and goes first
+    bench::Session session;
+    session.OpenPhotos();
+    session.dualMarker->Merge();
+    session.ShowMergeResult();
+    CImageViewComposite& control = session.composite->compositeControl;
+    for (auto _ : state)
+        control.ComposeResult(session.dualMarker->primaryCopy, session.crossfade->alignedSecondary, peephole,
+                              bench::InitialBlurPercent);
+}
+BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+cv::Size BlurBox(int percent)
+{
+    const int box = imageview::BlurBoxSize(percent, imageview::MaxBlurSize(bench::PhotoHeight, bench::PhotoWidth));
+    return cv::Size(box, box);
+}
+
+// The floor of Show result and of a slider step: one cv::blur of the mask into a kept image.
+void BM_BlurFloor(benchmark::State& state)
+{
+    const cv::Mat& mask = PeepholeMask();
+    cv::Mat blurred;
+    const cv::Size box = BlurBox(int(state.range(0)));
+    for (auto _ : state)
+        cv::blur(mask, blurred, box, cv::Point(-1, -1), cv::BORDER_DEFAULT);
+}
+BENCHMARK(BM_BlurFloor)->Arg(bench::InitialBlurPercent)->Arg(bench::InitialBlurPercent + 1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One step of the blur slider, 51 % and 50 % in turn, with the result shown.
+void BM_BlurSliderStep(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToResult(StrokeCount);
+    CImageViewComposite& control = session.composite->compositeControl;
+    int step = 0;
+    for (auto _ : state)
+        control.SetBlurSize((step++ % 2 == 0) ? bench::InitialBlurPercent + 1 : bench::InitialBlurPercent);
+}
+BENCHMARK(BM_BlurSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
