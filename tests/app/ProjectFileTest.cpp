@@ -3,7 +3,11 @@
 #include "res/Resource.h"
 #include "platform/framework/RibbonSlider.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 
 namespace apptest {
 namespace {
@@ -136,6 +140,27 @@ TEST_F(ProjectFileTest, MissingImageIsToldByNameAndKeptWithMarkersAndStrokesThro
     EXPECT_FALSE(Messages().front().contains(QString::fromStdString(project.secondaryPath)));
     EXPECT_EQ(Document().GetMissingImages(), std::vector<std::string>{project.primaryPath});
     EXPECT_EQ(SaveAs("missing-saved.fotoweld"), original);
+}
+
+TEST_F(ProjectFileTest, DroppedAndRecentProjectsOpenInTheirStep)
+{
+    Start();
+    const QString path = WriteFile("dropped.fotoweld", ProjectBytes(ImageProject(4, true)));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(200, 300), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &drop);
+    EXPECT_EQ(application->currentStep, StepCrossfade);
+    EXPECT_EQ(Document().GetPathName(), path);
+
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_NEW));
+    EXPECT_EQ(application->currentStep, StepMarking);
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(application->currentStep, StepCrossfade);
+    EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
 }
 
 TEST_F(ProjectFileTest, NewForgetsPathsMarkersAndStrokes)
