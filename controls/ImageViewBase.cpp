@@ -1,13 +1,12 @@
 #include "controls/ImageViewBase.h"
 
 #include "graphics/Global.h"
+#include "platform/gpu/DebugOutput.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/View.h"
 
 #include <opencv2/core/mat.hpp>
-
-#include <cstdio>
 
 using gpu::ComPtr;
 
@@ -108,7 +107,7 @@ int CImageViewBase::OnCreate(const fw::CreateContext* context)
     if (fw::Window::OnCreate(context) == -1)
         return -1;
     // Straight to the debugger output, as the very first line of a control's life.
-    std::fputs("CImageViewBase::OnCreate() - HWND is OK - initialising DirectX early\n", stderr);
+    OutputDebugStringA("CImageViewBase::OnCreate() - HWND is OK - initialising DirectX early\n");
     CheckDirectX();
     return 0;
 }

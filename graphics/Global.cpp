@@ -1,12 +1,12 @@
 #include "graphics/Global.h"
 
 #include "graphics/ShaderPrograms.h"
+#include "platform/gpu/DebugOutput.h"
 #include "platform/gpu/SystemErrorText.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
-#include <cstdlib>
 
 ID3D11Device* CGlobal::s_pD3DDevice = nullptr;
 ID3D11DeviceContext* CGlobal::s_pDeviceContext = nullptr;
@@ -77,21 +77,6 @@ std::string Format(const char* format, auto... values)
     std::string text(static_cast<size_t>(length), '\0');
     std::snprintf(text.data(), text.size() + 1, format, values...);
     return text;
-}
-
-// The debugger output of this platform: standard error, plus the file named by
-// FOTOWELD_LOG. The file is opened per line because lines are rare and a test may
-// point the variable elsewhere at any time.
-void WriteToDebuggerOutput(const std::string& text)
-{
-    std::fputs(text.c_str(), stderr);
-    const char* logPath = std::getenv("FOTOWELD_LOG");
-    if (!logPath || !*logPath)
-        return;
-    if (std::FILE* file = std::fopen(logPath, "a")) {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-    }
 }
 
 } // namespace
@@ -410,7 +395,7 @@ void CGlobal::LogMessage(const char* message, int level, HRESULT hr)
     if (s_pLogSink)
         s_pLogSink->Write(line.c_str(), level);
     else
-        WriteToDebuggerOutput(line + "\n");
+        OutputDebugStringA((line + "\n").c_str());
 }
 
 std::string CGlobal::FormatErrorText(HRESULT hr)
