@@ -14,6 +14,8 @@
 
 #include <QScreen>
 
+#include <cstdio>
+
 namespace {
 
 const QRect hiddenWorkspaceRect(0, 0, 10, 10);
@@ -47,8 +49,14 @@ bool CFotoweldApp::InitInstance()
 {
     fw::CommandLineInfo commandLine;
     ParseCommandLine(commandLine);
-    if (commandLine.shellCommand == fw::CommandLineInfo::AppHelp
-        || commandLine.shellCommand == fw::CommandLineInfo::AppVersion)
+    if (commandLine.shellCommand == fw::CommandLineInfo::AppHelp) {
+        ProcessShellCommand(commandLine);
+        std::fputs("  --export PROJECT OUTPUT [--blur PERCENT]\n"
+                   "                 write the result of PROJECT to OUTPUT without a window\n",
+            stdout);
+        return false;
+    }
+    if (commandLine.shellCommand == fw::CommandLineInfo::AppVersion)
         return ProcessShellCommand(commandLine);
     if (!StartWorkspaces())
         return false;

@@ -1,5 +1,6 @@
 #include "app/BatchExport.h"
 #include "app/FotoweldApp.h"
+#include "platform/framework/CommandLineInfo.h"
 
 #include <QApplication>
 
@@ -10,11 +11,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const bool exporting = CBatchExport::IsRequested(arguments);
-    int outcomeStream = -1;
-    if (exporting) {
+    const fw::CommandLineInfo::ShellCommand command = fw::CommandLineInfo::Parse(arguments).shellCommand;
+    // Printing the usage or the version needs no display either.
+    if (exporting || command == fw::CommandLineInfo::AppHelp || command == fw::CommandLineInfo::AppVersion)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        outcomeStream = CBatchExport::DivertDiagnostics();
-    }
+    const int outcomeStream = exporting ? CBatchExport::DivertDiagnostics() : -1;
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     CFotoweldApp application;
