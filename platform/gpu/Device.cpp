@@ -14,10 +14,11 @@
 namespace gpu {
 namespace {
 
-constexpr D3D_FEATURE_LEVEL SupportedLevels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0,
-                                                 D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0,
-                                                 D3D_FEATURE_LEVEL_9_3,  D3D_FEATURE_LEVEL_9_2,
-                                                 D3D_FEATURE_LEVEL_9_1};
+// The software device does what an 11_0 device does and nothing of 11_1, so an
+// application asking for 11_1 first is granted 11_0, as on most hardware.
+constexpr D3D_FEATURE_LEVEL SupportedLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                                 D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_3,
+                                                 D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
 
 bool Supported(D3D_FEATURE_LEVEL level)
 {

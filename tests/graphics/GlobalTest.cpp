@@ -11,6 +11,7 @@
 namespace {
 
 const char* const FeatureLevel11_1 = "CGlobal::Initialise() - highest supported feature level is D3D_FEATURE_LEVEL_11_1";
+const char* const FeatureLevel11_0 = "CGlobal::Initialise() - highest supported feature level is D3D_FEATURE_LEVEL_11_0";
 const char* const InitialisationComplete = "CGlobal::Initialise() - DirectX 11 initialisation complete";
 const char* const CloseCompleted = "CGlobal::Uninitialise() - DirectX 11 close has completed";
 const std::string OutOfMemory = " - (0x8007000E) : Not enough memory resources are available to complete this operation.\r\n";
@@ -74,7 +75,7 @@ TEST_F(GlobalTest, UsesAreCountedAndTheLastReleasesEverything)
 {
     LogCapture log;
     ASSERT_TRUE(CGlobal::Initialise());
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{FeatureLevel11_1, InitialisationComplete}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{FeatureLevel11_0, InitialisationComplete}));
     EXPECT_EQ(MissingObjects(), std::vector<std::string>{});
     log.Clear();
 
@@ -128,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Levels, GlobalFeatureLevelTest,
     testing::Values(
         FeatureLevelCase{"Level11_1", D3D_FEATURE_LEVEL_11_1, FeatureLevel11_1},
-        FeatureLevelCase{"Level11_0", D3D_FEATURE_LEVEL_11_0,
-                         "CGlobal::Initialise() - highest supported feature level is D3D_FEATURE_LEVEL_11_0"},
+        FeatureLevelCase{"Level11_0", D3D_FEATURE_LEVEL_11_0, FeatureLevel11_0},
         FeatureLevelCase{"Level10_1", D3D_FEATURE_LEVEL_10_1,
                          "CGlobal::Initialise() - highest supported feature level is D3D_FEATURE_LEVEL_10_1"},
         FeatureLevelCase{"Level10_0", D3D_FEATURE_LEVEL_10_0,
@@ -157,7 +157,7 @@ TEST_P(GlobalFatalFaultTest, LogsReturnsFalseAndTheNextCallTriesAgain)
 
     log.Clear();
     ASSERT_TRUE(CGlobal::Initialise());
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{FeatureLevel11_1, InitialisationComplete}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{FeatureLevel11_0, InitialisationComplete}));
     EXPECT_EQ(MissingObjects(), std::vector<std::string>{});
     // The use just counted is the only one: a single Uninitialise releases everything.
     CGlobal::Uninitialise();
@@ -176,15 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"Device", "D3D11CreateDevice", E_OUTOFMEMORY,
                   {"CGlobal::Initialise() - call to D3D11CreateDevice() failed" + OutOfMemory}},
         FatalCase{"DXGIDevice", "ID3D11Device::QueryInterface", E_NOINTERFACE,
-                  {FeatureLevel11_1, "CGlobal::Initialise() - call to s_pD3DDevice->QueryInterface(__uuidof(IDXGIDevice), "
+                  {FeatureLevel11_0, "CGlobal::Initialise() - call to s_pD3DDevice->QueryInterface(__uuidof(IDXGIDevice), "
                                      "(void**)&pDXGIDevice) failed"}},
         FatalCase{"Adapter", "IDXGIDevice::GetParent", E_FAIL,
-                  {FeatureLevel11_1,
+                  {FeatureLevel11_0,
                    "CGlobal::Initialise() - call to pDXGIDevice->GetParent(__uuidof(IDXGIAdapter), "
                    "(void**)&pDXGIAdapter) failed",
                    "CGlobal::Initialise() - failed to retrieve s_pIDXGIFactory"}},
         FatalCase{"Factory", "IDXGIAdapter::GetParent", E_FAIL,
-                  {FeatureLevel11_1, "CGlobal::Initialise() - failed to retrieve s_pIDXGIFactory"}}),
+                  {FeatureLevel11_0, "CGlobal::Initialise() - failed to retrieve s_pIDXGIFactory"}}),
     [](const testing::TestParamInfo<FatalCase>& info) { return info.param.name; });
 
 struct NonFatalCase {
@@ -203,7 +203,7 @@ TEST_P(GlobalNonFatalFaultTest, LogsWithTheCodeAndLeavesOnlyThatObjectNull)
     LogCapture log;
     EXPECT_TRUE(CGlobal::Initialise());
 
-    std::vector<LogCapture::Entry> expected{{LogInformation, FeatureLevel11_1}};
+    std::vector<LogCapture::Entry> expected{{LogInformation, FeatureLevel11_0}};
     for (const std::string& message : GetParam().messages)
         expected.push_back({LogError, message + OutOfMemory});
     expected.push_back({LogInformation, InitialisationComplete});

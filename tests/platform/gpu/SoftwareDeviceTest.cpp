@@ -18,14 +18,14 @@ D3D11_TEXTURE2D_DESC TextureDesc(UINT width, UINT height, D3D11_USAGE usage, UIN
 
 class SoftwareDeviceTest : public SoftwareDeviceFixture {};
 
-TEST_F(SoftwareDeviceTest, GrantsTheFirstRequestedLevelUnlessATestForcesOne)
+TEST_F(SoftwareDeviceTest, GrantsTheFirstSupportedLevelUnlessATestForcesOne)
 {
     D3D_FEATURE_LEVEL granted{};
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0x21, RequestedLevels, 4,
                                 D3D11_SDK_VERSION, &device, &granted, &context),
               S_OK);
-    EXPECT_EQ(granted, D3D_FEATURE_LEVEL_11_1);
-    EXPECT_EQ(device->GetFeatureLevel(), D3D_FEATURE_LEVEL_11_1);
+    EXPECT_EQ(granted, D3D_FEATURE_LEVEL_11_0);
+    EXPECT_EQ(device->GetFeatureLevel(), D3D_FEATURE_LEVEL_11_0);
 
     for (const D3D_FEATURE_LEVEL forced : {D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_9_3}) {
         gpu::ForceGrantedFeatureLevel(forced);
