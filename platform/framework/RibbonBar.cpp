@@ -622,7 +622,7 @@ void RibbonBar::ApplyColours()
             "QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 1px 3px; background: transparent; color: %1; }"
             "QToolButton:hover { background: %2; border-color: %3; }"
             "QToolButton:pressed { background: %4; border-color: %5; }"
-            "QToolButton:checked { background: %6; border-color: %5; }"
+            "QToolButton:checked:enabled { background: %6; border-color: %5; }"
             "QToolButton:disabled { color: #8d8d8d; }"
             "QToolButton[popupMode=\"1\"] { padding-right: 14px; }"
             "QToolButton::menu-button { border: none; width: 12px; }"
