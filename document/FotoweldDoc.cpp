@@ -147,17 +147,22 @@ std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     layoutBeingRead = layout;
+    std::optional<QString> readFailure = ReadArchive(buffer, path);
+    layoutBeingRead.reset();
+    return readFailure;
+}
+
+std::optional<QString> CFotoweldDoc::ReadArchive(QIODevice& device, const QString& path)
+{
+    // The layout is checked, so only memory can run out here.
     try {
-        fw::Archive archive(buffer, fw::Archive::Mode::Load, path);
+        fw::Archive archive(device, fw::Archive::Mode::Load, path);
         Serialize(archive);
     } catch (const fw::ArchiveException& exception) {
-        layoutBeingRead.reset();
         return FailureText(exception);
     } catch (const std::bad_alloc&) {
-        layoutBeingRead.reset();
         return QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed();
     }
-    layoutBeingRead.reset();
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/framework/Document.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -33,13 +34,13 @@ public:
     // The image files named by the last project read that could not be read.
     const std::vector<std::string>& GetMissingImages() const { return missingImages; }
 
+private:
     // Why `bytes` cannot be a project, or nothing.
     static std::optional<QString> LayoutProblem(const QByteArray& bytes);
-
-private:
     static project::ProjectFileLayout CheckLayout(const QByteArray& bytes);
     static QString DamageText(const project::ProjectFileLayout& layout);
 
+    std::optional<QString> ReadArchive(QIODevice& device, const QString& path);
     void StoreProject(fw::Archive& archive);
     void LoadProject(fw::Archive& archive);
     // Merges and replays the strokes when the project allows it; the step that results.
