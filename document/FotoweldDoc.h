@@ -43,7 +43,7 @@ private:
     std::optional<QString> ReadArchive(QIODevice& device, const QString& path);
     void StoreProject(fw::Archive& archive);
     void LoadProject(fw::Archive& archive);
-    // Merges and replays the strokes when the project allows it; the step that results.
+    // Merges and replays the strokes when the project allows it, then shows the step that results.
     void LoadPeephole(fw::Archive& archive);
     void KeepUnreplayedStrokes(fw::Archive& archive);
     void StoreKeptStrokes(fw::Archive& archive) const;
