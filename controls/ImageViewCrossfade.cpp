@@ -380,10 +380,7 @@ void CImageViewCrossfade::Serialize(fw::Archive& archive)
 
 void CImageViewCrossfade::StoreStrokes(fw::Archive& archive) const
 {
-    archive << std::uint32_t(strokes.size());
-    for (const PeepholeStroke& stroke : strokes)
-        archive << stroke.x1 << stroke.y1 << stroke.x2 << stroke.y2 << stroke.width
-                << std::uint8_t(stroke.paint ? 1 : 0);
+    StoreStrokeList(archive, strokes);
 }
 
 void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
@@ -395,9 +392,7 @@ void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
     OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour());
     for (std::uint32_t i = 0; i < count; ++i) {
         PeepholeStroke stroke;
-        std::uint8_t paint = 0;
-        archive >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.width >> paint;
-        stroke.paint = paint != 0;
+        archive >> stroke;
         replay.Draw(stroke);
         strokes.push_back(stroke);
     }

@@ -229,19 +229,14 @@ void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
     keptStrokes.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         PeepholeStroke stroke;
-        std::uint8_t paint = 0;
-        archive >> stroke.x1 >> stroke.y1 >> stroke.x2 >> stroke.y2 >> stroke.width >> paint;
-        stroke.paint = paint != 0;
+        archive >> stroke;
         keptStrokes.push_back(stroke);
     }
 }
 
 void CFotoweldDoc::StoreKeptStrokes(fw::Archive& archive) const
 {
-    archive << std::uint32_t(keptStrokes.size());
-    for (const PeepholeStroke& stroke : keptStrokes)
-        archive << stroke.x1 << stroke.y1 << stroke.x2 << stroke.y2 << stroke.width
-                << std::uint8_t(stroke.paint ? 1 : 0);
+    StoreStrokeList(archive, keptStrokes);
 }
 
 void CFotoweldDoc::ForgetProject()
