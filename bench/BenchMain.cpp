@@ -1,4 +1,5 @@
 #include "graphics/Global.h"
+#include "graphics/ImageMemory.h"
 #include "graphics/LogSink.h"
 
 #include <benchmark/benchmark.h>
@@ -22,8 +23,10 @@ public:
 } // namespace
 
 // One QApplication for the process, as the controls need it; run with QT_QPA_PLATFORM=offscreen.
+// Memory is handled as the application's start-up sets it.
 int main(int argc, char** argv)
 {
+    KeepImageMemoryForReuse();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

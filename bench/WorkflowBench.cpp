@@ -35,8 +35,9 @@ void BM_MergeFloor(benchmark::State& state)
     const cv::Mat& secondary = bench::SecondaryPhoto();
     const std::vector<cv::Point2f> primaryPoints = bench::PrimaryPoints();
     const std::vector<cv::Point2f> secondaryPoints = bench::SecondaryPoints();
-    cv::Mat warped;
     for (auto _ : state) {
+        // A new image each time, as a merge's result is: the last one may still be shown.
+        cv::Mat warped;
         const cv::Mat homography = cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0);
         cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                             cv::Scalar(255, 0, 0));
