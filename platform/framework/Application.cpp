@@ -180,6 +180,17 @@ Document* Application::OpenDocumentFile(const QString& path)
     return docTemplate ? docTemplate->OpenDocumentFile(path) : nullptr;
 }
 
+// Out of line: the guarded pointer needs the complete frame type.
+FrameWindow* Application::GetMainWnd() const
+{
+    return mainWnd;
+}
+
+void Application::SetMainWnd(FrameWindow* frame)
+{
+    mainWnd = frame;
+}
+
 void Application::OnMainFrameClosed(FrameWindow* frame)
 {
     if (mainWnd == frame)

@@ -74,8 +74,8 @@ public:
     // New (empty path) or Open through the document template.
     Document* OpenDocumentFile(const QString& path);
 
-    FrameWindow* GetMainWnd() const { return mainWnd; }
-    void SetMainWnd(FrameWindow* frame) { mainWnd = frame; }
+    FrameWindow* GetMainWnd() const;
+    void SetMainWnd(FrameWindow* frame);
     // The main frame closed: the document and the frame go, and the loop ends.
     void OnMainFrameClosed(FrameWindow* frame);
 
