@@ -1,11 +1,13 @@
 #include "app/BatchExport.h"
 #include "app/FotoweldApp.h"
+#include "graphics/ImageMemory.h"
 #include "platform/framework/CommandLineInfo.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    KeepImageMemoryForReuse();
     // An export shows no window; the platform must be chosen before Qt starts.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
