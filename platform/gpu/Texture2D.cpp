@@ -37,11 +37,12 @@ bool DescriptionValid(const D3D11_TEXTURE2D_DESC* d, const D3D11_SUBRESOURCE_DAT
 
 } // namespace
 
-// Zeroed memory from calloc costs no pass over the pixels: large blocks come as fresh pages
-// that are zero until first written, which an upload right after creation does once.
-Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description)
+// Memory kept for reuse is not zero, so calloc clears it in a pass of its own; a texture
+// created with its pixels skips that pass, as the upload writes every byte right after.
+Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description, bool zeroed)
     : device(owner), desc(description), rowPitch(std::size_t(description.Width) * 4),
-      bytes(static_cast<uint8_t*>(std::calloc(rowPitch * description.Height, 1)))
+      bytes(static_cast<uint8_t*>(zeroed ? std::calloc(rowPitch * description.Height, 1)
+                                         : std::malloc(rowPitch * description.Height)))
 {
     if (!bytes)
         throw std::bad_alloc();
@@ -53,7 +54,7 @@ HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc
     if (!DescriptionValid(desc, initialData))
         return E_INVALIDARG;
     try {
-        auto* made = new Texture2D(device, *desc);
+        auto* made = new Texture2D(device, *desc, initialData == nullptr);
         if (initialData)
             made->WriteRegion(0, 0, desc->Width, desc->Height, initialData->pSysMem, initialData->SysMemPitch);
         *texture = made;

@@ -40,7 +40,8 @@ public:
     void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
 
 private:
-    Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc);
+    // `zeroed`: the pixels start at zero; otherwise the creator writes every one of them.
+    Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, bool zeroed);
 
     struct FreeBytes {
         void operator()(uint8_t* p) const { std::free(p); }
