@@ -8,8 +8,8 @@
 
 #include <QString>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 using gpu::ComPtr;
 
@@ -49,7 +49,7 @@ bool Succeeded(HRESULT hr, const char* failure)
 // replaces the file at `path` only when the encoder commits, so a failed save leaves an
 // existing file as it was.
 bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width,
-                     UINT height, std::vector<BYTE>& pixels)
+                     UINT height, BYTE* pixels, UINT size)
 {
     ComPtr<IWICBitmapEncoder> encoder;
     HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
@@ -81,7 +81,7 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = frame->SetPixelFormat(&format);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed"))
         return false;
-    hr = frame->WritePixels(height, width * BytesPerResultPixel, UINT(pixels.size()), pixels.data());
+    hr = frame->WritePixels(height, width * BytesPerResultPixel, size, pixels);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed"))
         return false;
     hr = frame->Commit();
@@ -123,8 +123,10 @@ bool CImageViewBase::SaveImage(const char* path)
     context->Draw(FullScreenQuadVertexCount, 0);
     context->Flush();
 
-    std::vector<BYTE> pixels(size_t(imageWidth) * imageHeight * BytesPerResultPixel, 0);
-    const bool readBack = renderer.GetPixelData(pixels.data(), pixels.size());
+    // The read-back writes every byte, so the buffer needs no fill of its own.
+    const size_t size = size_t(imageWidth) * imageHeight * BytesPerResultPixel;
+    const std::unique_ptr<BYTE[]> pixels = std::make_unique_for_overwrite<BYTE[]>(size);
+    const bool readBack = renderer.GetPixelData(pixels.get(), size);
     DrawScene(); // the window's own target, viewport and frame again
     if (!readBack)
         return false;
@@ -134,5 +136,5 @@ bool CImageViewBase::SaveImage(const char* path)
         LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
         return false;
     }
-    return EncodeImageFile(factory.Get(), *container, path, imageWidth, imageHeight, pixels);
+    return EncodeImageFile(factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size));
 }
