@@ -12,6 +12,7 @@ namespace {
 struct PendingFault {
     HRESULT result;
     int remaining;
+    int callsToSkip;
 };
 
 // The UI thread is the only caller, as for every object of this layer.
@@ -29,9 +30,9 @@ std::optional<D3D_FEATURE_LEVEL>& ForcedLevel()
 
 } // namespace
 
-void InjectFault(std::string_view operation, HRESULT result, int count)
+void InjectFault(std::string_view operation, HRESULT result, int count, int skip)
 {
-    PendingFaults()[std::string(operation)] = PendingFault{result, count};
+    PendingFaults()[std::string(operation)] = PendingFault{result, count, skip};
 }
 
 void ClearFaults()
@@ -58,6 +59,10 @@ HRESULT TakeFault(std::string_view operation)
     const auto found = faults.find(operation);
     if (found == faults.end())
         return S_OK;
+    if (found->second.callsToSkip > 0) {
+        --found->second.callsToSkip;
+        return S_OK;
+    }
     const HRESULT result = found->second.result;
     if (--found->second.remaining <= 0)
         faults.erase(found);

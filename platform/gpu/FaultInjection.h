@@ -12,8 +12,9 @@ enum D3D_FEATURE_LEVEL : int32_t;
 
 namespace gpu {
 
-// The next `count` calls of `operation` fail with `result`, then it works again.
-void InjectFault(std::string_view operation, HRESULT result, int count = 1);
+// After `skip` calls of `operation` that work, the next `count` calls fail with `result`,
+// then it works again. Skipping reaches a failure path behind an earlier call of the same operation.
+void InjectFault(std::string_view operation, HRESULT result, int count = 1, int skip = 0);
 // Ends every pending fault and every forced feature level.
 void ClearFaults();
 

@@ -193,13 +193,14 @@ struct NonFatalCase {
     int failingCalls;
     std::vector<std::string> messages;
     std::vector<std::string> missing;
+    int skippedCalls = 0; // earlier calls of the operation that succeed
 };
 
 class GlobalNonFatalFaultTest : public GlobalTest, public testing::WithParamInterface<NonFatalCase> {};
 
 TEST_P(GlobalNonFatalFaultTest, LogsWithTheCodeAndLeavesOnlyThatObjectNull)
 {
-    gpu::InjectFault(GetParam().operation, E_OUTOFMEMORY, GetParam().failingCalls);
+    gpu::InjectFault(GetParam().operation, E_OUTOFMEMORY, GetParam().failingCalls, GetParam().skippedCalls);
     LogCapture log;
     EXPECT_TRUE(CGlobal::Initialise());
 
@@ -213,7 +214,7 @@ TEST_P(GlobalNonFatalFaultTest, LogsWithTheCodeAndLeavesOnlyThatObjectNull)
 }
 
 // Calls of one operation fail in the order Initialise makes them: the first call's
-// object alone, or the first two.
+// object alone, the second alone, or the first two.
 INSTANTIATE_TEST_SUITE_P(
     Steps, GlobalNonFatalFaultTest,
     testing::Values(
@@ -226,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         NonFatalCase{"DefaultVertexShader", "ID3D11Device::CreateVertexShader", 1,
                      {"CGlobal::Initialise() - failed to create vertex shader (default)"},
                      {"DefaultVertexShader"}},
+        NonFatalCase{"FullScreenQuadVertexShader", "ID3D11Device::CreateVertexShader", 1,
+                     {"CGlobal::Initialise() - failed to create vertex shader (full screen quad)"},
+                     {"FullScreenQuadVertexShader"}, 1},
         NonFatalCase{"BothVertexShaders", "ID3D11Device::CreateVertexShader", 2,
                      {"CGlobal::Initialise() - failed to create vertex shader (default)",
                       "CGlobal::Initialise() - failed to create vertex shader (full screen quad)"},
@@ -233,6 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         NonFatalCase{"SimplePixelShader", "ID3D11Device::CreatePixelShader", 1,
                      {"CGlobal::Initialise() - failed to create pixel shader (simple)"},
                      {"SimplePixelShader"}},
+        NonFatalCase{"CrossfadePixelShader", "ID3D11Device::CreatePixelShader", 1,
+                     {"CGlobal::Initialise() - failed to create pixel shader (crossfade)"},
+                     {"CrossfadePixelShader"}, 1},
         NonFatalCase{"BothPixelShaders", "ID3D11Device::CreatePixelShader", 2,
                      {"CGlobal::Initialise() - failed to create pixel shader (simple)",
                       "CGlobal::Initialise() - failed to create pixel shader (crossfade)"},
@@ -249,6 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
         NonFatalCase{"VertexBuffer", "ID3D11Device::CreateBuffer", 1,
                      {"CGlobal::Initialise() - failed to create vertex buffer (images)"},
                      {"VertexBuffer"}},
+        NonFatalCase{"IndexBuffer", "ID3D11Device::CreateBuffer", 1,
+                     {"CGlobal::Initialise() - failed to create index buffer"},
+                     {"IndexBuffer"}, 1},
         NonFatalCase{"BothBuffers", "ID3D11Device::CreateBuffer", 2,
                      {"CGlobal::Initialise() - failed to create vertex buffer (images)",
                       "CGlobal::Initialise() - failed to create index buffer"},

@@ -108,6 +108,7 @@ struct ConstructionFaultCase {
     const char* name;
     const char* operation;
     std::string line;
+    int skippedCalls = 0; // earlier calls of the operation that succeed
 };
 
 class OffscreenRendererFaultTest : public OffscreenRendererTest,
@@ -116,7 +117,7 @@ class OffscreenRendererFaultTest : public OffscreenRendererTest,
 // The size test comes before the validity test.
 TEST_P(OffscreenRendererFaultTest, FailedRendererRefusesToReadBack)
 {
-    gpu::InjectFault(GetParam().operation, E_OUTOFMEMORY);
+    gpu::InjectFault(GetParam().operation, E_OUTOFMEMORY, 1, GetParam().skippedCalls);
     LogCapture log;
     COffscreenRenderer renderer(4, 3);
     EXPECT_FALSE(renderer.IsValid());
@@ -136,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                                           "COffscreenRenderer::COffscreenRenderer() - call to CreateTexture2D() failed"},
                     ConstructionFaultCase{"RenderTargetView", "ID3D11Device::CreateRenderTargetView",
                                           "COffscreenRenderer::COffscreenRenderer() - call to "
-                                          "CreateRenderTargetView() failed"}),
+                                          "CreateRenderTargetView() failed"},
+                    ConstructionFaultCase{"ReadableTexture", "ID3D11Device::CreateTexture2D",
+                                          "COffscreenRenderer::COffscreenRenderer() - call to CreateTexture2D() "
+                                          "failed (readable texture)",
+                                          1}),
     [](const testing::TestParamInfo<ConstructionFaultCase>& info) { return info.param.name; });
 
 TEST_F(OffscreenRendererTest, UnmappableCopyLeavesTheBufferAlone)

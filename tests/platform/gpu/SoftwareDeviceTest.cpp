@@ -54,6 +54,15 @@ TEST_F(SoftwareDeviceTest, InjectedFailuresReturnTheirCodeAndMakeNothing)
     EXPECT_FALSE(texture);
     EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK) << "a fault is taken once";
 
+    // Skipped calls work, then the counted calls fail, then the operation works again.
+    gpu::InjectFault("ID3D11Device::CreateTexture2D", E_OUTOFMEMORY, 2, 1);
+    const HRESULT expected[] = {S_OK, E_OUTOFMEMORY, E_OUTOFMEMORY, S_OK};
+    for (const HRESULT result : expected) {
+        gpu::ComPtr<ID3D11Texture2D> next;
+        EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, &next), result);
+        EXPECT_EQ(bool(next), SUCCEEDED(result));
+    }
+
     gpu::InjectFault("ID3D11Device::QueryInterface", E_NOINTERFACE);
     gpu::ComPtr<IDXGIDevice> dxgiDevice;
     EXPECT_EQ(device->QueryInterface(IID_PPV_ARGS(&dxgiDevice)), E_NOINTERFACE);
