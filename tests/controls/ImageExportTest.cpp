@@ -5,6 +5,7 @@
 #include "graphics/Global.h"
 #include "platform/gpu/FaultInjection.h"
 #include "tests/controls/HostedControl.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,7 @@ protected:
     void TearDown() override { gpu::ClearFaults(); }
 
     std::string PathOf(const QString& name) const { return QFile::encodeName(folder.filePath(name)).toStdString(); }
-    QByteArray ContentOf(const QString& name) const
-    {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray ContentOf(const QString& name) const { return ReadFileBytes(folder.filePath(name)); }
 
     QTemporaryDir folder;
     const cv::Mat image = MakeImage(12, 8);

@@ -1,4 +1,5 @@
 #include "graphics/Global.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,6 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -66,20 +65,17 @@ TEST(LogMessageTest, WithoutSinkLinesGoToTheLogFile)
 {
     ASSERT_EQ(CGlobal::s_pLogSink, nullptr);
     QTemporaryDir folder;
-    const std::string path = folder.filePath("fotoweld.log").toStdString();
+    const QString path = folder.filePath("fotoweld.log");
     const char* previous = std::getenv("FOTOWELD_LOG");
     const std::string restore = previous ? previous : "";
-    setenv("FOTOWELD_LOG", path.c_str(), 1);
+    setenv("FOTOWELD_LOG", path.toStdString().c_str(), 1);
 
     CGlobal::LogMessage("CTest::Run() - first", LogInformation);
     CGlobal::LogMessage("CTest::Run() - second", LogError, E_FAIL);
 
     setenv("FOTOWELD_LOG", restore.c_str(), 1);
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    EXPECT_EQ(content.str(), "CTest::Run() - first\n"
-                             "CTest::Run() - second - (0x80004005) : Unspecified error\r\n\n");
+    EXPECT_EQ(ReadFileBytes(path).toStdString(), "CTest::Run() - first\n"
+                                                 "CTest::Run() - second - (0x80004005) : Unspecified error\r\n\n");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/platform/framework/TestApplication.h"
+#include "tests/support/FileBytes.h"
 
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/ScriptedDialogProvider.h"
@@ -63,7 +64,7 @@ TEST_F(DocumentTest, SaveAsWritesTheSerializedBytesAndOpenReadsThemBack)
     ASSERT_TRUE(app->Frame()->SendCommand(ID_FILE_SAVE_AS));
 
     const QString saved = PathOf("project.fwtest");
-    EXPECT_EQ(ReadFile(saved), QByteArray("\x03\x00\x00\x00\x01\x02\xFF", 7));
+    EXPECT_EQ(ReadFileBytes(saved), QByteArray("\x03\x00\x00\x00\x01\x02\xFF", 7));
     EXPECT_EQ(app->Doc()->GetPathName(), saved);
     const auto& saveQuestion = dialogs->Questions().front();
     EXPECT_FALSE(saveQuestion.file.open);
@@ -94,13 +95,13 @@ TEST_F(DocumentTest, SaveThatFailsMidwayLeavesTheOldFileIntact)
     const QString path = PathOf("keep.fwtest");
     app->Doc()->bytes = {7, 7, 7};
     ASSERT_TRUE(app->Doc()->DoSave(path));
-    const QByteArray before = ReadFile(path);
+    const QByteArray before = ReadFileBytes(path);
 
     app->Doc()->bytes = std::vector<uint8_t>(100000, 9);
     app->Doc()->failAfter = 60000;
     app->Frame()->SendCommand(ID_FILE_SAVE);
 
-    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(QDir(directory.path()).entryList(QDir::Files), QStringList{"keep.fwtest"});
     const auto texts = MessageTexts();
     ASSERT_EQ(texts.size(), 1u);
@@ -129,7 +130,7 @@ TEST_F(DocumentTest, FailedOpenNamesTheFileOnceAndLeavesAnUntitledDocument)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts.front().contains(QDir::toNativeSeparators(truncated))) << texts.front().toStdString();
     EXPECT_TRUE(app->Doc()->GetPathName().isEmpty()) << "a later Save must not overwrite a file";
-    EXPECT_EQ(ReadFile(good), QByteArray("\x01\x00\x00\x00\x05", 5));
+    EXPECT_EQ(ReadFileBytes(good), QByteArray("\x01\x00\x00\x00\x05", 5));
 }
 
 TEST_F(DocumentTest, MissingFileIsReportedAndDroppedFromTheRecentFiles)

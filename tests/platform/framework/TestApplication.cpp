@@ -125,12 +125,6 @@ ScriptedDialogs::~ScriptedDialogs()
     fw::DialogProvider::Install(std::move(previous));
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -157,7 +157,6 @@ private:
     std::unique_ptr<fw::DialogProvider> previous;
 };
 
-QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);
 
 } // namespace fwtest

@@ -1,4 +1,5 @@
 #include "tests/platform/gpu/ImagingFactoryFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,12 +111,6 @@ private:
 double LargestDifference(const cv::Mat& a, const cv::Mat& b)
 {
     return cv::norm(a, b, cv::NORM_INF);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes)
@@ -245,7 +240,7 @@ TEST_P(ImagingEncoderFaultTest, FailedSaveReturnsItsCodeAndKeepsTheExistingFile)
     WriteAll(path, "previous result");
     gpu::InjectFault(GetParam().operation, GetParam().result);
     EXPECT_EQ(Save(ColourBlocks(), path), GetParam().result);
-    EXPECT_EQ(ReadAll(path), QByteArray("previous result"));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
     EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
 }
 
