@@ -1,4 +1,4 @@
-#include "tests/platform/framework/TestApplication.h"
+#include "tests/platform/framework/TestAppFixture.h"
 
 #include "platform/framework/CommandTarget.h"
 
@@ -10,29 +10,17 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 
 namespace fwtest {
 namespace {
 
-class CommandTest : public testing::Test {
+class CommandTest : public TestAppFixture {
 protected:
-    void SetUp() override
-    {
-        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
-        InstallTestResources();
-        app = std::make_unique<TestApp>();
-        ASSERT_TRUE(app->InitInstance());
-    }
-
     void PressKeys(QKeyCombination keys)
     {
         QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
         QApplication::sendEvent(app->Frame()->GetActiveView(), &press);
     }
-
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TestApp> app;
 };
 
 TEST_F(CommandTest, AcceleratorRunsAnEnabledCommand)

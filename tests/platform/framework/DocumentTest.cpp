@@ -1,4 +1,4 @@
-#include "tests/platform/framework/TestApplication.h"
+#include "tests/platform/framework/TestAppFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include "platform/framework/DialogProvider.h"
@@ -11,28 +11,14 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
-#include <QSettings>
 
 namespace fwtest {
 namespace {
 
 using Kind = fw::ScriptedDialogProvider::Question::Kind;
 
-class DocumentTest : public testing::Test {
+class DocumentTest : public TestAppFixture {
 protected:
-    void SetUp() override
-    {
-        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
-        InstallTestResources();
-        StartApp();
-    }
-
-    void StartApp(QStringList arguments = {})
-    {
-        app = std::make_unique<TestApp>(arguments);
-        ASSERT_TRUE(app->InitInstance());
-    }
-
     void RestartApp()
     {
         app->ExitInstance();
@@ -53,8 +39,6 @@ protected:
     }
 
     QTemporaryDir directory;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TestApp> app;
 };
 
 TEST_F(DocumentTest, SaveAsWritesTheSerializedBytesAndOpenReadsThemBack)

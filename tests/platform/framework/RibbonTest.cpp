@@ -1,4 +1,4 @@
-#include "tests/platform/framework/TestApplication.h"
+#include "tests/platform/framework/TestAppFixture.h"
 
 #include "platform/framework/ImageStrip.h"
 #include "platform/framework/RibbonColorButton.h"
@@ -15,20 +15,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
-#include <QSettings>
 #include <QToolButton>
 
 namespace fwtest {
 namespace {
 
-class RibbonTest : public testing::Test {
+class RibbonTest : public TestAppFixture {
 protected:
     void SetUp() override
     {
-        QSettings(QStringLiteral("Quillfield"), SettingsName()).clear();
-        InstallTestResources();
-        app = std::make_unique<TestApp>();
-        ASSERT_TRUE(app->InitInstance());
+        ASSERT_NO_FATAL_FAILURE(TestAppFixture::SetUp());
         frame = app->Frame();
         frame->resize(1100, 600);
     }
@@ -41,8 +37,6 @@ protected:
         QApplication::sendEvent(frame->GetActiveView(), &event);
     }
 
-    ScriptedDialogs dialogs;
-    std::unique_ptr<TestApp> app;
     TestFrame* frame = nullptr;
 };
 
