@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "res/Resource.h"
+#include "tests/support/FileBytes.h"
 
 #include <QFile>
 
@@ -141,9 +142,7 @@ Project AppFixture::ImageProject(int pairs, bool withStrokes) const
 QString AppFixture::WriteFile(const QString& name, const QByteArray& bytes) const
 {
     const QString path = folder.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
+    EXPECT_TRUE(WriteFileBytes(path, bytes)) << path.toStdString();
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/Resources.h"
 #include "res/Resource.h"
+#include "tests/support/FileBytes.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -319,10 +320,7 @@ TEST_F(WorkflowTest, UnreadableImageChangesNothingAndNamesTheFile)
     OpenImages();
     AddPairsUpTo(2);
     const QString broken = folder.filePath(QStringLiteral("broken.jpg"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not an image");
-    file.close();
+    ASSERT_TRUE(WriteFileBytes(broken, "not an image"));
     const cv::Mat shownBefore = DualMarker().leftPane->image;
 
     dialogs->AnswerFileDialog(broken);

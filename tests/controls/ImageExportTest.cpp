@@ -125,11 +125,7 @@ class ExportFaultTest : public ImageExportTest, public testing::WithParamInterfa
 
 TEST_P(ExportFaultTest, FailedSaveKeepsTheExistingFileAndLogsItsStep)
 {
-    {
-        QFile old(folder.filePath("result.png"));
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old result");
-    }
+    ASSERT_TRUE(WriteFileBytes(folder.filePath("result.png"), "old result"));
     LogCapture log;
     gpu::InjectFault(GetParam().operation, E_FAIL);
     EXPECT_FALSE(host.control.SaveImage(PathOf("result.png").c_str()));

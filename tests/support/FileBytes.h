@@ -1,5 +1,5 @@
 #pragma once
-// A file's whole content, for tests that compare exact bytes on disk.
+// A file's whole content, for tests that prepare or compare exact bytes on disk.
 
 #include <QByteArray>
 #include <QFile>
@@ -10,4 +10,11 @@ inline QByteArray ReadFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// True when the file now holds exactly `bytes`, whatever it held before.
+[[nodiscard]] inline bool WriteFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }

@@ -106,7 +106,7 @@ TEST_F(DocumentTest, FailedOpenNamesTheFileOnceAndLeavesAnUntitledDocument)
     app->Doc()->bytes = {5};
     ASSERT_TRUE(app->Doc()->DoSave(good));
     const QString truncated = PathOf("truncated.fwtest");
-    WriteFile(truncated, QByteArray("\x09\x00\x00\x00\x01", 5)); // 9 bytes announced, 1 present
+    ASSERT_TRUE(WriteFileBytes(truncated, QByteArray("\x09\x00\x00\x00\x01", 5))); // 9 bytes announced, 1 present
 
     EXPECT_EQ(app->OpenDocumentFile(truncated), nullptr);
 

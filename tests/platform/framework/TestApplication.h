@@ -157,6 +157,4 @@ private:
     std::unique_ptr<fw::DialogProvider> previous;
 };
 
-void WriteFile(const QString& path, const QByteArray& bytes);
-
 } // namespace fwtest

@@ -113,13 +113,6 @@ double LargestDifference(const cv::Mat& a, const cv::Mat& b)
     return cv::norm(a, b, cv::NORM_INF);
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 struct ContainerCase {
     const char* name;
     GUID container;
@@ -184,7 +177,7 @@ TEST_F(ImagingEncoderTest, RowsInSeveralCallsFromPaddedMemoryGiveTheSameImage)
 TEST_F(ImagingEncoderTest, ReplacesAnExistingFileAndLeavesNothingElse)
 {
     const QString path = PathOf("result.png");
-    WriteAll(path, "previous result");
+    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
     ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
     EXPECT_EQ(LargestDifference(cv::imread(path.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
     EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
@@ -237,7 +230,7 @@ class ImagingEncoderFaultTest : public ImagingEncoderTest, public testing::WithP
 TEST_P(ImagingEncoderFaultTest, FailedSaveReturnsItsCodeAndKeepsTheExistingFile)
 {
     const QString path = PathOf("result.png");
-    WriteAll(path, "previous result");
+    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
     gpu::InjectFault(GetParam().operation, GetParam().result);
     EXPECT_EQ(Save(ColourBlocks(), path), GetParam().result);
     EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
