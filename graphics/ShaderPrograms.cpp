@@ -110,21 +110,37 @@ void FullScreenQuadVertex(const VertexInput& input, const ConstantBufferBindings
 
 // ---- Pixel programs -----------------------------------------------------------------------
 
-template <bool Interior>
+// How a span samples: texel for texel, all four texels inside, or clamped at the edges.
+enum class Sampling { Aligned, Interior, Clamped };
+
+template <Sampling Mode>
 Lanes Sample(const BilinearWalker& walker)
 {
-    if constexpr (Interior)
+    if constexpr (Mode == Sampling::Aligned)
+        return walker.SampleAligned();
+    else if constexpr (Mode == Sampling::Interior)
         return walker.SampleInterior();
     else
         return walker.SampleClamped();
 }
 
-template <bool Interior>
+// The quickest sampling that gives every walker of a span its exact bilinear result.
+template <typename... Walkers>
+Sampling SamplingOf(const Walkers&... walkers)
+{
+    if ((walkers.Aligned() && ...))
+        return Sampling::Aligned;
+    if ((walkers.Interior() && ...))
+        return Sampling::Interior;
+    return Sampling::Clamped;
+}
+
+template <Sampling Mode>
 void SimpleSpan(const PixelSpan& span, BilinearWalker primary)
 {
     uint8_t* out = span.target;
     for (int i = 0; i < span.count; ++i, out += 4) {
-        gpu::Store32(out, gpu::FromLanes(Sample<Interior>(primary)));
+        gpu::Store32(out, gpu::FromLanes(Sample<Mode>(primary)));
         primary.Step();
     }
 }
@@ -132,10 +148,11 @@ void SimpleSpan(const PixelSpan& span, BilinearWalker primary)
 void SimplePixel(const PixelSpan& span, const PixelStageBindings& bindings)
 {
     const BilinearWalker primary(bindings.textures[TxPrimary], span);
-    if (primary.Interior())
-        SimpleSpan<true>(span, primary);
-    else
-        SimpleSpan<false>(span, primary);
+    switch (SamplingOf(primary)) {
+    case Sampling::Aligned: SimpleSpan<Sampling::Aligned>(span, primary); break;
+    case Sampling::Interior: SimpleSpan<Sampling::Interior>(span, primary); break;
+    case Sampling::Clamped: SimpleSpan<Sampling::Clamped>(span, primary); break;
+    }
 }
 
 // The secondary's weight m x f in 1/256 steps is (m x fadeScale + 2^15) >> 16, m in 0..255.
@@ -145,21 +162,21 @@ uint32_t FadeScale(const ConstantBufferBindings& constants)
     return static_cast<uint32_t>(std::lround(fade * (256.0 / 255.0) * 65536.0));
 }
 
-template <bool Interior>
+template <Sampling Mode>
 void CrossfadeSpan(const PixelSpan& span, uint32_t fadeScale, BilinearWalker primary, BilinearWalker secondary,
                    BilinearWalker mask)
 {
     uint8_t* out = span.target;
     for (int i = 0; i < span.count; ++i, out += 4) {
-        const uint32_t weight = (gpu::RedOf(Sample<Interior>(mask)) * fadeScale + 32768) >> 16;
+        const uint32_t weight = (gpu::RedOf(Sample<Mode>(mask)) * fadeScale + 32768) >> 16;
         // An image with no weight is not read at all.
         Lanes colour;
         if (weight == 0)
-            colour = Sample<Interior>(primary);
+            colour = Sample<Mode>(primary);
         else if (weight == 256)
-            colour = Sample<Interior>(secondary);
+            colour = Sample<Mode>(secondary);
         else
-            colour = gpu::Lerp(Sample<Interior>(primary), Sample<Interior>(secondary), weight);
+            colour = gpu::Lerp(Sample<Mode>(primary), Sample<Mode>(secondary), weight);
         gpu::Store32(out, gpu::FromLanes(colour));
         primary.Step();
         secondary.Step();
@@ -173,10 +190,11 @@ void CrossfadePixel(const PixelSpan& span, const PixelStageBindings& bindings)
     const BilinearWalker primary(bindings.textures[TxPrimary], span);
     const BilinearWalker secondary(bindings.textures[TxSecondary], span);
     const BilinearWalker mask(bindings.textures[TxMask], span);
-    if (primary.Interior() && secondary.Interior() && mask.Interior())
-        CrossfadeSpan<true>(span, fadeScale, primary, secondary, mask);
-    else
-        CrossfadeSpan<false>(span, fadeScale, primary, secondary, mask);
+    switch (SamplingOf(primary, secondary, mask)) {
+    case Sampling::Aligned: CrossfadeSpan<Sampling::Aligned>(span, fadeScale, primary, secondary, mask); break;
+    case Sampling::Interior: CrossfadeSpan<Sampling::Interior>(span, fadeScale, primary, secondary, mask); break;
+    case Sampling::Clamped: CrossfadeSpan<Sampling::Clamped>(span, fadeScale, primary, secondary, mask); break;
+    }
 }
 
 } // namespace

@@ -68,11 +68,23 @@ public:
         const int64_t last = span.count > 0 ? span.count - 1 : 0;
         interior = data && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) &&
                    Inside(y + dy * last, maxY);
+        aligned = data && dx == OneTexel && dy == 0 && (Fixed8(x) & 255) == 0 && (Fixed8(y) & 255) == 0 &&
+                  Within(x, maxX) && Within(x + dx * last, maxX) && Within(y, maxY);
     }
 
     bool Bound() const { return data != nullptr; }
     // Every sample of the span has all four texels inside the texture (no clamping needed).
     bool Interior() const { return interior; }
+    // Every sample of the span lies on a texel centre inside the texture, one texel further
+    // each step (an image drawn at its own size): both weights are 0, so the mix is that
+    // texel alone, with no clamping needed.
+    bool Aligned() const { return aligned; }
+
+    Lanes SampleAligned() const
+    {
+        const std::size_t ix = static_cast<std::size_t>(Fixed8(x) >> 8), iy = static_cast<std::size_t>(Fixed8(y) >> 8);
+        return ToLanes(Load32(data + iy * pitch + ix * 4));
+    }
 
     Lanes SampleInterior() const
     {
@@ -111,6 +123,8 @@ public:
     }
 
 private:
+    static constexpr int64_t OneTexel = int64_t{1} << 32;
+
     // Texel coordinate rounded to 8 fraction bits.
     static int64_t Fixed8(int64_t fixed32) { return (fixed32 + (int64_t{1} << 23)) >> 24; }
 
@@ -118,6 +132,13 @@ private:
     {
         const int64_t index = Fixed8(fixed32) >> 8;
         return index >= 0 && index < max;
+    }
+
+    // The texel itself, not its right or lower neighbour, is inside.
+    static bool Within(int64_t fixed32, int max)
+    {
+        const int64_t index = Fixed8(fixed32) >> 8;
+        return index >= 0 && index <= max;
     }
 
     static std::size_t Clamp(int64_t index, int max) { return static_cast<std::size_t>(std::clamp<int64_t>(index, 0, max)); }
@@ -137,6 +158,7 @@ private:
     int maxY;
     int64_t x = 0, y = 0, dx = 0, dy = 0;
     bool interior = false;
+    bool aligned = false;
 };
 
 } // namespace gpu
