@@ -275,7 +275,7 @@ void DeviceContext::CopyResource(ID3D11Resource* dstResource, ID3D11Resource* sr
     if (dst && src) {
         const D3D11_TEXTURE2D_DESC &a = dst->Desc(), &b = src->Desc();
         if (a.Width == b.Width && a.Height == b.Height && a.Format == b.Format && a.Usage != D3D11_USAGE_IMMUTABLE)
-            std::memcpy(dst->Bytes(), src->Bytes(), src->ByteSize());
+            dst->CopyFrom(*src);
         return;
     }
     Buffer* dstBuffer = BufferOf(dstResource);
@@ -319,7 +319,7 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const FL
     const uint8_t pixel[4] = {ToUnorm8(colorRGBA[0]), ToUnorm8(colorRGBA[1]), ToUnorm8(colorRGBA[2]),
                               ToUnorm8(colorRGBA[3])};
     const std::size_t width = texture.Desc().Width;
-    uint8_t* first = texture.Bytes();
+    uint8_t* first = texture.BytesToOverwrite();
     for (std::size_t x = 0; x < width; ++x)
         std::memcpy(first + x * 4, pixel, 4);
     for (UINT y = 1; y < texture.Desc().Height; ++y)

@@ -1,7 +1,9 @@
 #include "platform/gpu/Texture2D.h"
 
 #include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/WorkerPool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -35,17 +37,45 @@ bool DescriptionValid(const D3D11_TEXTURE2D_DESC* d, const D3D11_SUBRESOURCE_DAT
            UsageFits(*d, initialData) && (!initialData || initialData->pSysMem);
 }
 
+// Runs copyRow for rows [0, rows), the rows dealt out in bands over the worker pool: an
+// image-sized copy is otherwise bound to one core.
+template <typename CopyRow>
+void CopyRows(UINT rows, const CopyRow& copyRow)
+{
+    constexpr UINT BandRows = 64;
+    const UINT bands = (rows + BandRows - 1) / BandRows;
+    WorkerPool& pool = WorkerPool::Shared();
+    const int parts = static_cast<int>(std::min<UINT>(bands, UINT(pool.Concurrency())));
+    const auto copyPart = [&](int part) {
+        for (UINT band = UINT(part); band < bands; band += UINT(parts))
+            for (UINT row = band * BandRows; row < std::min(rows, (band + 1) * BandRows); ++row)
+                copyRow(row);
+    };
+    if (parts > 1)
+        pool.Run(parts, copyPart);
+    else
+        copyPart(0);
+}
+
 } // namespace
 
-// Memory kept for reuse is not zero, so calloc clears it in a pass of its own; a texture
-// created with its pixels skips that pass, as the upload writes every byte right after.
+// Memory kept for reuse is not zero, so a zero fill is a pass of its own: it is left
+// pending, and a texture created with its pixels needs none.
 Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description, bool zeroed)
     : device(owner), desc(description), rowPitch(std::size_t(description.Width) * 4),
-      bytes(static_cast<uint8_t*>(zeroed ? std::calloc(rowPitch * description.Height, 1)
-                                         : std::malloc(rowPitch * description.Height)))
+      bytes(static_cast<uint8_t*>(std::malloc(rowPitch * description.Height))), zeroFillPending(zeroed)
 {
     if (!bytes)
         throw std::bad_alloc();
+}
+
+uint8_t* Texture2D::ClearedBytes() const
+{
+    if (zeroFillPending) {
+        std::memset(bytes.get(), 0, ByteSize());
+        zeroFillPending = false;
+    }
+    return bytes.get();
 }
 
 HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
@@ -66,10 +96,20 @@ HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc
 
 void Texture2D::WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch)
 {
+    const bool whole = left == 0 && top == 0 && right == desc.Width && bottom == desc.Height;
+    uint8_t* const target = (whole ? BytesToOverwrite() : ClearedBytes()) + std::size_t(left) * 4;
     const auto* from = static_cast<const uint8_t*>(source);
     const std::size_t rowBytes = std::size_t(right - left) * 4;
-    for (UINT y = top; y < bottom; ++y, from += sourcePitch)
-        std::memcpy(bytes.get() + y * rowPitch + std::size_t(left) * 4, from, rowBytes);
+    CopyRows(bottom - top, [&](UINT row) {
+        std::memcpy(target + (top + row) * rowPitch, from + row * sourcePitch, rowBytes);
+    });
+}
+
+void Texture2D::CopyFrom(const Texture2D& source)
+{
+    const uint8_t* const from = source.Bytes();
+    uint8_t* const target = BytesToOverwrite();
+    CopyRows(desc.Height, [&](UINT row) { std::memcpy(target + row * rowPitch, from + row * rowPitch, rowPitch); });
 }
 
 void Texture2D::GetDevice(ID3D11Device** out)
@@ -115,7 +155,7 @@ HRESULT Texture2D::Map(DXGI_MAPPED_RECT* lockedRect, UINT /*mapFlags*/)
         return fault;
     if (!lockedRect)
         return E_INVALIDARG;
-    *lockedRect = {static_cast<INT>(rowPitch), bytes.get()};
+    *lockedRect = {static_cast<INT>(rowPitch), ClearedBytes()};
     return S_OK;
 }
 

@@ -30,18 +30,32 @@ public:
 
     const D3D11_TEXTURE2D_DESC& Desc() const { return desc; }
     std::size_t RowPitch() const { return rowPitch; }
-    uint8_t* Bytes() { return bytes.get(); }
-    const uint8_t* Bytes() const { return bytes.get(); }
+    uint8_t* Bytes() { return ClearedBytes(); }
+    const uint8_t* Bytes() const { return ClearedBytes(); }
+    // The pixels for a caller that writes every byte before any is read: a pending zero
+    // fill is dropped instead of done.
+    uint8_t* BytesToOverwrite()
+    {
+        zeroFillPending = false;
+        return bytes.get();
+    }
     std::size_t ByteSize() const { return rowPitch * desc.Height; }
-    RenderSurface Surface() { return {bytes.get(), int(desc.Width), int(desc.Height), rowPitch}; }
-    TextureBinding Binding() const { return {bytes.get(), int(desc.Width), int(desc.Height), rowPitch}; }
+    RenderSurface Surface() { return {ClearedBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
+    TextureBinding Binding() const { return {ClearedBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
 
     // Copies rows [top, bottom) x columns [left, right) from source rows `sourcePitch` apart.
     void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
+    // Copies all pixels of a texture of the same size.
+    void CopyFrom(const Texture2D& source);
 
 private:
     // `zeroed`: the pixels start at zero; otherwise the creator writes every one of them.
     Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, bool zeroed);
+
+    // A new texture is zero, but an image-sized one is mostly created to be overwritten
+    // whole right away (an upload, a copy, a clear), so the zero fill waits for the first
+    // use that could see it.
+    uint8_t* ClearedBytes() const;
 
     struct FreeBytes {
         void operator()(uint8_t* p) const { std::free(p); }
@@ -51,6 +65,7 @@ private:
     D3D11_TEXTURE2D_DESC desc;
     std::size_t rowPitch;
     std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    mutable bool zeroFillPending;
 };
 
 } // namespace gpu

@@ -143,6 +143,26 @@ TEST_F(SoftwareDeviceTest, UpdateWithABoxWritesOnlyThatRegion)
         EXPECT_EQ(pixels[i][0], (i == 9 || i == 10) ? 255 : 0) << i;
 }
 
+TEST_F(SoftwareDeviceTest, ANewTextureReadsZeroWhereABoxUploadOfManyRowsDidNotReach)
+{
+    // Taller than one band of rows, so the upload is spread over the worker threads.
+    MakeTarget(40, 300);
+    const D3D11_BOX box{3, 5, 0, 37, 290, 1};
+    const UINT width = box.right - box.left, height = box.bottom - box.top;
+    std::vector<uint8_t> rows(std::size_t(width) * 4 * height);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t(1 + i % 251);
+    context->UpdateSubresource(target.Get(), 0, &box, rows.data(), width * 4, UINT(rows.size()));
+    const std::vector<Pixel> pixels = ReadBack();
+    for (UINT y = 0; y < 300; ++y)
+        for (UINT x = 0; x < 40; ++x) {
+            const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+            const std::size_t at = (std::size_t(y - box.top) * width + (x - box.left)) * 4;
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(pixels[y * 40 + x][c], inside ? rows[at + c] : 0) << x << "," << y << " channel " << c;
+        }
+}
+
 TEST_F(SoftwareDeviceTest, ClearConvertsFloatsToUnormWithRounding)
 {
     MakeTarget(2, 2);
