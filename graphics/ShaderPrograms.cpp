@@ -124,6 +124,16 @@ Lanes Sample(const BilinearWalker& walker)
         return walker.SampleClamped();
 }
 
+// The red channel of Sample<Mode>: a mask needs no other.
+template <Sampling Mode>
+uint32_t SampleRed(const BilinearWalker& walker)
+{
+    if constexpr (Mode == Sampling::Interior)
+        return walker.RedInterior();
+    else
+        return gpu::RedOf(Sample<Mode>(walker));
+}
+
 // The quickest sampling that gives every walker of a span its exact bilinear result.
 template <typename... Walkers>
 Sampling SamplingOf(const Walkers&... walkers)
@@ -168,7 +178,7 @@ void CrossfadeSpan(const PixelSpan& span, uint32_t fadeScale, BilinearWalker pri
 {
     uint8_t* out = span.target;
     for (int i = 0; i < span.count; ++i, out += 4) {
-        const uint32_t weight = (gpu::RedOf(Sample<Mode>(mask)) * fadeScale + 32768) >> 16;
+        const uint32_t weight = (SampleRed<Mode>(mask) * fadeScale + 32768) >> 16;
         // An image with no weight is not read at all.
         Lanes colour;
         if (weight == 0)

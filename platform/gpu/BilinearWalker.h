@@ -36,6 +36,9 @@ inline Lanes Lerp(Lanes a, Lanes b, uint32_t w)
     return ((a * (256 - w) + b * w + LaneHalf) >> 8) & LaneMask;
 }
 
+// Lerp on one 8-bit channel.
+inline uint32_t LerpChannel(uint32_t a, uint32_t b, uint32_t w) { return (a * (256 - w) + b * w + 128) >> 8; }
+
 // The red channel (lane 0).
 inline uint32_t RedOf(Lanes lanes) { return static_cast<uint32_t>(lanes & 0xFF); }
 
@@ -91,6 +94,17 @@ public:
         const int64_t tx = Fixed8(x), ty = Fixed8(y);
         const uint8_t* top = data + static_cast<std::size_t>(ty >> 8) * pitch + static_cast<std::size_t>(tx >> 8) * 4;
         return Mix(Load64(top), Load64(top + pitch), static_cast<uint32_t>(tx & 255), static_cast<uint32_t>(ty & 255));
+    }
+
+    // The red channel of SampleInterior, mixed on its own: the same arithmetic as its lane
+    // (no lane carries into another), without widening the other three.
+    uint32_t RedInterior() const
+    {
+        const int64_t tx = Fixed8(x), ty = Fixed8(y);
+        const uint8_t* top = data + static_cast<std::size_t>(ty >> 8) * pitch + static_cast<std::size_t>(tx >> 8) * 4;
+        const uint32_t fx = static_cast<uint32_t>(tx & 255);
+        return LerpChannel(LerpChannel(top[0], top[4], fx), LerpChannel(top[pitch], top[pitch + 4], fx),
+                           static_cast<uint32_t>(ty & 255));
     }
 
     // Either of the above, chosen for this sample alone.
