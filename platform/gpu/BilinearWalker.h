@@ -69,13 +69,18 @@ public:
         dx = std::llround(span.du * texture.width * one);
         dy = std::llround(span.dv * texture.height * one);
         const int64_t last = span.count > 0 ? span.count - 1 : 0;
-        interior = data && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) &&
-                   Inside(y + dy * last, maxY);
+        interior = InteriorAhead(last + 1);
         aligned = data && dx == OneTexel && dy == 0 && (Fixed8(x) & 255) == 0 && (Fixed8(y) & 255) == 0 &&
                   Within(x, maxX) && Within(x + dx * last, maxX) && Within(y, maxY);
     }
 
     bool Bound() const { return data != nullptr; }
+    // The next `count` samples (at least one) all have their four texels inside the texture.
+    bool InteriorAhead(int64_t count) const
+    {
+        const int64_t last = count - 1;
+        return data && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) && Inside(y + dy * last, maxY);
+    }
     // Every sample of the span has all four texels inside the texture (no clamping needed).
     bool Interior() const { return interior; }
     // Every sample of the span lies on a texel centre inside the texture, one texel further

@@ -50,11 +50,30 @@ struct Blend {
         const auto alphaAt = [&](int column) {
             return static_cast<uint32_t>(std::lround(opacity * rowCover * Overlap(column, area.left(), area.right()) * 256));
         };
-        const uint32_t inner = static_cast<uint32_t>(std::lround(opacity * rowCover * 256));
-        for (int column = firstColumn; column <= lastColumn; ++column, pixel += 4) {
-            const bool edge = column == firstColumn || column == lastColumn;
-            const Lanes colour = walker.Sample();
-            BlendPixel(pixel, colour, edge ? alphaAt(column) : inner);
+        const auto blendEdge = [&](int column) {
+            BlendPixel(pixel, walker.Sample(), alphaAt(column));
+            walker.Step();
+            pixel += 4;
+        };
+        blendEdge(firstColumn);
+        const int innerCount = count - 2;
+        if (innerCount > 0) {
+            const uint32_t inner = static_cast<uint32_t>(std::lround(opacity * rowCover * 256));
+            // Only the edge columns can need clamping; the columns between are checked once.
+            if (walker.InteriorAhead(innerCount))
+                BlendInner<true>(walker, pixel, innerCount, inner);
+            else
+                BlendInner<false>(walker, pixel, innerCount, inner);
+        }
+        if (count > 1)
+            blendEdge(lastColumn);
+    }
+
+    template <bool Interior>
+    static void BlendInner(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha)
+    {
+        for (int i = 0; i < count; ++i, pixel += 4) {
+            BlendPixel(pixel, Interior ? walker.SampleInterior() : walker.Sample(), alpha);
             walker.Step();
         }
     }
