@@ -2,6 +2,8 @@
 
 #include "platform/gpu/BilinearWalker.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -128,10 +130,12 @@ Lanes Sample(const BilinearWalker& walker)
 template <Sampling Mode>
 uint32_t SampleRed(const BilinearWalker& walker)
 {
-    if constexpr (Mode == Sampling::Interior)
+    if constexpr (Mode == Sampling::Aligned)
+        return walker.RedAligned();
+    else if constexpr (Mode == Sampling::Interior)
         return walker.RedInterior();
     else
-        return gpu::RedOf(Sample<Mode>(walker));
+        return walker.RedClamped();
 }
 
 // The quickest sampling that gives every walker of a span its exact bilinear result.
@@ -194,13 +198,102 @@ void CrossfadeSpan(const PixelSpan& span, uint32_t fadeScale, BilinearWalker pri
     }
 }
 
+// ---- The crossfade's common case, four channels at once ----------------------------------
+// Three textures of one size sample the same texel positions, so one walk serves all three,
+// and the mask is read from its red plane. The mixes are those of the walker (Lerp along x,
+// then along y, then by the weight) in the 16-bit lanes of SSE2 registers: the same products
+// and sums, none of which leaves 16 bits, and the same rounding, so the same pixels.
+
+// Lerp of lanes a and b by w (0..256): 256 - w in wa, w in wb.
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i wa, __m128i wb)
+{
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(0x80)), 8);
+}
+
+// The two texel rows of a sample mixed along x: lanes 0-3 the upper mix, 4-7 the lower.
+inline __m128i MixAlongX(const uint8_t* top, std::size_t pitch, __m128i wLeft, __m128i wRight)
+{
+    const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+    const __m128i zero = _mm_setzero_si128();
+    return LerpLanes(_mm_unpacklo_epi8(rows, zero), _mm_unpackhi_epi8(rows, zero), wLeft, wRight);
+}
+
+// Lanes 0-3 of `upper` mixed with lanes 0-3 of `lower` by the weights in lanes 0-3 of wUpper
+// and wLower; with two samples side by side (lanes 4-7 likewise) both mixes at once.
+inline __m128i MixDown(__m128i upper, __m128i lower, __m128i wUpper, __m128i wLower)
+{
+    return LerpLanes(upper, lower, wUpper, wLower);
+}
+
+inline void StoreLanes(uint8_t* out, __m128i lanes)
+{
+    gpu::Store32(out, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes))));
+}
+
+struct CrossfadeTextures {
+    const uint8_t* primary;
+    const uint8_t* secondary;
+    const uint8_t* maskRed;
+    std::size_t pitch;     // of primary and secondary
+    std::size_t redPitch;  // of the mask's red plane
+};
+
+// All three bound, of one size, the same pitch, and the mask with its red plane.
+bool SharesOneWalk(const PixelStageBindings& bindings)
+{
+    const gpu::TextureBinding &p = bindings.textures[TxPrimary], &s = bindings.textures[TxSecondary],
+                              &m = bindings.textures[TxMask];
+    return p.data && s.data && m.data && m.red && p.width == s.width && p.width == m.width &&
+           p.height == s.height && p.height == m.height && p.rowPitch == s.rowPitch;
+}
+
+void CrossfadeSpanOneWalk(const PixelSpan& span, uint32_t fadeScale, BilinearWalker walk, const CrossfadeTextures& t)
+{
+    uint8_t* out = span.target;
+    for (int i = 0; i < span.count; ++i, out += 4, walk.Step()) {
+        const int64_t tx = walk.TexelX(), ty = walk.TexelY();
+        const std::size_t ix = static_cast<std::size_t>(tx >> 8), iy = static_cast<std::size_t>(ty >> 8);
+        const uint32_t fx = static_cast<uint32_t>(tx & 255), fy = static_cast<uint32_t>(ty & 255);
+        const uint8_t* red = t.maskRed + iy * t.redPitch + ix;
+        const uint32_t m = gpu::LerpChannel(gpu::LerpChannel(red[0], red[1], fx),
+                                            gpu::LerpChannel(red[t.redPitch], red[t.redPitch + 1], fx), fy);
+        const uint32_t weight = (m * fadeScale + 32768) >> 16;
+        const std::size_t offset = iy * t.pitch + ix * 4;
+        const __m128i wLeft = _mm_set1_epi16(static_cast<short>(256 - fx)), wRight = _mm_set1_epi16(short(fx));
+        const __m128i wUp = _mm_set1_epi16(static_cast<short>(256 - fy)), wDown = _mm_set1_epi16(short(fy));
+        // An image with no weight is not read at all.
+        if (weight == 0 || weight == 256) {
+            const __m128i rows = MixAlongX((weight == 0 ? t.primary : t.secondary) + offset, t.pitch, wLeft, wRight);
+            StoreLanes(out, MixDown(rows, _mm_srli_si128(rows, 8), wUp, wDown));
+            continue;
+        }
+        const __m128i primaryRows = MixAlongX(t.primary + offset, t.pitch, wLeft, wRight);
+        const __m128i secondaryRows = MixAlongX(t.secondary + offset, t.pitch, wLeft, wRight);
+        // Lanes 0-3 the primary's sample, 4-7 the secondary's.
+        const __m128i both = MixDown(_mm_unpacklo_epi64(primaryRows, secondaryRows),
+                                     _mm_unpackhi_epi64(primaryRows, secondaryRows), wUp, wDown);
+        const __m128i wPrimary = _mm_set1_epi16(static_cast<short>(256 - weight)), wSecondary = _mm_set1_epi16(short(weight));
+        StoreLanes(out, LerpLanes(both, _mm_srli_si128(both, 8), wPrimary, wSecondary));
+    }
+}
+
 void CrossfadePixel(const PixelSpan& span, const PixelStageBindings& bindings)
 {
     const uint32_t fadeScale = FadeScale(bindings.constants);
     const BilinearWalker primary(bindings.textures[TxPrimary], span);
     const BilinearWalker secondary(bindings.textures[TxSecondary], span);
     const BilinearWalker mask(bindings.textures[TxMask], span);
-    switch (SamplingOf(primary, secondary, mask)) {
+    const Sampling sampling = SamplingOf(primary, secondary, mask);
+    if (sampling == Sampling::Interior && SharesOneWalk(bindings)) {
+        const gpu::TextureBinding& p = bindings.textures[TxPrimary];
+        CrossfadeSpanOneWalk(span, fadeScale, primary,
+                             {p.data, bindings.textures[TxSecondary].data, bindings.textures[TxMask].red, p.rowPitch,
+                              std::size_t(p.width)});
+        return;
+    }
+    switch (sampling) {
     case Sampling::Aligned: CrossfadeSpan<Sampling::Aligned>(span, fadeScale, primary, secondary, mask); break;
     case Sampling::Interior: CrossfadeSpan<Sampling::Interior>(span, fadeScale, primary, secondary, mask); break;
     case Sampling::Clamped: CrossfadeSpan<Sampling::Clamped>(span, fadeScale, primary, secondary, mask); break;
@@ -223,4 +316,4 @@ const gpu::ShaderProgram SimplePixelProgram{
 
 const gpu::ShaderProgram CrossfadePixelProgram{
     gpu::ShaderProgramTag, gpu::ShaderStage::Pixel, "ps_4_0", "PS_Crossfade", PixelInputs, PixelOutputs,
-    CrossfadePixelResources, nullptr, CrossfadePixel};
+    CrossfadePixelResources, nullptr, CrossfadePixel, 1u << TxMask};

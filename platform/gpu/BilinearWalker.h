@@ -61,7 +61,8 @@ inline void Store32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
 class BilinearWalker {
 public:
     BilinearWalker(const TextureBinding& texture, const PixelSpan& span)
-        : data(texture.data), pitch(texture.rowPitch), maxX(texture.width - 1), maxY(texture.height - 1)
+        : data(texture.data), red(texture.red), pitch(texture.rowPitch), maxX(texture.width - 1),
+          maxY(texture.height - 1)
     {
         constexpr double one = 4294967296.0;  // 2^32
         x = std::llround((span.u * texture.width - 0.5) * one);
@@ -101,16 +102,41 @@ public:
         return Mix(Load64(top), Load64(top + pitch), static_cast<uint32_t>(tx & 255), static_cast<uint32_t>(ty & 255));
     }
 
-    // The red channel of SampleInterior, mixed on its own: the same arithmetic as its lane
-    // (no lane carries into another), without widening the other three.
+    // The red channel of SampleAligned, SampleInterior and SampleClamped, mixed on its own: the
+    // same arithmetic as its lane (no lane carries into another), without widening the other
+    // three, and read from the red plane when the binding has one.
+    uint32_t RedAligned() const
+    {
+        const std::size_t ix = static_cast<std::size_t>(Fixed8(x) >> 8), iy = static_cast<std::size_t>(Fixed8(y) >> 8);
+        return red ? red[iy * RedPitch() + ix] : data[iy * pitch + ix * 4];
+    }
+
     uint32_t RedInterior() const
     {
         const int64_t tx = Fixed8(x), ty = Fixed8(y);
-        const uint8_t* top = data + static_cast<std::size_t>(ty >> 8) * pitch + static_cast<std::size_t>(tx >> 8) * 4;
-        const uint32_t fx = static_cast<uint32_t>(tx & 255);
-        return LerpChannel(LerpChannel(top[0], top[4], fx), LerpChannel(top[pitch], top[pitch + 4], fx),
-                           static_cast<uint32_t>(ty & 255));
+        const std::size_t ix = static_cast<std::size_t>(tx >> 8), iy = static_cast<std::size_t>(ty >> 8);
+        return red ? RedMix(red + iy * RedPitch() + ix, 1, RedPitch(), tx, ty)
+                   : RedMix(data + iy * pitch + ix * 4, 4, pitch, tx, ty);
     }
+
+    uint32_t RedClamped() const
+    {
+        if (!data)
+            return 0;
+        const int64_t tx = Fixed8(x), ty = Fixed8(y);
+        const int64_t ix = tx >> 8, iy = ty >> 8;
+        const std::size_t x0 = Clamp(ix, maxX), x1 = Clamp(ix + 1, maxX);
+        const std::size_t y0 = Clamp(iy, maxY), y1 = Clamp(iy + 1, maxY);
+        const auto at = [&](std::size_t column, std::size_t row) -> uint32_t {
+            return red ? red[row * RedPitch() + column] : data[row * pitch + column * 4];
+        };
+        return Lerp2(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), tx, ty);
+    }
+
+    // The texel coordinates of the current sample with 8 fraction bits: the texel index above
+    // the fraction, as every sampling method above reads them.
+    int64_t TexelX() const { return Fixed8(x); }
+    int64_t TexelY() const { return Fixed8(y); }
 
     // Either of the above, chosen for this sample alone.
     Lanes Sample() const
@@ -141,6 +167,26 @@ public:
         y += dy;
     }
 
+    // Exactly `count` steps.
+    void Skip(int64_t count)
+    {
+        x += dx * count;
+        y += dy * count;
+    }
+
+    // The texels the next `count` samples (at least one) read, clamped into the texture:
+    // columns [firstX, lastX] x rows [firstY, lastY]. The walk is straight, so the first and
+    // the last sample bound it.
+    void TexelsAhead(int64_t count, int& firstX, int& lastX, int& firstY, int& lastY) const
+    {
+        const int64_t x0 = Fixed8(x) >> 8, x1 = Fixed8(x + dx * (count - 1)) >> 8;
+        const int64_t y0 = Fixed8(y) >> 8, y1 = Fixed8(y + dy * (count - 1)) >> 8;
+        firstX = int(Clamp(std::min(x0, x1), maxX));
+        lastX = int(Clamp(std::max(x0, x1) + 1, maxX));
+        firstY = int(Clamp(std::min(y0, y1), maxY));
+        lastY = int(Clamp(std::max(y0, y1) + 1, maxY));
+    }
+
 private:
     static constexpr int64_t OneTexel = int64_t{1} << 32;
 
@@ -162,6 +208,24 @@ private:
 
     static std::size_t Clamp(int64_t index, int max) { return static_cast<std::size_t>(std::clamp<int64_t>(index, 0, max)); }
 
+    std::size_t RedPitch() const { return static_cast<std::size_t>(maxX) + 1; }
+
+    // Four 8-bit values mixed as one lane of Mix: first along x by the fraction of tx, then
+    // along y by that of ty.
+    static uint32_t Lerp2(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight, int64_t tx,
+                          int64_t ty)
+    {
+        const uint32_t fx = static_cast<uint32_t>(tx & 255);
+        return LerpChannel(LerpChannel(topLeft, topRight, fx), LerpChannel(bottomLeft, bottomRight, fx),
+                           static_cast<uint32_t>(ty & 255));
+    }
+
+    // Lerp2 of the byte at `top`, its right neighbour `step` bytes on, and the two below.
+    static uint32_t RedMix(const uint8_t* top, std::size_t step, std::size_t rowBytes, int64_t tx, int64_t ty)
+    {
+        return Lerp2(top[0], top[step], top[rowBytes], top[rowBytes + step], tx, ty);
+    }
+
     // Two texel pairs (left in the low word) mixed by 8-bit fractions fx, fy.
     static Lanes Mix(uint64_t top, uint64_t bottom, uint32_t fx, uint32_t fy)
     {
@@ -172,6 +236,7 @@ private:
     }
 
     const uint8_t* data;
+    const uint8_t* red;  // the red plane, rows maxX + 1 bytes apart, or null
     std::size_t pitch;
     int maxX;
     int maxY;

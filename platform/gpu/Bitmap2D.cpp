@@ -17,7 +17,8 @@ QImage::Format Bitmap2D::ImageFormat(DXGI_FORMAT format)
 }
 
 Bitmap2D::Bitmap2D(ID2D1Factory* owner, QImage pixels, D2D1_PIXEL_FORMAT pixelFormat, FLOAT x, FLOAT y)
-    : factory(owner), image(std::move(pixels)), format(pixelFormat), dpiX(x), dpiY(y)
+    : factory(owner), image(std::move(pixels)), tiles(image.width(), image.height(), 0), format(pixelFormat),
+      dpiX(x), dpiY(y)
 {
 }
 
@@ -80,6 +81,10 @@ HRESULT Bitmap2D::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bi
     if (r.left > r.right || r.top > r.bottom || r.right > whole.right || r.bottom > whole.bottom ||
         to.x + (r.right - r.left) > UINT32(image.width()) || to.y + (r.bottom - r.top) > UINT32(image.height()))
         return E_INVALIDARG;
+    if (to.x == 0 && to.y == 0 && r.left == 0 && r.top == 0 && r.right == whole.right && r.bottom == whole.bottom)
+        tiles.CopyFrom(source->tiles);
+    else
+        tiles.MarkChanged(QRect(int(to.x), int(to.y), int(r.right - r.left), int(r.bottom - r.top)));
     const std::size_t rowBytes = std::size_t(r.right - r.left) * 4;
     for (UINT32 y = r.top; y < r.bottom; ++y) {
         std::memcpy(image.scanLine(int(to.y + y - r.top)) + std::size_t(to.x) * 4,

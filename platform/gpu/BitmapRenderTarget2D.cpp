@@ -19,6 +19,11 @@ HRESULT BitmapRenderTarget2D::GetBitmap(ID2D1Bitmap** out)
     return S_OK;
 }
 
+UniformTiles* BitmapRenderTarget2D::PaintedTiles()
+{
+    return &bitmap->tiles;
+}
+
 D2D1_SIZE_U BitmapRenderTarget2D::GetPixelSize()
 {
     return bitmap->GetPixelSize();
@@ -26,7 +31,7 @@ D2D1_SIZE_U BitmapRenderTarget2D::GetPixelSize()
 
 HRESULT BitmapRenderTarget2D::AcquirePixels(QImage*& image)
 {
-    image = &bitmap->Image();
+    image = &bitmap->image;
     return S_OK;
 }
 

@@ -16,6 +16,7 @@ public:
 private:
     HRESULT AcquirePixels(QImage*& image) override;
     void ReleasePixels() override {}
+    UniformTiles* PaintedTiles() override;
 
     ComPtr<Bitmap2D> bitmap;
 };

@@ -182,9 +182,10 @@ void DeviceContext::DrawVertices(const std::vector<UINT>& vertexIndices)
     const std::vector<VertexOutput> shaded = ShadeVertices(vertexIndices);
     const D3D11_RASTERIZER_DESC raster = rasterizerState ? rasterizerState->Desc() : DefaultRasterizerDesc();
     const RasterSettings settings{raster.CullMode, raster.FrontCounterClockwise != FALSE, viewport};
+    // The target first: taking it for writing drops its red plane, which a binding must not hold.
+    const RenderSurface target = renderTargets[0]->Texture().Surface();
     const PixelStageBindings bindings = PixelBindings();
-    RasterizeTriangles(renderTargets[0]->Texture().Surface(), settings, shaded, pixelShader->Program().pixel,
-                       bindings);
+    RasterizeTriangles(target, settings, shaded, pixelShader->Program().pixel, bindings);
 }
 
 std::vector<VertexOutput> DeviceContext::ShadeVertices(const std::vector<UINT>& vertexIndices) const
@@ -230,9 +231,12 @@ ConstantBufferBindings DeviceContext::ConstantsOf(const std::array<ComPtr<Buffer
 PixelStageBindings DeviceContext::PixelBindings() const
 {
     PixelStageBindings bindings;
+    const uint32_t redPlaneSlots = pixelShader->Program().redPlaneSlots;
     for (UINT slot = 0; slot < MaxShaderResourceSlots; ++slot) {
-        if (psResources[slot])
-            bindings.textures[slot] = psResources[slot]->Texture().Binding();
+        if (!psResources[slot])
+            continue;
+        const Texture2D& texture = psResources[slot]->Texture();
+        bindings.textures[slot] = (redPlaneSlots >> slot) & 1 ? texture.BindingWithRedPlane() : texture.Binding();
     }
     bindings.constants = ConstantsOf(psConstants);
     return bindings;

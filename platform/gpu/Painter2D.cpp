@@ -8,6 +8,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace gpu {
 namespace {
@@ -58,12 +60,29 @@ QPen PenOf(ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
 
 QPointF ToQPoint(D2D1_POINT_2F p) { return {p.x, p.y}; }
 
+QRectF AroundEllipse(D2D1_POINT_2F centre, double radiusX, double radiusY)
+{
+    return QRectF(centre.x - radiusX, centre.y - radiusY, 2 * radiusX, 2 * radiusY).normalized();
+}
+
+// The four bytes of a pixel as they lie in memory.
+uint32_t PixelAt(const QImage& image, int x, int y)
+{
+    uint32_t value;
+    std::memcpy(&value, image.constScanLine(y) + std::size_t(x) * 4, 4);
+    return value;
+}
+
 } // namespace
 
-void Painter2D::Begin(QImage& image, FLOAT dpiX, FLOAT dpiY)
+void Painter2D::Begin(QImage& image, FLOAT dpiX, FLOAT dpiY, UniformTiles* tiles)
 {
+    targetImage = nullptr;
+    targetTiles = nullptr;
     if (image.isNull() || !painter.begin(&image))
         return;
+    targetImage = &image;
+    targetTiles = tiles;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(dpiX / 96.0, dpiY / 96.0);
 }
@@ -72,6 +91,25 @@ void Painter2D::End()
 {
     if (painter.isActive())
         painter.end();
+    targetImage = nullptr;
+    targetTiles = nullptr;
+}
+
+void Painter2D::MarkDrawn(const QRectF& bounds)
+{
+    if (!targetTiles)
+        return;
+    // Two pixels more on every side cover the anti-aliased rim and rounding.
+    const QRectF device = painter.worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
+    const bool finite = std::isfinite(device.left()) && std::isfinite(device.right()) &&
+                        std::isfinite(device.top()) && std::isfinite(device.bottom());
+    if (!finite) {
+        targetTiles->MarkAllChanged();
+        return;
+    }
+    const QRectF inside = device.intersected(QRectF(0, 0, targetImage->width(), targetImage->height()));
+    if (!inside.isEmpty())
+        targetTiles->MarkChanged(inside.toAlignedRect());
 }
 
 void Painter2D::Clear(const D2D1_COLOR_F& colour)
@@ -83,12 +121,16 @@ void Painter2D::Clear(const D2D1_COLOR_F& colour)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), ToQColor(colour));
     painter.restore();
+    if (targetTiles)
+        targetTiles->Fill(PixelAt(*targetImage, 0, 0));
 }
 
 void Painter2D::DrawLine(D2D1_POINT_2F from, D2D1_POINT_2F to, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
 {
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
+    // A full width on every side holds any cap, square ones on a slant too.
+    MarkDrawn(QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-width, -width, width, width));
     if (from.x != to.x || from.y != to.y) {
         painter.setPen(PenOf(brush, width, style));
         painter.drawLine(ToQPoint(from), ToQPoint(to));
@@ -115,6 +157,7 @@ void Painter2D::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOA
 {
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
+    MarkDrawn(AroundEllipse(ellipse.point, double(ellipse.radiusX) + width, double(ellipse.radiusY) + width));
     painter.setPen(PenOf(brush, width, style));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
@@ -124,6 +167,7 @@ void Painter2D::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush)
 {
     if (!painter.isActive() || !brush)
         return;
+    MarkDrawn(AroundEllipse(ellipse.point, ellipse.radiusX, ellipse.radiusY));
     painter.setPen(Qt::NoPen);
     painter.setBrush(BrushColour(brush));
     painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
@@ -145,6 +189,7 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
     const D2D1_RECT_F& dst = destination ? *destination : whole;
     if (src.right == src.left || src.bottom == src.top || dst.right == dst.left || dst.bottom == dst.top)
         return;
+    MarkDrawn(QRectF(QPointF(dst.left, dst.top), QPointF(dst.right, dst.bottom)).normalized());
     // Source units to destination units, corner to corner: a rectangle given bottom row first
     // on both sides keeps the bitmap's orientation; given so on one side only, it mirrors.
     const double sx = (dst.right - dst.left) / (src.right - src.left);
@@ -158,7 +203,7 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
     auto* target = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
     if (interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && target && target->format() == image.format() &&
         toDevice.type() <= QTransform::TxScale) {
-        BlendScaledBitmap(*target, image, {toDevice.m11(), toDevice.dx()}, {toDevice.m22(), toDevice.dy()},
+        BlendScaledBitmap(*target, image, &pixels->Tiles(), {toDevice.m11(), toDevice.dx()}, {toDevice.m22(), toDevice.dy()},
                           toDevice.mapRect(sourcePixels), opacity);
         return;
     }

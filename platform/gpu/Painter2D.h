@@ -3,6 +3,7 @@
 // geometry with partial edge coverage, in device-independent units scaled by the target's DPI.
 
 #include "platform/gpu/D2D1.h"
+#include "platform/gpu/UniformTiles.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,7 +13,8 @@ namespace gpu {
 class Painter2D {
 public:
     // Starts painting on `image` (not owned; it must outlive End) with units of dpi / 96 pixels.
-    void Begin(QImage& image, FLOAT dpiX, FLOAT dpiY);
+    // `tiles`, when given, learn what every drawing call may change.
+    void Begin(QImage& image, FLOAT dpiX, FLOAT dpiY, UniformTiles* tiles = nullptr);
     void End();
     bool Active() const { return painter.isActive(); }
 
@@ -25,7 +27,12 @@ public:
                     D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source);
 
 private:
+    // The pixels a drawing inside `bounds` (user units) may change, anti-aliased rim included.
+    void MarkDrawn(const QRectF& bounds);
+
     QPainter painter;
+    QImage* targetImage = nullptr;
+    UniformTiles* targetTiles = nullptr;
 };
 
 } // namespace gpu

@@ -90,7 +90,7 @@ public:
         QImage* image = nullptr;
         drawState = AcquirePixels(image);
         if (SUCCEEDED(drawState) && image)
-            painter.Begin(*image, dpiX, dpiY);
+            painter.Begin(*image, dpiX, dpiY, PaintedTiles());
     }
 
     HRESULT EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override
@@ -138,6 +138,8 @@ protected:
     // The pixels to paint on for one bracket (image stays null when there are none to paint).
     virtual HRESULT AcquirePixels(QImage*& image) = 0;
     virtual void ReleasePixels() = 0;
+    // The tiles to keep up to date while painting, when the pixels keep any.
+    virtual UniformTiles* PaintedTiles() { return nullptr; }
 
 private:
     ComPtr<ID2D1Factory> factory;

@@ -4,6 +4,8 @@
 // bitmap's edges and partial coverage along the rectangle's edges. The work is shared out over
 // the worker pool; QPainter would rescale the whole bitmap for every draw instead.
 
+#include "platform/gpu/UniformTiles.h"
+
 #include <QImage>
 #include <QRectF>
 
@@ -16,7 +18,9 @@ struct AxisMap {
 };
 
 // `area`: the destination in target pixels (normalized). Both images 32-bit premultiplied.
-void BlendScaledBitmap(QImage& target, const QImage& source, AxisMap x, AxisMap y, const QRectF& area,
-                       float opacity);
+// `sourceTiles`, when given, tell where the source is one colour: there that colour is blended
+// without sampling (four equal texels mix to that texel, so the pixels are the same).
+void BlendScaledBitmap(QImage& target, const QImage& source, const UniformTiles* sourceTiles, AxisMap x, AxisMap y,
+                       const QRectF& area, float opacity);
 
 } // namespace gpu

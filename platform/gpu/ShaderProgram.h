@@ -75,11 +75,14 @@ using VertexFunction = void (*)(const VertexInput& input, const ConstantBufferBi
 // ---- What a pixel program sees --------------------------------------------------------
 
 // A bound 2-D texture: R, G, B, A bytes, rows rowPitch bytes apart. Null data: nothing bound.
+// For a slot the program reads red alone from (ShaderProgram::redPlaneSlots), `red` also holds
+// the red channel on its own, one byte a texel, rows `width` bytes apart.
 struct TextureBinding {
     const uint8_t* data = nullptr;
     int width = 0;
     int height = 0;
     std::size_t rowPitch = 0;
+    const uint8_t* red = nullptr;
 };
 
 struct PixelStageBindings {
@@ -113,6 +116,9 @@ struct ShaderProgram {
     std::span<const ResourceBinding> resources;
     VertexFunction vertex;   // vertex programs
     PixelFunction pixel;     // pixel programs
+    // Texture slots (bit k: t#k) the pixel program reads the red channel alone from: the device
+    // hands it a plane of red bytes beside the texels, a quarter of the memory to read.
+    uint32_t redPlaneSlots = 0;
 };
 
 // The program behind bytecode handed to the device, or null when it is none of the stage.

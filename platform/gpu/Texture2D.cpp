@@ -78,6 +78,27 @@ uint8_t* Texture2D::ClearedBytes() const
     return bytes.get();
 }
 
+TextureBinding Texture2D::BindingWithRedPlane() const
+{
+    TextureBinding binding = Binding();
+    if (!redPlane) {
+        redPlane.reset(static_cast<uint8_t*>(std::malloc(std::size_t(desc.Width) * desc.Height)));
+        if (!redPlane)
+            return binding;  // the program reads the texels instead
+        const uint8_t* const from = binding.data;
+        uint8_t* const to = redPlane.get();
+        const std::size_t width = desc.Width;
+        CopyRows(desc.Height, [&](UINT row) {
+            const uint8_t* texel = from + row * rowPitch;
+            uint8_t* red = to + row * width;
+            for (std::size_t x = 0; x < width; ++x)
+                red[x] = texel[x * 4];
+        });
+    }
+    binding.red = redPlane.get();
+    return binding;
+}
+
 HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
                           const D3D11_SUBRESOURCE_DATA* initialData, Texture2D** texture)
 {
@@ -97,7 +118,7 @@ HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc
 void Texture2D::WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch)
 {
     const bool whole = left == 0 && top == 0 && right == desc.Width && bottom == desc.Height;
-    uint8_t* const target = (whole ? BytesToOverwrite() : ClearedBytes()) + std::size_t(left) * 4;
+    uint8_t* const target = (whole ? BytesToOverwrite() : WritableBytes()) + std::size_t(left) * 4;
     const auto* from = static_cast<const uint8_t*>(source);
     const std::size_t rowBytes = std::size_t(right - left) * 4;
     CopyRows(bottom - top, [&](UINT row) {
@@ -155,7 +176,7 @@ HRESULT Texture2D::Map(DXGI_MAPPED_RECT* lockedRect, UINT /*mapFlags*/)
         return fault;
     if (!lockedRect)
         return E_INVALIDARG;
-    *lockedRect = {static_cast<INT>(rowPitch), ClearedBytes()};
+    *lockedRect = {static_cast<INT>(rowPitch), WritableBytes()};
     return S_OK;
 }
 

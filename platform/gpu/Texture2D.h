@@ -30,18 +30,23 @@ public:
 
     const D3D11_TEXTURE2D_DESC& Desc() const { return desc; }
     std::size_t RowPitch() const { return rowPitch; }
-    uint8_t* Bytes() { return ClearedBytes(); }
+    // The pixels for a caller that may write them.
+    uint8_t* Bytes() { return WritableBytes(); }
     const uint8_t* Bytes() const { return ClearedBytes(); }
     // The pixels for a caller that writes every byte before any is read: a pending zero
     // fill is dropped instead of done.
     uint8_t* BytesToOverwrite()
     {
+        redPlane.reset();
         zeroFillPending = false;
         return bytes.get();
     }
     std::size_t ByteSize() const { return rowPitch * desc.Height; }
-    RenderSurface Surface() { return {ClearedBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
+    RenderSurface Surface() { return {WritableBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
     TextureBinding Binding() const { return {ClearedBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
+    // Binding() with the red plane beside the texels, made on first use and kept until the
+    // pixels may change.
+    TextureBinding BindingWithRedPlane() const;
 
     // Copies rows [top, bottom) x columns [left, right) from source rows `sourcePitch` apart.
     void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
@@ -56,6 +61,12 @@ private:
     // whole right away (an upload, a copy, a clear), so the zero fill waits for the first
     // use that could see it.
     uint8_t* ClearedBytes() const;
+    // ClearedBytes() for a caller that may write: the red plane no longer matches.
+    uint8_t* WritableBytes()
+    {
+        redPlane.reset();
+        return ClearedBytes();
+    }
 
     struct FreeBytes {
         void operator()(uint8_t* p) const { std::free(p); }
@@ -66,6 +77,7 @@ private:
     std::size_t rowPitch;
     std::unique_ptr<uint8_t[], FreeBytes> bytes;
     mutable bool zeroFillPending;
+    mutable std::unique_ptr<uint8_t[], FreeBytes> redPlane;  // Width x Height red bytes, or none
 };
 
 } // namespace gpu

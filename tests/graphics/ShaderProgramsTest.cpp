@@ -5,6 +5,7 @@
 #include "tests/platform/gpu/SoftwareDeviceFixture.h"
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -266,6 +267,91 @@ TEST_F(ShaderProgramsTest, BilinearSamplingBetweenTexelsMatchesTheReference)
             for (int c = 0; c < 4; ++c)
                 EXPECT_NEAR(drawn[y * 13 + x][c], ReferenceSample(pixels, 3, 2, (x + 0.5) / 13, (y + 0.5) / 11, c), 1.0)
                     << x << "," << y << " channel " << c;
+}
+
+TEST_F(ShaderProgramsTest, CrossfadeSeesTheMaskAsWrittenSinceTheLastDraw)
+{
+    SetUpTarget(5, 4);
+    const auto primary = Pattern(5, 4, 4), secondary = Pattern(5, 4, 5);
+    const std::vector<uint8_t> black(5 * 4 * 4, 0), white(5 * 4 * 4, 255);
+    const auto p = MakeTexture(5, 4, primary), s = MakeTexture(5, 4, secondary), m = MakeTexture(5, 4, black);
+    gpu::ComPtr<ID3D11Resource> mask;
+    m->GetResource(&mask);
+    const auto whiteMask = MakeTexture(5, 4, white);
+    gpu::ComPtr<ID3D11Resource> whiteResource;
+    whiteMask->GetResource(&whiteResource);
+    SetFade(1.0f);
+    const auto expectEverywhere = [&](const std::vector<uint8_t>& image, const char* after) {
+        DrawFullScreen(crossfadePs.Get(), {p.Get(), s.Get(), m.Get()});
+        const std::vector<Pixel> drawn = ReadBack();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(drawn[i], Texel(image, 5, i % 5, i / 5)) << after << ", pixel " << i;
+    };
+    expectEverywhere(primary, "a black mask");
+    context->UpdateSubresource(mask.Get(), 0, nullptr, white.data(), 20, 0);
+    expectEverywhere(secondary, "an upload of white");
+    const D3D11_BOX firstRow{0, 0, 0, 5, 1, 1};
+    context->UpdateSubresource(mask.Get(), 0, &firstRow, black.data(), 20, 0);
+    DrawFullScreen(crossfadePs.Get(), {p.Get(), s.Get(), m.Get()});
+    EXPECT_EQ(ReadBack()[0], Texel(primary, 5, 0, 0)) << "a partial upload of black";
+    EXPECT_EQ(ReadBack()[19], Texel(secondary, 5, 4, 3)) << "a partial upload of black";
+    context->CopyResource(mask.Get(), whiteResource.Get());
+    expectEverywhere(secondary, "a copy of white");
+}
+
+// The crossfade program given the mask's red plane, as the device binds it, against the same
+// program reading the mask's texels, over random textures, spans and fades: spans inside the
+// textures, over their edges and texel for texel.
+TEST(CrossfadeProgram, RedPlaneGivesThePixelsOfTheTexels)
+{
+    std::mt19937 random(20261215);
+    const auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    for (int round = 0; round < 600; ++round) {
+        const int w = 2 + int(random() % 60), h = 2 + int(random() % 40);
+        std::vector<uint8_t> primary(std::size_t(w) * h * 4), secondary(primary.size()), mask(primary.size());
+        std::vector<uint8_t> red(std::size_t(w) * h);
+        for (auto* image : {&primary, &secondary, &mask})
+            for (uint8_t& byte : *image)
+                byte = uint8_t(random());
+        // Red areas of 0 and 255, where the program reads one image alone, and of any value.
+        for (std::size_t i = 0; i < red.size(); ++i) {
+            const uint32_t kind = (i / 7 + round) % 3;
+            mask[i * 4] = kind == 0 ? 0 : kind == 1 ? 255 : mask[i * 4];
+            red[i] = mask[i * 4];
+        }
+        const float panFade[4] = {0, 0, round % 4 == 0 ? 1.0f : float(real(-0.2, 1.2)), 0};
+        gpu::PixelStageBindings texels;
+        const std::size_t pitch = std::size_t(w) * 4;
+        texels.textures[0] = {primary.data(), w, h, pitch};
+        texels.textures[1] = {secondary.data(), w, h, pitch};
+        texels.textures[2] = {mask.data(), w, h, pitch};
+        texels.constants.data[2] = reinterpret_cast<const std::byte*>(panFade);
+        texels.constants.byteSize[2] = 16;
+        gpu::PixelStageBindings plane = texels;
+        plane.textures[2].red = red.data();
+
+        const int count = 1 + int(random() % 200);
+        gpu::PixelSpan span{nullptr, count, real(-0.3, 1.3), real(-0.3, 1.3), real(-3, 3) / w,
+                            round % 3 == 0 ? 0.0 : real(-0.5, 0.5) / h};
+        if (round % 3 == 1) {  // inside: every sample's four texels in the textures
+            span.du = real(0, 1) / (w * count);
+            span.dv = 0;
+            span.u = real(1.0, w - 1.0) / w;
+            span.v = real(1.0, h - 1.0) / h;
+        } else if (round % 5 == 2) {  // texel for texel
+            span.count = 1 + int(random() % w);
+            span.u = (int(random() % (w - span.count + 1)) + 0.5) / w;
+            span.v = (int(random() % h) + 0.5) / h;
+            span.du = 1.0 / w;
+            span.dv = 0;
+        }
+        std::vector<uint8_t> fromTexels(std::size_t(span.count) * 4), fromPlane(fromTexels.size());
+        span.target = fromTexels.data();
+        CrossfadePixelProgram.pixel(span, texels);
+        span.target = fromPlane.data();
+        CrossfadePixelProgram.pixel(span, plane);
+        ASSERT_EQ(fromPlane, fromTexels) << "round " << round;
+    }
 }
 
 } // namespace

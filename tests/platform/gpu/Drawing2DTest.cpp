@@ -135,7 +135,7 @@ gpu::ComPtr<ID2D1Bitmap> GradientBitmap(ID2D1RenderTarget* parent, UINT w, UINT 
     EXPECT_EQ(parent->CreateCompatibleRenderTarget(D2D1::SizeF(float(w), float(h)), D2D1::SizeU(w, h), &source), S_OK);
     gpu::ComPtr<ID2D1Bitmap> bitmap;
     EXPECT_EQ(source->GetBitmap(&bitmap), S_OK);
-    QImage& image = static_cast<gpu::Bitmap2D*>(bitmap.Get())->Image();
+    QImage& image = static_cast<gpu::Bitmap2D*>(bitmap.Get())->ImageToWrite();
     for (UINT y = 0; y < h; ++y)
         for (UINT x = 0; x < w; ++x)
             image.setPixelColor(int(x), int(y), QColor(int(40 * x), int(40 * y), 0));
