@@ -2,10 +2,18 @@
 
 #include "controls/BlurSize.h"
 #include "graphics/Global.h"
-
-#include <opencv2/imgproc.hpp>
+#include "graphics/ParallelBoxBlur.h"
 
 using gpu::ComPtr;
+
+namespace {
+
+// Part of the peephole's rows that the other thread blurs while this one uploads the two
+// photos; this thread blurs the rest after them. The uploads take about as long as a blur
+// of half the rows, so the two threads finish together.
+constexpr double ComposeUpperShare = 0.75;
+
+} // namespace
 
 CImageViewComposite::~CImageViewComposite()
 {
@@ -21,9 +29,17 @@ CImageViewComposite::~CImageViewComposite()
 
 void CImageViewComposite::SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask)
 {
+    ShowBlend(primary, secondary, mask, nullptr);
+}
+
+void CImageViewComposite::ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask,
+                                    CParallelBoxBlur* maskBlur)
+{
     ClearImage();
     LoadImageData(primary, primaryImage);
     LoadImageData(secondary, secondaryImage);
+    if (maskBlur)
+        maskBlur->Finish();
     LoadImageData(mask, maskImage);
     if (!primaryImage.IsComplete() || !secondaryImage.IsComplete() || !maskImage.IsComplete()) {
         ClearImage();
@@ -41,8 +57,18 @@ void CImageViewComposite::ComposeResult(const cv::Mat& primary, const cv::Mat& s
 {
     sourceMask = peephole;
     maxBlurSize = imageview::MaxBlurSize(sourceMask.rows, sourceMask.cols);
-    BlurSourceMask(blurPercent);
-    SetSourceImages(primary, secondary, blurredMask);
+    // cv::blur refuses an empty image; an empty mask then fails to load, which is logged.
+    if (sourceMask.empty()) {
+        blurredMask.release();
+        SetSourceImages(primary, secondary, blurredMask);
+        return;
+    }
+    DetachBlurFromSource();
+    // The two photos do not wait for the blur: they are uploaded while the other thread
+    // blurs its band of the mask.
+    CParallelBoxBlur blur(sourceMask, blurredMask, imageview::BlurBoxSize(blurPercent, maxBlurSize),
+                          ComposeUpperShare);
+    ShowBlend(primary, secondary, blurredMask, &blur);
 }
 
 void CImageViewComposite::SetBlurSize(int percent)
@@ -61,15 +87,17 @@ void CImageViewComposite::SetBlurSize(int percent)
 
 void CImageViewComposite::BlurSourceMask(int percent)
 {
-    // cv::blur refuses an empty image; an empty mask then fails to load, which is logged.
-    if (sourceMask.empty()) {
-        blurredMask.release();
-        return;
-    }
-    const int box = imageview::BlurBoxSize(percent, maxBlurSize);
     // Always from the unblurred mask; blurredMask keeps its pixels when the size is unchanged,
     // so a slider step allocates nothing. The texture holds its own copy of the old blur.
-    cv::blur(sourceMask, blurredMask, cv::Size(box, box), cv::Point(-1, -1), cv::BORDER_DEFAULT);
+    CParallelBoxBlur::Blur(sourceMask, blurredMask, imageview::BlurBoxSize(percent, maxBlurSize));
+}
+
+void CImageViewComposite::DetachBlurFromSource()
+{
+    // A peephole that is this control's own blurred mask would be overwritten while its bands
+    // are still read.
+    if (blurredMask.datastart == sourceMask.datastart)
+        blurredMask.release();
 }
 
 void CImageViewComposite::SetFade(float value)

@@ -8,6 +8,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+class CParallelBoxBlur;
+
 class CImageViewComposite : public CImageViewBase {
 public:
     CImageViewComposite() = default;
@@ -52,8 +54,12 @@ protected:
     cv::Mat displayedMask; // what maskImage was loaded from
 
 private:
-    // Blurs sourceMask into blurredMask, whose pixels are reused from one blur to the next.
+    // SetSourceImages, with the mask's blur (if any) finished after the two photos were loaded.
+    void ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, CParallelBoxBlur* maskBlur);
+    // Blurs sourceMask (not empty) into blurredMask, whose pixels are reused from one blur to the next.
     void BlurSourceMask(int percent);
+    // Gives blurredMask pixels of its own when the peephole is the blurred mask itself.
+    void DetachBlurFromSource();
 
     cv::Mat blurredMask;
 };

@@ -133,6 +133,22 @@ TEST(CompositeControl, ShowResultBlursWithTheBoxOfItsSliderPosition)
     EXPECT_FLOAT_EQ(control->GetFade(), 1.0f);
 }
 
+TEST(CompositeControl, ShowResultThroughItsOwnBlurredMaskBlursACopyOfIt)
+{
+    // The peephole shares its pixels with the blur target: the target must not be written
+    // while it is still read as the source.
+    const cv::Mat peephole = SquarePeephole(1000, 800);
+    auto control = MakeControl<CompositeProbe>(100, 80);
+    control->ComposeResult(Uniform(1000, 800, 0, 0, 0), Uniform(1000, 800, 255, 255, 255), peephole, 50);
+    const cv::Mat onceBlurred = control->GetDisplayedMask().clone();
+
+    control->ComposeResult(Uniform(1000, 800, 0, 0, 0), Uniform(1000, 800, 255, 255, 255),
+                           control->GetDisplayedMask(), 50);
+
+    EXPECT_TRUE(SamePixels(control->sourceMask, onceBlurred));
+    EXPECT_TRUE(SamePixels(control->GetDisplayedMask(), Blurred(onceBlurred, 100)));
+}
+
 struct SmallMaskCase {
     const char* name;
     friend void PrintTo(const SmallMaskCase& c, std::ostream* os) { *os << c.name; }
