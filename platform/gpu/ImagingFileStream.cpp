@@ -1,6 +1,7 @@
 #include "platform/gpu/ImagingFileStream.h"
 
 #include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/ImagingPngWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdio>
+#include <cstring>
 
 namespace gpu {
 namespace {
@@ -29,13 +31,19 @@ std::string NativePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-bool WriteWithCodec(const std::string& path, const cv::Mat& image)
+bool WriteThroughOpenCv(const std::string& path, const cv::Mat& image)
 {
     try {
         return cv::imwrite(path, image);
     } catch (const cv::Exception&) {
         return false;
     }
+}
+
+// PNG has a writer of its own that deflates on every core.
+bool IsPng(const char* codecExtension)
+{
+    return std::strcmp(codecExtension, ".png") == 0;
 }
 
 } // namespace
@@ -93,15 +101,22 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Open)
         return WINCODEC_ERR_WRONGSTATE;
-    // The codec is chosen by the name's ending, so the reserved file takes it on first.
-    const QString codecPath = temporaryPath + QLatin1String(codecExtension);
-    if (!QFile::rename(temporaryPath, codecPath))
-        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-    temporaryPath = codecPath;
-    if (!WriteWithCodec(NativePath(temporaryPath), image))
+    const bool written = IsPng(codecExtension) ? WritePngFile(NativePath(temporaryPath), image)
+                                               : WriteWithOpenCv(codecExtension, image);
+    if (!written)
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     state = State::Written;
     return S_OK;
+}
+
+// OpenCV chooses the codec by the name's ending, so the reserved file takes it on first.
+bool ImagingFileStream::WriteWithOpenCv(const char* codecExtension, const cv::Mat& image)
+{
+    const QString codecPath = temporaryPath + QLatin1String(codecExtension);
+    if (!QFile::rename(temporaryPath, codecPath))
+        return false;
+    temporaryPath = codecPath;
+    return WriteThroughOpenCv(NativePath(temporaryPath), image);
 }
 
 HRESULT ImagingFileStream::Commit()

@@ -18,8 +18,8 @@ class ImagingFileStream final : public Object<IWICStream> {
 public:
     HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) override;
 
-    // Encodes image with the OpenCV codec of codecExtension (".png", ...) into the
-    // temporary file. Fault name "IWICStream::Write".
+    // Encodes image with the codec of codecExtension (".png", ...) into the temporary
+    // file. Fault name "IWICStream::Write".
     HRESULT WriteImage(const char* codecExtension, const cv::Mat& image);
     // Renames the written file over the target. Fault name "IWICStream::Commit".
     HRESULT Commit();
@@ -30,6 +30,7 @@ private:
     ~ImagingFileStream() override;
 
     HRESULT ReserveTemporaryFile();
+    bool WriteWithOpenCv(const char* codecExtension, const cv::Mat& image);
 
     State state = State::Fresh;
     QString targetPath;

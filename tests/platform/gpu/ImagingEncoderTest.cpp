@@ -174,6 +174,19 @@ TEST_F(ImagingEncoderTest, RowsInSeveralCallsFromPaddedMemoryGiveTheSameImage)
     EXPECT_EQ(LargestDifference(read, image), 0);
 }
 
+// The PNG writer deflates stripes of about 1 MiB of rows apart and joins them: 2.2 MiB of
+// noise makes three stripes, the last one short, and every byte of them must survive.
+TEST_F(ImagingEncoderTest, PngOfSeveralStripesReadsBackExactly)
+{
+    cv::Mat noise(1800, 401, CV_8UC3);
+    cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const QString path = PathOf("stripes.png");
+    ASSERT_EQ(Save(noise, path), S_OK);
+    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(read.size(), noise.size());
+    EXPECT_EQ(LargestDifference(read, noise), 0);
+}
+
 TEST_F(ImagingEncoderTest, ReplacesAnExistingFileAndLeavesNothingElse)
 {
     const QString path = PathOf("result.png");

@@ -1,0 +1,19 @@
+#pragma once
+// The PNG codec of the imaging encoders: 8-bit RGB, every row with the Sub filter and
+// deflated at level 1 with run-length matching, the settings OpenCV's PNG writer uses.
+// Stripes of rows are deflated on the worker threads, each into one IDAT chunk, and joined
+// into a single zlib stream, so a 24-megapixel save keeps every core busy.
+
+#include <string>
+
+namespace cv {
+class Mat;
+}
+
+namespace gpu {
+
+// Writes `bgr` (8-bit blue, green, red) to the file at `path`, replacing its contents.
+// False when the file cannot be written or memory runs out.
+bool WritePngFile(const std::string& path, const cv::Mat& bgr);
+
+} // namespace gpu
