@@ -211,20 +211,23 @@ inline __m128i LerpLanes(__m128i a, __m128i b, __m128i wa, __m128i wb)
     return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(0x80)), 8);
 }
 
+// The weights of a lerp by w in every lane: 256 - w and w.
+struct LaneWeights {
+    explicit LaneWeights(uint32_t w)
+        : next(_mm_set1_epi16(static_cast<short>(w))), first(_mm_sub_epi16(_mm_set1_epi16(256), next))
+    {
+    }
+    __m128i next;
+    __m128i first;
+};
+
 // The two texel rows of a sample mixed along x: lanes 0-3 the upper mix, 4-7 the lower.
-inline __m128i MixAlongX(const uint8_t* top, std::size_t pitch, __m128i wLeft, __m128i wRight)
+inline __m128i MixAlongX(const uint8_t* top, const uint8_t* bottom, const LaneWeights& fx)
 {
     const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
     const __m128i zero = _mm_setzero_si128();
-    return LerpLanes(_mm_unpacklo_epi8(rows, zero), _mm_unpackhi_epi8(rows, zero), wLeft, wRight);
-}
-
-// Lanes 0-3 of `upper` mixed with lanes 0-3 of `lower` by the weights in lanes 0-3 of wUpper
-// and wLower; with two samples side by side (lanes 4-7 likewise) both mixes at once.
-inline __m128i MixDown(__m128i upper, __m128i lower, __m128i wUpper, __m128i wLower)
-{
-    return LerpLanes(upper, lower, wUpper, wLower);
+    return LerpLanes(_mm_unpacklo_epi8(rows, zero), _mm_unpackhi_epi8(rows, zero), fx.first, fx.next);
 }
 
 inline void StoreLanes(uint8_t* out, __m128i lanes)
@@ -249,34 +252,60 @@ bool SharesOneWalk(const PixelStageBindings& bindings)
            p.height == s.height && p.height == m.height && p.rowPitch == s.rowPitch;
 }
 
+// Where a sample lies along y: the upper texel row's offsets and the weights of the rows.
+struct TexelRow {
+    TexelRow(int64_t ty, const CrossfadeTextures& t)
+        : row(static_cast<std::size_t>(ty >> 8) * t.pitch), redRow(static_cast<std::size_t>(ty >> 8) * t.redPitch),
+          fraction(static_cast<uint32_t>(ty & 255)), weights(fraction)
+    {
+    }
+    std::size_t row;
+    std::size_t redRow;
+    uint32_t fraction;
+    LaneWeights weights;
+};
+
+// One pixel of the crossfade at texel column tx (8 fraction bits) on texel row `y`, all four
+// texels inside.
+inline void CrossfadeTexel(uint8_t* out, int64_t tx, const TexelRow& y, uint32_t fadeScale, const CrossfadeTextures& t)
+{
+    const std::size_t ix = static_cast<std::size_t>(tx >> 8);
+    const uint32_t fractionX = static_cast<uint32_t>(tx & 255);
+    const uint8_t* red = t.maskRed + y.redRow + ix;
+    const uint32_t m = gpu::LerpChannel(gpu::LerpChannel(red[0], red[1], fractionX),
+                                        gpu::LerpChannel(red[t.redPitch], red[t.redPitch + 1], fractionX), y.fraction);
+    const uint32_t weight = (m * fadeScale + 32768) >> 16;
+    const std::size_t offset = y.row + ix * 4;
+    const LaneWeights fx(fractionX);
+    // An image with no weight is not read at all.
+    if (weight == 0 || weight == 256) {
+        const uint8_t* texels = (weight == 0 ? t.primary : t.secondary) + offset;
+        const __m128i rows = MixAlongX(texels, texels + t.pitch, fx);
+        StoreLanes(out, LerpLanes(rows, _mm_srli_si128(rows, 8), y.weights.first, y.weights.next));
+        return;
+    }
+    const __m128i primaryRows = MixAlongX(t.primary + offset, t.primary + offset + t.pitch, fx);
+    const __m128i secondaryRows = MixAlongX(t.secondary + offset, t.secondary + offset + t.pitch, fx);
+    // Both samples mixed along y at once: lanes 0-3 the primary's, 4-7 the secondary's.
+    const __m128i both = LerpLanes(_mm_unpacklo_epi64(primaryRows, secondaryRows),
+                                   _mm_unpackhi_epi64(primaryRows, secondaryRows), y.weights.first, y.weights.next);
+    const LaneWeights byWeight(weight);
+    StoreLanes(out, LerpLanes(both, _mm_srli_si128(both, 8), byWeight.first, byWeight.next));
+}
+
+// A span along a texel row (the usual case: an image neither turned nor sheared) keeps its
+// row and its weights along y.
 void CrossfadeSpanOneWalk(const PixelSpan& span, uint32_t fadeScale, BilinearWalker walk, const CrossfadeTextures& t)
 {
     uint8_t* out = span.target;
-    for (int i = 0; i < span.count; ++i, out += 4, walk.Step()) {
-        const int64_t tx = walk.TexelX(), ty = walk.TexelY();
-        const std::size_t ix = static_cast<std::size_t>(tx >> 8), iy = static_cast<std::size_t>(ty >> 8);
-        const uint32_t fx = static_cast<uint32_t>(tx & 255), fy = static_cast<uint32_t>(ty & 255);
-        const uint8_t* red = t.maskRed + iy * t.redPitch + ix;
-        const uint32_t m = gpu::LerpChannel(gpu::LerpChannel(red[0], red[1], fx),
-                                            gpu::LerpChannel(red[t.redPitch], red[t.redPitch + 1], fx), fy);
-        const uint32_t weight = (m * fadeScale + 32768) >> 16;
-        const std::size_t offset = iy * t.pitch + ix * 4;
-        const __m128i wLeft = _mm_set1_epi16(static_cast<short>(256 - fx)), wRight = _mm_set1_epi16(short(fx));
-        const __m128i wUp = _mm_set1_epi16(static_cast<short>(256 - fy)), wDown = _mm_set1_epi16(short(fy));
-        // An image with no weight is not read at all.
-        if (weight == 0 || weight == 256) {
-            const __m128i rows = MixAlongX((weight == 0 ? t.primary : t.secondary) + offset, t.pitch, wLeft, wRight);
-            StoreLanes(out, MixDown(rows, _mm_srli_si128(rows, 8), wUp, wDown));
-            continue;
-        }
-        const __m128i primaryRows = MixAlongX(t.primary + offset, t.pitch, wLeft, wRight);
-        const __m128i secondaryRows = MixAlongX(t.secondary + offset, t.pitch, wLeft, wRight);
-        // Lanes 0-3 the primary's sample, 4-7 the secondary's.
-        const __m128i both = MixDown(_mm_unpacklo_epi64(primaryRows, secondaryRows),
-                                     _mm_unpackhi_epi64(primaryRows, secondaryRows), wUp, wDown);
-        const __m128i wPrimary = _mm_set1_epi16(static_cast<short>(256 - weight)), wSecondary = _mm_set1_epi16(short(weight));
-        StoreLanes(out, LerpLanes(both, _mm_srli_si128(both, 8), wPrimary, wSecondary));
+    if (walk.Level()) {
+        const TexelRow y(walk.TexelY(), t);
+        for (int i = 0; i < span.count; ++i, out += 4, walk.Step())
+            CrossfadeTexel(out, walk.TexelX(), y, fadeScale, t);
+        return;
     }
+    for (int i = 0; i < span.count; ++i, out += 4, walk.Step())
+        CrossfadeTexel(out, walk.TexelX(), TexelRow(walk.TexelY(), t), fadeScale, t);
 }
 
 void CrossfadePixel(const PixelSpan& span, const PixelStageBindings& bindings)

@@ -137,6 +137,8 @@ public:
     // the fraction, as every sampling method above reads them.
     int64_t TexelX() const { return Fixed8(x); }
     int64_t TexelY() const { return Fixed8(y); }
+    // The walk stays on one texel position along y.
+    bool Level() const { return dy == 0; }
 
     // Either of the above, chosen for this sample alone.
     Lanes Sample() const

@@ -333,9 +333,9 @@ TEST(CrossfadeProgram, RedPlaneGivesThePixelsOfTheTexels)
         const int count = 1 + int(random() % 200);
         gpu::PixelSpan span{nullptr, count, real(-0.3, 1.3), real(-0.3, 1.3), real(-3, 3) / w,
                             round % 3 == 0 ? 0.0 : real(-0.5, 0.5) / h};
-        if (round % 3 == 1) {  // inside: every sample's four texels in the textures
+        if (round % 3 == 1) {  // inside: every sample's four texels in the textures, level or not
             span.du = real(0, 1) / (w * count);
-            span.dv = 0;
+            span.dv = round % 2 ? 0.0 : real(-0.5, 0.5) / (h * count);
             span.u = real(1.0, w - 1.0) / w;
             span.v = real(1.0, h - 1.0) / h;
         } else if (round % 5 == 2) {  // texel for texel
