@@ -2,8 +2,6 @@
 
 #include "platform/gpu/BilinearWalker.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -200,40 +198,8 @@ void CrossfadeSpan(const PixelSpan& span, uint32_t fadeScale, BilinearWalker pri
 
 // ---- The crossfade's common case, four channels at once ----------------------------------
 // Three textures of one size sample the same texel positions, so one walk serves all three,
-// and the mask is read from its red plane. The mixes are those of the walker (Lerp along x,
-// then along y, then by the weight) in the 16-bit lanes of SSE2 registers: the same products
-// and sums, none of which leaves 16 bits, and the same rounding, so the same pixels.
-
-// Lerp of lanes a and b by w (0..256): 256 - w in wa, w in wb.
-inline __m128i LerpLanes(__m128i a, __m128i b, __m128i wa, __m128i wb)
-{
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb));
-    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(0x80)), 8);
-}
-
-// The weights of a lerp by w in every lane: 256 - w and w.
-struct LaneWeights {
-    explicit LaneWeights(uint32_t w)
-        : next(_mm_set1_epi16(static_cast<short>(w))), first(_mm_sub_epi16(_mm_set1_epi16(256), next))
-    {
-    }
-    __m128i next;
-    __m128i first;
-};
-
-// The two texel rows of a sample mixed along x: lanes 0-3 the upper mix, 4-7 the lower.
-inline __m128i MixAlongX(const uint8_t* top, const uint8_t* bottom, const LaneWeights& fx)
-{
-    const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
-    const __m128i zero = _mm_setzero_si128();
-    return LerpLanes(_mm_unpacklo_epi8(rows, zero), _mm_unpackhi_epi8(rows, zero), fx.first, fx.next);
-}
-
-inline void StoreLanes(uint8_t* out, __m128i lanes)
-{
-    gpu::Store32(out, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes))));
-}
+// and the mask is read from its red plane. The colours are mixed in SSE2 words (along x, along
+// y, then by the weight), which gives the bytes of the walker's Lerp.
 
 struct CrossfadeTextures {
     const uint8_t* primary;
@@ -262,7 +228,7 @@ struct TexelRow {
     std::size_t row;
     std::size_t redRow;
     uint32_t fraction;
-    LaneWeights weights;
+    gpu::WordWeights weights;
 };
 
 // One pixel of the crossfade at texel column tx (8 fraction bits) on texel row `y`, all four
@@ -276,21 +242,20 @@ inline void CrossfadeTexel(uint8_t* out, int64_t tx, const TexelRow& y, uint32_t
                                         gpu::LerpChannel(red[t.redPitch], red[t.redPitch + 1], fractionX), y.fraction);
     const uint32_t weight = (m * fadeScale + 32768) >> 16;
     const std::size_t offset = y.row + ix * 4;
-    const LaneWeights fx(fractionX);
+    const gpu::WordWeights fx(fractionX);
     // An image with no weight is not read at all.
     if (weight == 0 || weight == 256) {
         const uint8_t* texels = (weight == 0 ? t.primary : t.secondary) + offset;
-        const __m128i rows = MixAlongX(texels, texels + t.pitch, fx);
-        StoreLanes(out, LerpLanes(rows, _mm_srli_si128(rows, 8), y.weights.first, y.weights.next));
+        gpu::StoreWords(out, gpu::MixAlongY(gpu::MixAlongX(texels, texels + t.pitch, fx), y.weights));
         return;
     }
-    const __m128i primaryRows = MixAlongX(t.primary + offset, t.primary + offset + t.pitch, fx);
-    const __m128i secondaryRows = MixAlongX(t.secondary + offset, t.secondary + offset + t.pitch, fx);
+    const __m128i primaryRows = gpu::MixAlongX(t.primary + offset, t.primary + offset + t.pitch, fx);
+    const __m128i secondaryRows = gpu::MixAlongX(t.secondary + offset, t.secondary + offset + t.pitch, fx);
     // Both samples mixed along y at once: lanes 0-3 the primary's, 4-7 the secondary's.
-    const __m128i both = LerpLanes(_mm_unpacklo_epi64(primaryRows, secondaryRows),
+    const __m128i both = gpu::LerpWords(_mm_unpacklo_epi64(primaryRows, secondaryRows),
                                    _mm_unpackhi_epi64(primaryRows, secondaryRows), y.weights.first, y.weights.next);
-    const LaneWeights byWeight(weight);
-    StoreLanes(out, LerpLanes(both, _mm_srli_si128(both, 8), byWeight.first, byWeight.next));
+    const gpu::WordWeights byWeight(weight);
+    gpu::StoreWords(out, gpu::LerpWords(both, _mm_srli_si128(both, 8), byWeight.first, byWeight.next));
 }
 
 // A span along a texel row (the usual case: an image neither turned nor sheared) keeps its

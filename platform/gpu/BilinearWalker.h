@@ -7,6 +7,8 @@
 
 #include "platform/gpu/ShaderProgram.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +59,49 @@ inline uint64_t Load64(const uint8_t* p)
 }
 
 inline void Store32(uint8_t* p, uint32_t value) { std::memcpy(p, &value, 4); }
+
+// ---- The same mixes in the eight 16-bit words of an SSE2 register -------------------------
+// A texel's channels R, G, B, A in words 0-3 (memory order), a second one in words 4-7. The
+// products and sums are those of Lerp, none of which leaves 16 bits, and so is the rounding:
+// the results are the same bytes.
+
+// Lerp of the words of a and b, weights 256 - w in wa and w in wb.
+inline __m128i LerpWords(__m128i a, __m128i b, __m128i wa, __m128i wb)
+{
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb));
+    return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(0x80)), 8);
+}
+
+// The weights of a lerp by w (0..256) in every word.
+struct WordWeights {
+    explicit WordWeights(uint32_t w)
+        : next(_mm_set1_epi16(static_cast<short>(w))), first(_mm_sub_epi16(_mm_set1_epi16(256), next))
+    {
+    }
+    __m128i next;   // w
+    __m128i first;  // 256 - w
+};
+
+// The texel pairs at `top` and `bottom` mixed along x: words 0-3 the upper mix, 4-7 the lower.
+inline __m128i MixAlongX(const uint8_t* top, const uint8_t* bottom, const WordWeights& fx)
+{
+    const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    const __m128i zero = _mm_setzero_si128();
+    return LerpWords(_mm_unpacklo_epi8(rows, zero), _mm_unpackhi_epi8(rows, zero), fx.first, fx.next);
+}
+
+// MixAlongX's two words mixed along y: the sample in words 0-3.
+inline __m128i MixAlongY(__m128i rows, const WordWeights& fy)
+{
+    return LerpWords(rows, _mm_srli_si128(rows, 8), fy.first, fy.next);
+}
+
+// Words 0-3 as a texel's bytes (each word below 256).
+inline void StoreWords(uint8_t* out, __m128i words)
+{
+    Store32(out, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));
+}
 
 class BilinearWalker {
 public:

@@ -42,6 +42,19 @@ inline void BlendPixel(uint8_t* pixel, Lanes colour, uint32_t alpha)
     BlendScaled(pixel, Scaled(colour, alpha));
 }
 
+// BlendScaled of a sample in words 0-3 (see MixAlongX), scaled by the alpha in every word, in
+// SSE2 words: the same products and sums per channel.
+inline void BlendWords(uint8_t* pixel, __m128i colour, __m128i alpha)
+{
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i source = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, alpha), half), 8);
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128i target = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(pixel))), _mm_setzero_si128());
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(target, keep), half);
+    const __m128i kept = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    StoreWords(pixel, _mm_and_si128(_mm_add_epi16(kept, source), _mm_set1_epi16(0xFF)));
+}
+
 // BlendScaled of one colour over a run of pixels, four at a time in the 16-bit lanes of SSE2
 // registers: the same products, sums and shifts per channel, none of which leaves 16 bits,
 // and each result keeps its low byte as FromLanes does.
@@ -145,20 +158,30 @@ struct Blend {
     }
 
     // Only the edge columns can need clamping; the columns between are checked once.
-    static void BlendInner(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha)
+    void BlendInner(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha) const
     {
-        if (walker.InteriorAhead(count))
-            BlendSampled<true>(walker, pixel, count, alpha);
-        else
-            BlendSampled<false>(walker, pixel, count, alpha);
+        if (walker.Level() && walker.InteriorAhead(count)) {
+            BlendInteriorRow(walker, pixel, count, alpha);
+            return;
+        }
+        for (int i = 0; i < count; ++i, pixel += 4) {
+            BlendPixel(pixel, walker.Sample(), alpha);
+            walker.Step();
+        }
     }
 
-    template <bool Interior>
-    static void BlendSampled(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha)
+    // Samples along one texel row, all four texels inside: the row and its weights are kept.
+    void BlendInteriorRow(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha) const
     {
-        for (int i = 0; i < count; ++i, pixel += 4) {
-            BlendPixel(pixel, Interior ? walker.SampleInterior() : walker.Sample(), alpha);
-            walker.Step();
+        const int64_t ty = walker.TexelY();
+        const uint8_t* row = source.data + static_cast<std::size_t>(ty >> 8) * source.rowPitch;
+        const WordWeights fy(static_cast<uint32_t>(ty & 255));
+        const __m128i alphaWords = _mm_set1_epi16(static_cast<short>(alpha));
+        for (int i = 0; i < count; ++i, pixel += 4, walker.Step()) {
+            const int64_t tx = walker.TexelX();
+            const uint8_t* top = row + static_cast<std::size_t>(tx >> 8) * 4;
+            const WordWeights fx(static_cast<uint32_t>(tx & 255));
+            BlendWords(pixel, MixAlongY(MixAlongX(top, top + source.rowPitch, fx), fy), alphaWords);
         }
     }
 };

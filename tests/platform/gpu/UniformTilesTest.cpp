@@ -1,7 +1,8 @@
 // Uniform tiles of 2-D bitmaps: drawing takes out every tile it may touch, so a tile still
-// called uniform holds the fill colour; and the scaled blend that skips sampling there gives
-// the pixels of the blend that samples everywhere.
+// called uniform holds the fill colour; and the scaled blend, which skips sampling there and
+// mixes in SSE2 words elsewhere, gives the pixels of the straightforward blend.
 
+#include "platform/gpu/BilinearWalker.h"
 #include "platform/gpu/Bitmap2D.h"
 #include "platform/gpu/D2D1.h"
 #include "platform/gpu/D3D11.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -153,13 +156,43 @@ TEST_F(UniformTilesTest, DrawingTakesOutEveryTileItTouches)
     }
 }
 
-// Both blends over the same target: the one told where the source is uniform and the one
-// sampling everywhere.
-struct BlendPair {
-    QImage fast, sampled;
+// The blend done the straightforward way: every pixel sampled with clamping and blended in
+// the 16-bit lanes of a 64-bit word.
+void ReferenceBlend(QImage& target, const QImage& source, gpu::AxisMap x, gpu::AxisMap y, const QRectF& area,
+                    float opacity)
+{
+    const auto overlap = [](int i, double low, double high) {
+        return std::clamp(std::min(i + 1.0, high) - std::max(double(i), low), 0.0, 1.0);
+    };
+    opacity = std::clamp(opacity, 0.0f, 1.0f);
+    const int firstColumn = std::max(0, int(std::floor(area.left())));
+    const int lastColumn = std::min(target.width() - 1, int(std::ceil(area.right())) - 1);
+    const gpu::TextureBinding texels{source.constBits(), source.width(), source.height(),
+                                     std::size_t(source.bytesPerLine())};
+    for (int row = std::max(0, int(std::floor(area.top()))); row < std::min(target.height(), int(std::ceil(area.bottom())));
+         ++row) {
+        const double rowCover = overlap(row, area.top(), area.bottom());
+        const double u = ((firstColumn + 0.5 - x.offset) / x.scale) / source.width();
+        const double v = ((row + 0.5 - y.offset) / y.scale) / source.height();
+        gpu::BilinearWalker walker(texels, {nullptr, lastColumn - firstColumn + 1, u, v, 1.0 / (x.scale * source.width()), 0.0});
+        for (int column = firstColumn; column <= lastColumn; ++column, walker.Step()) {
+            const auto alpha = uint32_t(std::lround(opacity * rowCover * overlap(column, area.left(), area.right()) * 256));
+            const gpu::Lanes colour = ((walker.Sample() * alpha + gpu::LaneHalf) >> 8) & gpu::LaneMask;
+            uint8_t* pixel = target.scanLine(row) + column * 4;
+            const gpu::Lanes t = gpu::ToLanes(gpu::Load32(pixel)) * (255 - uint32_t(colour >> 48)) + gpu::LaneHalf;
+            const gpu::Lanes kept = ((t + ((t >> 8) & gpu::LaneMask)) >> 8) & gpu::LaneMask;
+            gpu::Store32(pixel, gpu::FromLanes(colour + kept));
+        }
+    }
+}
+
+// The blend told where the source is uniform, the one sampling everywhere and the reference,
+// over the same target.
+struct BlendResults {
+    QImage overTiles, sampled, reference;
 };
 
-TEST(ScaledBitmapBlend, OverUniformTilesGivesThePixelsOfSamplingEverywhere)
+TEST(ScaledBitmapBlend, GivesThePixelsOfTheStraightforwardBlend)
 {
     std::mt19937 random(11);
     const auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
@@ -181,20 +214,23 @@ TEST(ScaledBitmapBlend, OverUniformTilesGivesThePixelsOfSamplingEverywhere)
                 }
         }
         const int tw = 1 + random() % 90, th = 1 + random() % 60;
-        BlendPair targets{QImage(tw, th, QImage::Format_RGBA8888_Premultiplied), {}};
+        BlendResults targets{QImage(tw, th, QImage::Format_RGBA8888_Premultiplied), {}, {}};
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x) {
                 const uint32_t value = RandomPremultiplied(random);
-                std::memcpy(targets.fast.scanLine(y) + x * 4, &value, 4);
+                std::memcpy(targets.overTiles.scanLine(y) + x * 4, &value, 4);
             }
-        targets.sampled = targets.fast.copy();
+        targets.sampled = targets.overTiles.copy();
+        targets.reference = targets.overTiles.copy();
         const double sx = real(0.05, 3) * (random() % 4 == 0 ? -1 : 1), sy = real(0.05, 3) * (random() % 4 == 0 ? -1 : 1);
         const gpu::AxisMap x{sx, real(-20, tw + 20)}, y{sy, real(-20, th + 20)};
         const QRectF area = QRectF(QPointF(real(-5, tw), real(-5, th)), QPointF(real(0, tw + 5), real(0, th + 5))).normalized();
         const float opacity = round % 7 == 0 ? 1.0f : float(real(0, 1));
-        gpu::BlendScaledBitmap(targets.fast, source, &tiles, x, y, area, opacity);
+        gpu::BlendScaledBitmap(targets.overTiles, source, &tiles, x, y, area, opacity);
         gpu::BlendScaledBitmap(targets.sampled, source, nullptr, x, y, area, opacity);
-        ASSERT_EQ(targets.fast, targets.sampled) << "round " << round;
+        ReferenceBlend(targets.reference, source, x, y, area, opacity);
+        ASSERT_EQ(targets.sampled, targets.reference) << "round " << round;
+        ASSERT_EQ(targets.overTiles, targets.reference) << "round " << round;
     }
 }
 
