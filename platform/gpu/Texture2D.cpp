@@ -81,22 +81,41 @@ uint8_t* Texture2D::ClearedBytes() const
 TextureBinding Texture2D::BindingWithRedPlane() const
 {
     TextureBinding binding = Binding();
+    redPlaneWanted = true;
     if (!redPlane) {
-        redPlane.reset(static_cast<uint8_t*>(std::malloc(std::size_t(desc.Width) * desc.Height)));
+        redPlane = NewRedPlane();
         if (!redPlane)
             return binding;  // the program reads the texels instead
         const uint8_t* const from = binding.data;
-        uint8_t* const to = redPlane.get();
-        const std::size_t width = desc.Width;
-        CopyRows(desc.Height, [&](UINT row) {
-            const uint8_t* texel = from + row * rowPitch;
-            uint8_t* red = to + row * width;
-            for (std::size_t x = 0; x < width; ++x)
-                red[x] = texel[x * 4];
-        });
+        CopyRows(desc.Height, [&](UINT row) { CopyRed(from + row * rowPitch, RedRow(redPlane.get(), row), desc.Width); });
     }
     binding.red = redPlane.get();
     return binding;
+}
+
+Texture2D::Pixels Texture2D::NewRedPlane() const
+{
+    return Pixels(static_cast<uint8_t*>(std::malloc(std::size_t(desc.Width) * desc.Height)));
+}
+
+uint8_t* Texture2D::RedRow(uint8_t* plane, UINT row) const
+{
+    return plane + std::size_t(row) * desc.Width;
+}
+
+void Texture2D::CopyRed(const uint8_t* texels, uint8_t* red, std::size_t count)
+{
+    for (std::size_t x = 0; x < count; ++x)
+        red[x] = texels[x * 4];
+}
+
+Texture2D::Pixels Texture2D::RedPlaneToRewrite(bool whole)
+{
+    // A whole write may make the plane a program has asked for; a partial one needs one to patch.
+    Pixels plane = std::move(redPlane);
+    if (!plane && whole && redPlaneWanted)
+        plane = NewRedPlane();
+    return plane;
 }
 
 HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
@@ -118,19 +137,23 @@ HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc
 void Texture2D::WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch)
 {
     const bool whole = left == 0 && top == 0 && right == desc.Width && bottom == desc.Height;
+    // The red plane is written in the same pass, from rows still in the cache.
+    Pixels plane = RedPlaneToRewrite(whole);
     uint8_t* const target = (whole ? BytesToOverwrite() : WritableBytes()) + std::size_t(left) * 4;
     const auto* from = static_cast<const uint8_t*>(source);
-    const std::size_t rowBytes = std::size_t(right - left) * 4;
+    const std::size_t count = right - left;
     CopyRows(bottom - top, [&](UINT row) {
-        std::memcpy(target + (top + row) * rowPitch, from + row * sourcePitch, rowBytes);
+        uint8_t* const texels = target + (top + row) * rowPitch;
+        std::memcpy(texels, from + row * sourcePitch, count * 4);
+        if (plane)
+            CopyRed(texels, RedRow(plane.get(), top + row) + left, count);
     });
+    redPlane = std::move(plane);
 }
 
 void Texture2D::CopyFrom(const Texture2D& source)
 {
-    const uint8_t* const from = source.Bytes();
-    uint8_t* const target = BytesToOverwrite();
-    CopyRows(desc.Height, [&](UINT row) { std::memcpy(target + row * rowPitch, from + row * rowPitch, rowPitch); });
+    WriteRegion(0, 0, desc.Width, desc.Height, source.Bytes(), source.RowPitch());
 }
 
 void Texture2D::GetDevice(ID3D11Device** out)

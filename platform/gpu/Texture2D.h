@@ -71,13 +71,22 @@ private:
     struct FreeBytes {
         void operator()(uint8_t* p) const { std::free(p); }
     };
+    using Pixels = std::unique_ptr<uint8_t[], FreeBytes>;
+
+    // Width x Height bytes for a red plane, or null when there is no memory for it.
+    Pixels NewRedPlane() const;
+    uint8_t* RedRow(uint8_t* plane, UINT row) const;
+    static void CopyRed(const uint8_t* texels, uint8_t* red, std::size_t count);
+    // The red plane a write of the pixels is to bring up to date, taken out of the texture.
+    Pixels RedPlaneToRewrite(bool whole);
 
     ComPtr<ID3D11Device> device;
     D3D11_TEXTURE2D_DESC desc;
     std::size_t rowPitch;
-    std::unique_ptr<uint8_t[], FreeBytes> bytes;
+    Pixels bytes;
     mutable bool zeroFillPending;
-    mutable std::unique_ptr<uint8_t[], FreeBytes> redPlane;  // Width x Height red bytes, or none
+    mutable Pixels redPlane;              // the red channel alone, rows Width bytes apart, or none
+    mutable bool redPlaneWanted = false;  // a program has asked for it
 };
 
 } // namespace gpu
