@@ -1,6 +1,7 @@
 #include "platform/gpu/ImagingFileStream.h"
 
 #include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/ImagingJpegWriter.h"
 #include "platform/gpu/ImagingPngWriter.h"
 
 #include <QDir>
@@ -40,10 +41,25 @@ bool WriteThroughOpenCv(const std::string& path, const cv::Mat& image)
     }
 }
 
-// PNG has a writer of its own that deflates on every core.
-bool IsPng(const char* codecExtension)
+using StripeCodec = bool (*)(std::FILE* file, const cv::Mat& image);
+
+// PNG and JPEG have writers of their own that encode on every core; null for the others.
+StripeCodec OwnCodec(const char* codecExtension)
 {
-    return std::strcmp(codecExtension, ".png") == 0;
+    if (std::strcmp(codecExtension, ".png") == 0)
+        return WritePng;
+    if (std::strcmp(codecExtension, ".jpg") == 0)
+        return WriteJpeg;
+    return nullptr;
+}
+
+bool WriteWithOwnCodec(StripeCodec codec, const std::string& path, const cv::Mat& image)
+{
+    std::FILE* const file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = codec(file, image);
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace
@@ -101,8 +117,9 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Open)
         return WINCODEC_ERR_WRONGSTATE;
-    const bool written = IsPng(codecExtension) ? WritePngFile(NativePath(temporaryPath), image)
-                                               : WriteWithOpenCv(codecExtension, image);
+    const StripeCodec codec = OwnCodec(codecExtension);
+    const bool written =
+        codec ? WriteWithOwnCodec(codec, NativePath(temporaryPath), image) : WriteWithOpenCv(codecExtension, image);
     if (!written)
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     state = State::Written;

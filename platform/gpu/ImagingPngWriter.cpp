@@ -1,18 +1,14 @@
 #include "platform/gpu/ImagingPngWriter.h"
 
-#include "platform/gpu/WorkerPool.h"
+#include "platform/gpu/ImagingStripeWriter.h"
 
 #include <opencv2/core/mat.hpp>
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <new>
 #include <vector>
 
 namespace gpu {
@@ -34,11 +30,6 @@ constexpr size_t ChunkCrcBytes = 4;
 // Room beyond deflateBound for the sync flush's empty stored block and the zlib header.
 constexpr size_t FlushReserve = 64;
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
-
 void PutBigEndian(Bytef* at, uint32_t value)
 {
     at[0] = Bytef(value >> 24);
@@ -47,39 +38,10 @@ void PutBigEndian(Bytef* at, uint32_t value)
     at[3] = Bytef(value);
 }
 
-// A growable byte buffer whose new bytes are never filled, as deflate overwrites them.
-class ByteBuffer {
-public:
-    void Reserve(size_t capacity)
-    {
-        if (capacity <= this->capacity)
-            return;
-        auto grown = std::make_unique_for_overwrite<Bytef[]>(capacity);
-        std::copy_n(bytes.get(), size, grown.get());
-        bytes = std::move(grown);
-        this->capacity = capacity;
-    }
-    void Append(const Bytef* data, size_t count)
-    {
-        Reserve(size + count);
-        std::copy_n(data, count, bytes.get() + size);
-        size += count;
-    }
-    Bytef* Data() const { return bytes.get(); }
-    size_t Size() const { return size; }
-    size_t Spare() const { return capacity - size; }
-    void Grow(size_t count) { size += count; }
-
-private:
-    std::unique_ptr<Bytef[]> bytes;
-    size_t capacity = 0;
-    size_t size = 0;
-};
-
 // A chunk's length, type and data; the CRC covers type and data.
-ByteBuffer Chunk(const char* type, const Bytef* data, size_t size)
+ImagingByteBuffer Chunk(const char* type, const Bytef* data, size_t size)
 {
-    ByteBuffer chunk;
+    ImagingByteBuffer chunk;
     chunk.Reserve(ChunkHeaderBytes + size + ChunkCrcBytes);
     Bytef header[ChunkHeaderBytes];
     PutBigEndian(header, uint32_t(size));
@@ -92,7 +54,7 @@ ByteBuffer Chunk(const char* type, const Bytef* data, size_t size)
     return chunk;
 }
 
-bool WriteBytes(std::FILE* file, const ByteBuffer& bytes)
+bool WriteBytes(std::FILE* file, const ImagingByteBuffer& bytes)
 {
     return std::fwrite(bytes.Data(), 1, bytes.Size(), file) == bytes.Size();
 }
@@ -137,10 +99,8 @@ void FilterRow(const uint8_t* bgr, size_t width, Bytef* filtered)
     }
 }
 
-// A run of rows deflated on its own: one IDAT chunk, and the checksum and length of the
-// filtered bytes it holds, for the stream's checksum.
-struct Stripe {
-    ByteBuffer chunk;
+// A stripe's share of the stream's checksum: the Adler-32 of its filtered bytes and their count.
+struct StripeChecksum {
     uLong adler = 0;
     size_t filteredBytes = 0;
 };
@@ -157,57 +117,12 @@ StripeLayout LayoutOf(const cv::Mat& bgr)
     return {rows, (bgr.rows + rows - 1) / rows};
 }
 
-// Writes finished stripes in row order, whichever lane finished them; the lane that finds
-// the next stripe ready writes it and any that follow, so no lane waits for another.
-class OrderedStripeWriter {
-public:
-    OrderedStripeWriter(std::FILE* file, int stripeCount) : file(file), pending(size_t(stripeCount)) {}
-
-    void Finish(int index, Stripe stripe)
-    {
-        std::unique_lock lock(mutex);
-        pending[size_t(index)] = std::move(stripe);
-        if (writing)
-            return;
-        writing = true;
-        while (!failed && nextToWrite < pending.size() && pending[nextToWrite].chunk.Data()) {
-            const Stripe next = std::move(pending[nextToWrite]);
-            lock.unlock();
-            const bool written = WriteBytes(file, next.chunk);
-            lock.lock();
-            adler = adler32_combine(adler, next.adler, z_off_t(next.filteredBytes));
-            failed = failed || !written;
-            ++nextToWrite;
-        }
-        writing = false;
-    }
-    void Fail()
-    {
-        std::lock_guard lock(mutex);
-        failed = true;
-    }
-    bool Failed()
-    {
-        std::lock_guard lock(mutex);
-        return failed;
-    }
-    bool Complete() const { return !failed && nextToWrite == pending.size(); }
-    uLong Adler() const { return adler; }
-
-private:
-    std::FILE* const file;
-    std::mutex mutex;
-    std::vector<Stripe> pending;
-    size_t nextToWrite = 0;
-    bool writing = false;
-    bool failed = false;
-    uLong adler = adler32(0, nullptr, 0);
-};
-
-// One lane's deflate state, reset for each stripe it takes.
+// One lane's deflate state, reset for each stripe it takes. Each stripe becomes one IDAT
+// chunk and leaves its share of the checksum in `checksums`.
 class StripeDeflater {
 public:
-    StripeDeflater(const cv::Mat& bgr, const StripeLayout& layout) : bgr(bgr), layout(layout)
+    StripeDeflater(const cv::Mat& bgr, const StripeLayout& layout, std::vector<StripeChecksum>& checksums)
+        : bgr(bgr), layout(layout), checksums(checksums)
     {
         ready = deflateInit2(&stream, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits, MemoryLevel, Z_RLE) == Z_OK;
     }
@@ -219,14 +134,14 @@ public:
     StripeDeflater(const StripeDeflater&) = delete;
     StripeDeflater& operator=(const StripeDeflater&) = delete;
 
-    bool IsReady() const { return ready; }
-    bool Deflate(int index, Stripe& stripe);
+    bool Encode(int index, ImagingByteBuffer& chunk);
 
 private:
-    bool DeflateInput(int flush, ByteBuffer& out);
+    bool DeflateInput(int flush, ImagingByteBuffer& out);
 
     const cv::Mat& bgr;
     const StripeLayout layout;
+    std::vector<StripeChecksum>& checksums;
     z_stream stream{};
     bool ready = false;
     std::vector<Bytef> filtered = std::vector<Bytef>(size_t(bgr.cols) * BytesPerPixel + 1);
@@ -234,23 +149,23 @@ private:
 
 // The first stripe opens the zlib stream, the last ends it; the others end with a sync
 // flush, so their deflate blocks follow one another on byte boundaries.
-bool StripeDeflater::Deflate(int index, Stripe& stripe)
+bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
 {
     const int firstRow = index * layout.rowsPerStripe;
     const int endRow = std::min(bgr.rows, firstRow + layout.rowsPerStripe);
     const bool last = index == layout.count - 1;
-    stripe.filteredBytes = size_t(endRow - firstRow) * filtered.size();
-    stripe.adler = adler32(0, nullptr, 0);
-    if (deflateReset(&stream) != Z_OK)
+    if (!ready || deflateReset(&stream) != Z_OK)
         return false;
-    ByteBuffer& chunk = stripe.chunk;
-    chunk.Reserve(ChunkHeaderBytes + deflateBound(&stream, uLong(stripe.filteredBytes)) + FlushReserve);
+    StripeChecksum& checksum = checksums[size_t(index)];
+    checksum.filteredBytes = size_t(endRow - firstRow) * filtered.size();
+    checksum.adler = adler32(0, nullptr, 0);
+    chunk.Reserve(ChunkHeaderBytes + deflateBound(&stream, uLong(checksum.filteredBytes)) + FlushReserve);
     chunk.Grow(ChunkHeaderBytes);
     if (index == 0)
         chunk.Append(ZlibHeader, sizeof ZlibHeader);
     for (int y = firstRow; y < endRow; ++y) {
         FilterRow(bgr.ptr<uint8_t>(y), size_t(bgr.cols), filtered.data());
-        stripe.adler = adler32(stripe.adler, filtered.data(), uInt(filtered.size()));
+        checksum.adler = adler32(checksum.adler, filtered.data(), uInt(filtered.size()));
         stream.next_in = filtered.data();
         stream.avail_in = uInt(filtered.size());
         const int flush = y + 1 < endRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -268,7 +183,7 @@ bool StripeDeflater::Deflate(int index, Stripe& stripe)
 
 // Deflates the input set in the stream until deflate has taken all of it and, for a flush
 // or the finish, written everything out.
-bool StripeDeflater::DeflateInput(int flush, ByteBuffer& out)
+bool StripeDeflater::DeflateInput(int flush, ImagingByteBuffer& out)
 {
     for (;;) {
         if (out.Spare() < FlushReserve)
@@ -285,51 +200,27 @@ bool StripeDeflater::DeflateInput(int flush, ByteBuffer& out)
     }
 }
 
-// A lane takes the next stripe not yet taken until none is left or the write has failed.
-void DeflateStripes(const cv::Mat& bgr, const StripeLayout& layout, std::atomic<int>& nextStripe,
-                    OrderedStripeWriter& writer)
+uLong CombinedAdler(const std::vector<StripeChecksum>& checksums)
 {
-    try {
-        StripeDeflater deflater(bgr, layout);
-        if (!deflater.IsReady()) {
-            writer.Fail();
-            return;
-        }
-        for (int index = nextStripe++; index < layout.count && !writer.Failed(); index = nextStripe++) {
-            Stripe stripe;
-            if (!deflater.Deflate(index, stripe)) {
-                writer.Fail();
-                return;
-            }
-            writer.Finish(index, std::move(stripe));
-        }
-    } catch (const std::bad_alloc&) {
-        writer.Fail();
-    }
+    uLong adler = adler32(0, nullptr, 0);
+    for (const StripeChecksum& stripe : checksums)
+        adler = adler32_combine(adler, stripe.adler, z_off_t(stripe.filteredBytes));
+    return adler;
 }
 
-bool WriteImageData(std::FILE* file, const cv::Mat& bgr, uLong& adler)
+bool WriteImageData(std::FILE* file, const cv::Mat& bgr)
 {
     const StripeLayout layout = LayoutOf(bgr);
-    OrderedStripeWriter writer(file, layout.count);
-    std::atomic<int> nextStripe{0};
-    WorkerPool& pool = WorkerPool::Shared();
-    pool.Run(std::min(pool.Concurrency(), layout.count),
-             [&](int) { DeflateStripes(bgr, layout, nextStripe, writer); });
-    adler = writer.Adler();
-    return writer.Complete();
+    std::vector<StripeChecksum> checksums(size_t(layout.count));
+    return WriteStripesInOrder(file, layout.count, [&] { return StripeDeflater(bgr, layout, checksums); })
+        && WriteTrailer(file, CombinedAdler(checksums));
 }
 
 } // namespace
 
-bool WritePngFile(const std::string& path, const cv::Mat& bgr)
+bool WritePng(std::FILE* file, const cv::Mat& bgr)
 {
-    File file(std::fopen(path.c_str(), "wb"));
-    uLong adler = 0;
-    if (!file || !WriteHeader(file.get(), bgr) || !WriteImageData(file.get(), bgr, adler)
-        || !WriteTrailer(file.get(), adler))
-        return false;
-    return std::fclose(file.release()) == 0;
+    return WriteHeader(file, bgr) && WriteImageData(file, bgr);
 }
 
 } // namespace gpu

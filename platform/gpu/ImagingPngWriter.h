@@ -4,7 +4,7 @@
 // Stripes of rows are deflated on the worker threads, each into one IDAT chunk, and joined
 // into a single zlib stream, so a 24-megapixel save keeps every core busy.
 
-#include <string>
+#include <cstdio>
 
 namespace cv {
 class Mat;
@@ -12,8 +12,8 @@ class Mat;
 
 namespace gpu {
 
-// Writes `bgr` (8-bit blue, green, red) to the file at `path`, replacing its contents.
-// False when the file cannot be written or memory runs out.
-bool WritePngFile(const std::string& path, const cv::Mat& bgr);
+// Writes `bgr` (8-bit blue, green, red) to `file`, open for writing at its start. False
+// when a write fails or memory runs out.
+bool WritePng(std::FILE* file, const cv::Mat& bgr);
 
 } // namespace gpu

@@ -174,18 +174,35 @@ TEST_F(ImagingEncoderTest, RowsInSeveralCallsFromPaddedMemoryGiveTheSameImage)
     EXPECT_EQ(LargestDifference(read, image), 0);
 }
 
-// The PNG writer deflates stripes of about 1 MiB of rows apart and joins them: 2.2 MiB of
-// noise makes three stripes, the last one short, and every byte of them must survive.
-TEST_F(ImagingEncoderTest, PngOfSeveralStripesReadsBackExactly)
+struct StripedCase {
+    const char* name;
+    GUID container;
+    const char* fileName;
+};
+
+class ImagingEncoderStripesTest : public ImagingEncoderTest, public testing::WithParamInterface<StripedCase> {};
+
+// The PNG and JPEG writers encode stripes of about a megapixel apart and join them. 1.1
+// megapixels of noise make several stripes, the last one short and, for JPEG, ending
+// inside an MCU row; the file must decode to exactly what OpenCV's own single-stream
+// encoding of the same pixels decodes to.
+TEST_P(ImagingEncoderStripesTest, DecodesLikeASingleStreamEncoding)
 {
-    cv::Mat noise(1800, 401, CV_8UC3);
+    cv::Mat noise(1100, 1000, CV_8UC3);
     cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
-    const QString path = PathOf("stripes.png");
-    ASSERT_EQ(Save(noise, path), S_OK);
+    const QString path = PathOf(GetParam().fileName);
+    const std::string reference = PathOf(QString("reference_") + GetParam().fileName).toStdString();
+    ASSERT_EQ(Save(noise, path, {GetParam().container}), S_OK);
+    ASSERT_TRUE(cv::imwrite(reference, noise));
     const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(read.size(), noise.size());
-    EXPECT_EQ(LargestDifference(read, noise), 0);
+    EXPECT_EQ(LargestDifference(read, cv::imread(reference, cv::IMREAD_COLOR)), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderStripesTest,
+                         testing::Values(StripedCase{"Png", GUID_ContainerFormatPng, "stripes.png"},
+                                         StripedCase{"Jpeg", GUID_ContainerFormatJpeg, "stripes.jpg"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImagingEncoderTest, ReplacesAnExistingFileAndLeavesNothingElse)
 {
