@@ -60,6 +60,14 @@ QPen PenOf(ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
 
 QPointF ToQPoint(D2D1_POINT_2F p) { return {p.x, p.y}; }
 
+// How far a line's paint reaches beyond its end points along either axis: half its width, and
+// for a square cap on a slant half the diagonal of the cap's square.
+double LineReach(FLOAT width, ID2D1StrokeStyle* style)
+{
+    const bool square = StyleOf(style).startCap == D2D1_CAP_STYLE_SQUARE;
+    return width / 2.0 * (square ? std::sqrt(2.0) : 1.0);
+}
+
 QRectF AroundEllipse(D2D1_POINT_2F centre, double radiusX, double radiusY)
 {
     return QRectF(centre.x - radiusX, centre.y - radiusY, 2 * radiusX, 2 * radiusY).normalized();
@@ -129,8 +137,8 @@ void Painter2D::DrawLine(D2D1_POINT_2F from, D2D1_POINT_2F to, ID2D1Brush* brush
 {
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
-    // A full width on every side holds any cap, square ones on a slant too.
-    MarkDrawn(QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-width, -width, width, width));
+    const double reach = LineReach(width, style);
+    MarkDrawn(QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-reach, -reach, reach, reach));
     if (from.x != to.x || from.y != to.y) {
         painter.setPen(PenOf(brush, width, style));
         painter.drawLine(ToQPoint(from), ToQPoint(to));

@@ -109,7 +109,7 @@ TEST_F(UniformTilesTest, DrawingTakesOutEveryTileItTouches)
 {
     std::mt19937 random(7);
     const auto coordinate = [&](float extent) { return std::uniform_real_distribution<float>(-20, extent + 20)(random); };
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 100; ++round) {
         const UINT w = 40 + random() % 200, h = 40 + random() % 150;
         const float scale = round % 3 == 0 ? 1.0f : std::uniform_real_distribution<float>(0.3f, 3.0f)(random);
         const auto target = MakeTarget(w, h, scale);
@@ -126,11 +126,11 @@ TEST_F(UniformTilesTest, DrawingTakesOutEveryTileItTouches)
 
         target->BeginDraw();
         target->Clear(round % 2 ? D2D1::ColorF(1, 0, 0, 1) : D2D1::ColorF(0, 0, 0, 0));
-        for (int i = 0; i < 6; ++i) {
+        for (int i = int(random() % 3); i >= 0; --i) {
             brush->SetColor(D2D1::ColorF(float(random() % 2), 1, 0, std::uniform_real_distribution<float>(0.01f, 1)(random)));
             const D2D1_POINT_2F from{coordinate(uw), coordinate(uh)};
-            const D2D1_POINT_2F to = i == 0 ? from : D2D1_POINT_2F{coordinate(uw), coordinate(uh)};
-            const float width = std::uniform_real_distribution<float>(0.1f, 30)(random);
+            const D2D1_POINT_2F to = random() % 8 == 0 ? from : D2D1_POINT_2F{coordinate(uw), coordinate(uh)};
+            const float width = std::uniform_real_distribution<float>(0.1f, 60)(random);
             switch (random() % 4) {
             case 0:
             case 1: target->DrawLine(from, to, brush.Get(), width, styles[random() % styles.size()].Get()); break;
