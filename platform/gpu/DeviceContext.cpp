@@ -322,12 +322,7 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const FL
     Texture2D& texture = static_cast<RenderTargetView*>(view)->Texture();
     const uint8_t pixel[4] = {ToUnorm8(colorRGBA[0]), ToUnorm8(colorRGBA[1]), ToUnorm8(colorRGBA[2]),
                               ToUnorm8(colorRGBA[3])};
-    const std::size_t width = texture.Desc().Width;
-    uint8_t* first = texture.BytesToOverwrite();
-    for (std::size_t x = 0; x < width; ++x)
-        std::memcpy(first + x * 4, pixel, 4);
-    for (UINT y = 1; y < texture.Desc().Height; ++y)
-        std::memcpy(first + y * texture.RowPitch(), first, width * 4);
+    texture.Fill(pixel);
 }
 
 void DeviceContext::ClearState()

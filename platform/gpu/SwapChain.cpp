@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 
 namespace gpu {
 namespace {
@@ -71,9 +72,10 @@ HRESULT SwapChain::Present(UINT, UINT)
         return DXGI_ERROR_INVALID_CALL;
     const D3D11_TEXTURE2D_DESC& d = buffer->Desc();
     // The buffer is drawn again at once for the next frame, so the window gets its own copy.
-    const QImage frame(buffer->Bytes(), int(d.Width), int(d.Height), qsizetype(buffer->RowPitch()),
-                       QImage::Format_RGBA8888_Premultiplied);
-    surface->ShowPresentedFrame(frame.copy());
+    QImage frame(int(d.Width), int(d.Height), QImage::Format_RGBA8888_Premultiplied);
+    if (!frame.isNull())
+        std::as_const(*buffer).CopyTo(frame.bits(), std::size_t(frame.bytesPerLine()));
+    surface->ShowPresentedFrame(frame);
     return S_OK;
 }
 

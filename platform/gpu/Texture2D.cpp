@@ -156,6 +156,20 @@ void Texture2D::CopyFrom(const Texture2D& source)
     WriteRegion(0, 0, desc.Width, desc.Height, source.Bytes(), source.RowPitch());
 }
 
+void Texture2D::Fill(const uint8_t pixel[4])
+{
+    uint8_t* const target = BytesToOverwrite();
+    for (std::size_t x = 0; x < desc.Width; ++x)
+        std::memcpy(target + x * 4, pixel, 4);
+    CopyRows(desc.Height - 1, [&](UINT row) { std::memcpy(target + (row + 1) * rowPitch, target, desc.Width * 4); });
+}
+
+void Texture2D::CopyTo(uint8_t* target, std::size_t targetPitch) const
+{
+    const uint8_t* const from = Bytes();
+    CopyRows(desc.Height, [&](UINT row) { std::memcpy(target + row * targetPitch, from + row * rowPitch, desc.Width * 4); });
+}
+
 void Texture2D::GetDevice(ID3D11Device** out)
 {
     *out = ComPtr<ID3D11Device>(device).Detach();

@@ -52,6 +52,10 @@ public:
     void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
     // Copies all pixels of a texture of the same size.
     void CopyFrom(const Texture2D& source);
+    // Sets every pixel to these four bytes.
+    void Fill(const uint8_t pixel[4]);
+    // Copies all pixels into rows `targetPitch` bytes apart.
+    void CopyTo(uint8_t* target, std::size_t targetPitch) const;
 
 private:
     // `zeroed`: the pixels start at zero; otherwise the creator writes every one of them.
