@@ -49,7 +49,7 @@ ImagingByteBuffer Chunk(const char* type, const Bytef* data, size_t size)
     chunk.Append(header, ChunkHeaderBytes);
     chunk.Append(data, size);
     Bytef crc[ChunkCrcBytes];
-    PutBigEndian(crc, uint32_t(crc32(0, chunk.Data() + 4, uInt(chunk.Size() - 4))));
+    PutBigEndian(crc, uint32_t(crc32_z(0, chunk.Data() + 4, chunk.Size() - 4)));
     chunk.Append(crc, ChunkCrcBytes);
     return chunk;
 }
@@ -165,7 +165,7 @@ bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
         chunk.Append(ZlibHeader, sizeof ZlibHeader);
     for (int y = firstRow; y < endRow; ++y) {
         FilterRow(bgr.ptr<uint8_t>(y), size_t(bgr.cols), filtered.data());
-        checksum.adler = adler32(checksum.adler, filtered.data(), uInt(filtered.size()));
+        checksum.adler = adler32_z(checksum.adler, filtered.data(), filtered.size());
         stream.next_in = filtered.data();
         stream.avail_in = uInt(filtered.size());
         const int flush = y + 1 < endRow ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -176,7 +176,7 @@ bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
     PutBigEndian(chunk.Data(), uint32_t(dataBytes));
     std::copy_n("IDAT", 4, chunk.Data() + 4);
     Bytef crc[ChunkCrcBytes];
-    PutBigEndian(crc, uint32_t(crc32(0, chunk.Data() + 4, uInt(dataBytes + 4))));
+    PutBigEndian(crc, uint32_t(crc32_z(0, chunk.Data() + 4, dataBytes + 4)));
     chunk.Append(crc, ChunkCrcBytes);
     return true;
 }
