@@ -17,7 +17,9 @@
 #include <QFile>
 
 #include <cstdint>
+#include <new>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -79,6 +81,41 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, QString& failure)
     return bytes;
 }
 
+// The secondary image path of checked project bytes, read as the secondary pane will read
+// it; nothing when it cannot be read here, and the pane then meets the failure itself.
+std::optional<std::string> ReadSecondaryPath(const QByteArray& bytes, const project::ProjectFileLayout& layout)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(qint64(layout.secondaryPathOffset));
+    try {
+        fw::Archive archive(buffer, fw::Archive::Mode::Load, QString());
+        return archive.ReadString();
+    } catch (const fw::ArchiveException&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+// Decodes the secondary image while the primary one is decoded and shown; a read that stops
+// before the secondary pane drops it.
+class SecondaryImageReadAhead {
+public:
+    SecondaryImageReadAhead(CViewMarker& pane, const std::optional<std::string>& path) : pane(pane)
+    {
+        if (path)
+            pane.ReadImageFileAhead(*path);
+    }
+    ~SecondaryImageReadAhead() { pane.ForgetImageReadAhead(); }
+    SecondaryImageReadAhead(const SecondaryImageReadAhead&) = delete;
+    SecondaryImageReadAhead& operator=(const SecondaryImageReadAhead&) = delete;
+
+private:
+    CViewMarker& pane;
+};
+
 } // namespace
 
 project::ProjectFileLayout CFotoweldDoc::CheckLayout(const QByteArray& bytes)
@@ -133,7 +170,8 @@ bool CFotoweldDoc::OnOpenDocument(const QString& path)
 
 std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
 {
-    if (!FindWorkspaces())
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
         return QStringLiteral("The workspaces to show the project in do not exist.");
     QString failure;
     const std::optional<QByteArray> bytes = ReadWholeFile(path, failure);
@@ -147,7 +185,11 @@ std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
     buffer.setData(*bytes);
     buffer.open(QIODevice::ReadOnly);
     layoutBeingRead = layout;
-    std::optional<QString> readFailure = ReadArchive(buffer, path);
+    std::optional<QString> readFailure;
+    {
+        const SecondaryImageReadAhead readAhead(*spaces->dualMarker.rightPane, ReadSecondaryPath(*bytes, layout));
+        readFailure = ReadArchive(buffer, path);
+    }
     layoutBeingRead.reset();
     return readFailure;
 }

@@ -15,6 +15,7 @@ public:
     explicit ByteCursor(std::span<const std::uint8_t> bytes) : bytes(bytes) {}
 
     bool AtEnd() const { return position == bytes.size(); }
+    std::size_t Position() const { return position; }
 
     // A little-endian unsigned value of size bytes; false (and nothing consumed) past the end.
     bool ReadUnsigned(std::size_t size, std::uint64_t& value)
@@ -142,9 +143,12 @@ ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file)
     ProjectFileLayout layout;
     ByteCursor cursor(file);
     std::string problem;
-    if (!CheckMarkerPiece(cursor, "primary", layout.primaryMarkerCount, problem) ||
-        !CheckMarkerPiece(cursor, "secondary", layout.secondaryMarkerCount, problem)) {
+    const bool primaryWhole = CheckMarkerPiece(cursor, "primary", layout.primaryMarkerCount, problem);
+    if (primaryWhole)
+        layout.secondaryPathOffset = cursor.Position();
+    if (!primaryWhole || !CheckMarkerPiece(cursor, "secondary", layout.secondaryMarkerCount, problem)) {
         layout.primaryMarkerCount = 0;
+        layout.secondaryPathOffset = 0;
         layout.problem = problem;
         return layout;
     }

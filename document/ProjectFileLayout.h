@@ -24,6 +24,7 @@
 // Bytes after a complete stroke piece are ignored, as the reader never looks at them.
 // Lengths and counts from the file are only compared with the bytes left: nothing is allocated.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -48,6 +49,9 @@ struct ProjectFileLayout {
     // The counts of the whole marker pieces (0 for a piece that is not whole).
     std::uint32_t primaryMarkerCount = 0;
     std::uint32_t secondaryMarkerCount = 0;
+    // Where the secondary image path begins, so it can be read ahead of the primary piece
+    // (0 when a marker piece is not whole).
+    std::size_t secondaryPathOffset = 0;
     // Absent too when a marker piece is not whole.
     StrokePiece strokePiece = StrokePiece::Absent;
     // The stroke count when the stroke piece is complete, else 0.

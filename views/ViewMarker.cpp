@@ -4,6 +4,9 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <system_error>
+#include <utility>
+
 cv::Mat CViewMarker::ReadImageFile(const std::string& path)
 {
     return cv::imread(path, cv::IMREAD_COLOR);
@@ -11,7 +14,34 @@ cv::Mat CViewMarker::ReadImageFile(const std::string& path)
 
 void CViewMarker::LoadImageFile(const char* path)
 {
-    ShowImage(path, ReadImageFile(path));
+    ShowImage(path, TakeImageRead(path));
+}
+
+void CViewMarker::ReadImageFileAhead(const std::string& path)
+{
+    ForgetImageReadAhead();
+    try {
+        imageReadAhead = std::async(std::launch::async, ReadImageFile, path);
+        pathReadAhead = path;
+    } catch (const std::system_error&) {
+        // Without a thread the image is decoded when it is loaded.
+    }
+}
+
+void CViewMarker::ForgetImageReadAhead()
+{
+    pathReadAhead.clear();
+    imageReadAhead = std::future<cv::Mat>();
+}
+
+cv::Mat CViewMarker::TakeImageRead(const std::string& path)
+{
+    if (!imageReadAhead.valid() || pathReadAhead != path) {
+        ForgetImageReadAhead();
+        return ReadImageFile(path);
+    }
+    pathReadAhead.clear();
+    return std::exchange(imageReadAhead, std::future<cv::Mat>()).get();
 }
 
 void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)

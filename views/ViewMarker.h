@@ -8,6 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <future>
 #include <string>
 
 namespace fw {
@@ -25,6 +26,11 @@ public:
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
     // without an image but with the path (a project keeps naming it).
     void LoadImageFile(const char* path);
+    // Starts decoding `path` on a thread of its own for the LoadImageFile of the same path
+    // that follows, so that the other pane's image is decoded meanwhile.
+    void ReadImageFileAhead(const std::string& path);
+    // Drops a decoding started ahead that no LoadImageFile took (waits for its thread).
+    void ForgetImageReadAhead();
     // Remembers `path` and shows `decoded` (read from it) fitted and centred.
     void ShowImage(const std::string& path, cv::Mat decoded);
 
@@ -34,4 +40,11 @@ public:
 
 protected:
     CImageViewBase& HostedControl() override { return markerControl; }
+
+private:
+    // The image decoded ahead from `path`, or else `path` decoded now.
+    cv::Mat TakeImageRead(const std::string& path);
+
+    std::string pathReadAhead;
+    std::future<cv::Mat> imageReadAhead;
 };

@@ -126,21 +126,32 @@ TEST_F(ProjectFileTest, EveryTruncationLeavesTheOpenProjectUnchangedAndIsTold)
     }
 }
 
-TEST_F(ProjectFileTest, MissingImageIsToldByNameAndKeptWithMarkersAndStrokesThroughASave)
+// Which of the two images a project names is gone.
+class MissingImageTest : public AppFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(MissingImageTest, IsToldByNameAndKeptWithMarkersAndStrokesThroughASave)
 {
+    const bool primaryGone = GetParam();
     Start();
     Project project = ImageProject(4, true);
-    project.primaryPath = QFile::encodeName(folder.filePath("gone.jpg")).toStdString();
+    std::string& gonePath = primaryGone ? project.primaryPath : project.secondaryPath;
+    const std::string& keptPath = primaryGone ? project.secondaryPath : project.primaryPath;
+    gonePath = QFile::encodeName(folder.filePath("gone.jpg")).toStdString();
     const QByteArray original = ProjectBytes(project);
     ASSERT_NE(application->OpenDocumentFile(WriteFile("missing.fotoweld", original)), nullptr);
     EXPECT_EQ(application->currentStep, StepMarking);
     EXPECT_EQ(Prompt(), int(IDS_PROMPT_SELECT_IMAGES));
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().front().contains(folder.filePath("gone.jpg")));
-    EXPECT_FALSE(Messages().front().contains(QString::fromStdString(project.secondaryPath)));
-    EXPECT_EQ(Document().GetMissingImages(), std::vector<std::string>{project.primaryPath});
+    EXPECT_FALSE(Messages().front().contains(QString::fromStdString(keptPath)));
+    EXPECT_EQ(Document().GetMissingImages(), std::vector<std::string>{gonePath});
+    EXPECT_EQ(DualMarker().leftPane->markerControl.HasImage(), !primaryGone);
+    EXPECT_EQ(DualMarker().rightPane->markerControl.HasImage(), primaryGone);
     EXPECT_EQ(SaveAs("missing-saved.fotoweld"), original);
 }
+
+INSTANTIATE_TEST_SUITE_P(Panes, MissingImageTest, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Primary" : "Secondary"); });
 
 TEST_F(ProjectFileTest, DroppedAndRecentProjectsOpenInTheirStep)
 {

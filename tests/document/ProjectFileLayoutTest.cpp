@@ -170,6 +170,7 @@ TEST_P(ProjectTruncationTest, EveryCutIsRefusedUnlessTheStrokesCannotBeNeeded)
         if (!inStrokePiece) {
             EXPECT_FALSE(layout.readable);
             EXPECT_EQ(layout.problem, problem);
+            EXPECT_EQ(layout.secondaryPathOffset, 0u) << "no secondary path to read ahead";
             continue;
         }
         EXPECT_EQ(layout.strokePiece,
@@ -208,6 +209,7 @@ TEST_P(ArchiveStringTest, WholePathIsAcceptedAndACutOneNamed)
     const ProjectFileLayout whole = Check(writer.bytes());
     EXPECT_TRUE(whole.readable);
     EXPECT_EQ(whole.strokeCount, 1u);
+    EXPECT_EQ(whole.secondaryPathOffset, writer.fields().at(3).start) << "right after the primary markers";
 
     const std::size_t pathEnd = writer.fields().front().end;
     const Bytes cut(writer.bytes().begin(), writer.bytes().begin() + pathEnd - 1);

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QWheelEvent>
+
+#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <memory>
@@ -209,6 +212,54 @@ TEST_F(WorkspacesTest, WheelOnTheControlZoomsAboutTheViewCentre)
     EXPECT_NEAR(control.GetZoom(), fitted, 1e-9);
     Wheel(control, -WHEEL_DELTA);
     EXPECT_NEAR(control.GetZoom(), fitted, 1e-9) << "never below the fitted zoom";
+}
+
+// ---- Decoding an image ahead ---------------------------------------------------------
+
+class ImageReadAheadTest : public WorkspacesTest {
+protected:
+    // A small image file of `width` x 6 pixels; its path.
+    std::string WriteImage(const char* name, int width)
+    {
+        const std::string path = QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
+        EXPECT_TRUE(cv::imwrite(path, cv::Mat(6, width, CV_8UC3, cv::Scalar(10, 20, 30))));
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ImageReadAheadTest, LoadShowsTheFileItNamesWhateverWasDecodedAhead)
+{
+    const std::string first = WriteImage("first.png", 9);
+    const std::string second = WriteImage("second.png", 11);
+    const std::string missing = QFile::encodeName(folder.filePath("missing.png")).toStdString();
+
+    Right().ReadImageFileAhead(first);
+    Right().LoadImageFile(first.c_str());
+    EXPECT_EQ(Right().image.cols, 9);
+    EXPECT_EQ(Right().image.at<cv::Vec3b>(2, 3), cv::Vec3b(10, 20, 30));
+
+    Right().ReadImageFileAhead(first);
+    Right().LoadImageFile(second.c_str());
+    EXPECT_EQ(Right().imagePath, second);
+    EXPECT_EQ(Right().image.cols, 11);
+
+    Right().ReadImageFileAhead(missing);
+    Right().LoadImageFile(missing.c_str());
+    EXPECT_EQ(Right().imagePath, missing);
+    EXPECT_TRUE(Right().image.empty());
+    EXPECT_FALSE(Right().markerControl.HasImage());
+}
+
+TEST_F(ImageReadAheadTest, ForgottenReadAheadIsNeverShown)
+{
+    const std::string path = WriteImage("photo.png", 9);
+    Right().ReadImageFileAhead(path);
+    Right().ForgetImageReadAhead();
+    WriteImage("photo.png", 13); // the file changed after the decoding ahead
+    Right().LoadImageFile(path.c_str());
+    EXPECT_EQ(Right().image.cols, 13);
 }
 
 TEST(SingleControlWorkspaceTest, CompositeControlFillsItsViewAndTheWorkflowForgetsAClosedView)
