@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace gpu {
 namespace {
@@ -58,7 +59,11 @@ bool WriteWithOwnCodec(StripeCodec codec, const std::string& path, const cv::Mat
     std::FILE* const file = std::fopen(path.c_str(), "wb");
     if (!file)
         return false;
-    const bool written = codec(file, image);
+    bool written = false;
+    try {
+        written = codec(file, image);
+    } catch (const std::bad_alloc&) {
+    }
     return std::fclose(file) == 0 && written;
 }
 
