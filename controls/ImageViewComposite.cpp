@@ -4,13 +4,15 @@
 #include "graphics/Global.h"
 #include "graphics/ParallelBoxBlur.h"
 
+#include <initializer_list>
+
 using gpu::ComPtr;
 
 namespace {
 
 // Part of the peephole's rows that the other thread blurs while this one uploads the two
-// photos; this thread blurs the rest after them. The uploads take about as long as a blur
-// of half the rows, so the two threads finish together.
+// photos; this thread blurs the rest after them. Two uploads take about as long as the blur
+// of half the rows, so with three quarters on the other thread both finish together.
 constexpr double ComposeUpperShare = 0.75;
 
 } // namespace
@@ -63,7 +65,8 @@ void CImageViewComposite::ComposeResult(const cv::Mat& primary, const cv::Mat& s
         SetSourceImages(primary, secondary, blurredMask);
         return;
     }
-    DetachBlurFromSource();
+    for (const cv::Mat* input : {&peephole, &primary, &secondary})
+        DetachBlurFrom(*input);
     // The two photos do not wait for the blur: they are uploaded while the other thread
     // blurs its band of the mask.
     CParallelBoxBlur blur(sourceMask, blurredMask, imageview::BlurBoxSize(blurPercent, maxBlurSize),
@@ -92,11 +95,11 @@ void CImageViewComposite::BlurSourceMask(int percent)
     CParallelBoxBlur::Blur(sourceMask, blurredMask, imageview::BlurBoxSize(percent, maxBlurSize));
 }
 
-void CImageViewComposite::DetachBlurFromSource()
+void CImageViewComposite::DetachBlurFrom(const cv::Mat& input)
 {
-    // A peephole that is this control's own blurred mask would be overwritten while its bands
-    // are still read.
-    if (blurredMask.datastart == sourceMask.datastart)
+    // An input that is this control's own blurred mask would be overwritten by the blur
+    // while it is still read.
+    if (!input.empty() && blurredMask.datastart == input.datastart)
         blurredMask.release();
 }
 

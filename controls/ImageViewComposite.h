@@ -58,8 +58,8 @@ private:
     void ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, CParallelBoxBlur* maskBlur);
     // Blurs sourceMask (not empty) into blurredMask, whose pixels are reused from one blur to the next.
     void BlurSourceMask(int percent);
-    // Gives blurredMask pixels of its own when the peephole is the blurred mask itself.
-    void DetachBlurFromSource();
+    // Gives blurredMask pixels of its own when `input` shares them.
+    void DetachBlurFrom(const cv::Mat& input);
 
     cv::Mat blurredMask;
 };
