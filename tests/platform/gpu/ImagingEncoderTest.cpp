@@ -3,12 +3,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -180,7 +184,38 @@ struct StripedCase {
     const char* fileName;
 };
 
-class ImagingEncoderStripesTest : public ImagingEncoderTest, public testing::WithParamInterface<StripedCase> {};
+class ImagingEncoderStripesTest : public ImagingEncoderTest, public testing::WithParamInterface<StripedCase> {
+protected:
+    static cv::Mat SeveralStripesOfNoise()
+    {
+        cv::Mat noise(1100, 1000, CV_8UC3);
+        cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+        return noise;
+    }
+};
+
+// Files may not grow beyond a limit while it is set; writes past it fail instead of
+// raising the signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
 
 // The PNG and JPEG writers encode stripes of about a megapixel apart and join them. 1.1
 // megapixels of noise make several stripes, the last one short and, for JPEG, ending
@@ -188,8 +223,7 @@ class ImagingEncoderStripesTest : public ImagingEncoderTest, public testing::Wit
 // encoding of the same pixels decodes to.
 TEST_P(ImagingEncoderStripesTest, DecodesLikeASingleStreamEncoding)
 {
-    cv::Mat noise(1100, 1000, CV_8UC3);
-    cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat noise = SeveralStripesOfNoise();
     const QString path = PathOf(GetParam().fileName);
     const std::string reference = PathOf(QString("reference_") + GetParam().fileName).toStdString();
     ASSERT_EQ(Save(noise, path, {GetParam().container}), S_OK);
@@ -197,6 +231,27 @@ TEST_P(ImagingEncoderStripesTest, DecodesLikeASingleStreamEncoding)
     const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(read.size(), noise.size());
     EXPECT_EQ(LargestDifference(read, cv::imread(reference, cv::IMREAD_COLOR)), 0);
+}
+
+// A write that fails halfway through the file (a full disk) ends every lane and fails the
+// save, which must leave the previous file and no temporary one.
+TEST_P(ImagingEncoderStripesTest, WriteFailingHalfwayKeepsTheExistingFile)
+{
+    const cv::Mat noise = SeveralStripesOfNoise();
+    const QString reference = PathOf(QString("reference_") + GetParam().fileName);
+    ASSERT_TRUE(cv::imwrite(reference.toStdString(), noise));
+    const rlim_t halfTheFile = rlim_t(QFileInfo(reference).size() / 2);
+    ASSERT_TRUE(QFile::remove(reference));
+    const QString path = PathOf(GetParam().fileName);
+    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
+    HRESULT result = S_OK;
+    {
+        const FileSizeLimit limit(halfTheFile);
+        result = Save(noise, path, {GetParam().container});
+    }
+    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
+    EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderStripesTest,
