@@ -157,10 +157,24 @@ void SimpleSpan(const PixelSpan& span, BilinearWalker primary)
     }
 }
 
+// A span inside the texture along one texel row (an image neither turned nor sheared).
+void SimpleSpanAlongRow(const PixelSpan& span, BilinearWalker primary, const gpu::TextureBinding& texture)
+{
+    const gpu::RowSampler sampler(texture, primary.TexelY());
+    uint8_t* out = span.target;
+    for (int i = 0; i < span.count; ++i, out += 4, primary.Step())
+        gpu::StoreWords(out, sampler.At(primary.TexelX()));
+}
+
 void SimplePixel(const PixelSpan& span, const PixelStageBindings& bindings)
 {
     const BilinearWalker primary(bindings.textures[TxPrimary], span);
-    switch (SamplingOf(primary)) {
+    const Sampling sampling = SamplingOf(primary);
+    if (sampling == Sampling::Interior && primary.Level()) {
+        SimpleSpanAlongRow(span, primary, bindings.textures[TxPrimary]);
+        return;
+    }
+    switch (sampling) {
     case Sampling::Aligned: SimpleSpan<Sampling::Aligned>(span, primary); break;
     case Sampling::Interior: SimpleSpan<Sampling::Interior>(span, primary); break;
     case Sampling::Clamped: SimpleSpan<Sampling::Clamped>(span, primary); break;

@@ -103,6 +103,29 @@ inline void StoreWords(uint8_t* out, __m128i words)
     Store32(out, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));
 }
 
+// Samples on one texel row of a texture, all four texels inside, mixed in SSE2 words: the row
+// and its weights along y are worked out once.
+class RowSampler {
+public:
+    RowSampler(const TextureBinding& texture, int64_t texelY)
+        : row(texture.data + static_cast<std::size_t>(texelY >> 8) * texture.rowPitch), pitch(texture.rowPitch),
+          fy(static_cast<uint32_t>(texelY & 255))
+    {
+    }
+
+    // The sample at texel column tx (8 fraction bits) in words 0-3.
+    __m128i At(int64_t tx) const
+    {
+        const uint8_t* top = row + static_cast<std::size_t>(tx >> 8) * 4;
+        return MixAlongY(MixAlongX(top, top + pitch, WordWeights(static_cast<uint32_t>(tx & 255))), fy);
+    }
+
+private:
+    const uint8_t* row;
+    std::size_t pitch;
+    WordWeights fy;
+};
+
 class BilinearWalker {
 public:
     BilinearWalker(const TextureBinding& texture, const PixelSpan& span)

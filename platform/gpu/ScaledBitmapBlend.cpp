@@ -173,16 +173,10 @@ struct Blend {
     // Samples along one texel row, all four texels inside: the row and its weights are kept.
     void BlendInteriorRow(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha) const
     {
-        const int64_t ty = walker.TexelY();
-        const uint8_t* row = source.data + static_cast<std::size_t>(ty >> 8) * source.rowPitch;
-        const WordWeights fy(static_cast<uint32_t>(ty & 255));
+        const RowSampler sampler(source, walker.TexelY());
         const __m128i alphaWords = _mm_set1_epi16(static_cast<short>(alpha));
-        for (int i = 0; i < count; ++i, pixel += 4, walker.Step()) {
-            const int64_t tx = walker.TexelX();
-            const uint8_t* top = row + static_cast<std::size_t>(tx >> 8) * 4;
-            const WordWeights fx(static_cast<uint32_t>(tx & 255));
-            BlendWords(pixel, MixAlongY(MixAlongX(top, top + source.rowPitch, fx), fy), alphaWords);
-        }
+        for (int i = 0; i < count; ++i, pixel += 4, walker.Step())
+            BlendWords(pixel, sampler.At(walker.TexelX()), alphaWords);
     }
 };
 

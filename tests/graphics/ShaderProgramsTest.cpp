@@ -2,9 +2,11 @@
 // and sampling as the image controls rely on them.
 
 #include "graphics/ShaderPrograms.h"
+#include "platform/gpu/BilinearWalker.h"
 #include "tests/platform/gpu/SoftwareDeviceFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -351,6 +353,39 @@ TEST(CrossfadeProgram, RedPlaneGivesThePixelsOfTheTexels)
         span.target = fromPlane.data();
         CrossfadePixelProgram.pixel(span, plane);
         ASSERT_EQ(fromPlane, fromTexels) << "round " << round;
+    }
+}
+
+// The simple program against the walker's sampling chosen pixel by pixel (the straightforward
+// path), over random textures and spans: inside along a texel row, on a slant, over the edges.
+TEST(SimpleProgram, GivesTheWalkersSamplePixelByPixel)
+{
+    std::mt19937 random(5);
+    const auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 2 + int(random() % 60), h = 2 + int(random() % 40);
+        std::vector<uint8_t> texels(std::size_t(w) * h * 4);
+        for (uint8_t& byte : texels)
+            byte = uint8_t(random());
+        gpu::PixelStageBindings bindings;
+        bindings.textures[0] = {texels.data(), w, h, std::size_t(w) * 4};
+        const int count = 1 + int(random() % 200);
+        gpu::PixelSpan span{nullptr, count, real(-0.3, 1.3), real(-0.3, 1.3), real(-3, 3) / w, 0.0};
+        if (round % 2 == 0) {  // inside, level or not
+            span.u = real(1.0, w - 1.0) / w;
+            span.v = real(1.0, h - 1.0) / h;
+            span.du = real(-1, 1) / (w * count);
+            span.dv = round % 4 == 0 ? 0.0 : real(-0.5, 0.5) / (h * count);
+        }
+        std::vector<uint8_t> drawn(std::size_t(count) * 4);
+        span.target = drawn.data();
+        SimplePixelProgram.pixel(span, bindings);
+        gpu::BilinearWalker walker(bindings.textures[0], span);
+        for (int i = 0; i < count; ++i, walker.Step()) {
+            uint32_t pixel;
+            std::memcpy(&pixel, drawn.data() + i * 4, 4);
+            ASSERT_EQ(pixel, gpu::FromLanes(walker.Sample())) << "round " << round << " pixel " << i;
+        }
     }
 }
 
