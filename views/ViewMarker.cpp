@@ -4,7 +4,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <system_error>
+#include <exception>
 #include <utility>
 
 cv::Mat CViewMarker::ReadImageFile(const std::string& path)
@@ -23,8 +23,8 @@ void CViewMarker::ReadImageFileAhead(const std::string& path)
     try {
         imageReadAhead = std::async(std::launch::async, ReadImageFile, path);
         pathReadAhead = path;
-    } catch (const std::system_error&) {
-        // Without a thread the image is decoded when it is loaded.
+    } catch (const std::exception&) {
+        // Without a thread, or the memory to start one, the image is decoded when it is loaded.
     }
 }
 
