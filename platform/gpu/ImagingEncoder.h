@@ -12,7 +12,7 @@ namespace gpu {
 
 class ImagingEncoder final : public Object<IWICBitmapEncoder> {
 public:
-    // The OpenCV file extension that selects the container's codec; null for other containers.
+    // The file extension that names the container's codec (".png", ...); null for other containers.
     static const char* CodecExtension(REFGUID container);
 
     explicit ImagingEncoder(const char* codecExtension);
