@@ -265,9 +265,10 @@ inline void CrossfadeTexel(uint8_t* out, int64_t tx, const TexelRow& y, uint32_t
     }
     const __m128i primaryRows = gpu::MixAlongX(t.primary + offset, t.primary + offset + t.pitch, fx);
     const __m128i secondaryRows = gpu::MixAlongX(t.secondary + offset, t.secondary + offset + t.pitch, fx);
-    // Both samples mixed along y at once: lanes 0-3 the primary's, 4-7 the secondary's.
+    // Both samples mixed along y at once: words 0-3 the primary's, 4-7 the secondary's.
     const __m128i both = gpu::LerpWords(_mm_unpacklo_epi64(primaryRows, secondaryRows),
-                                   _mm_unpackhi_epi64(primaryRows, secondaryRows), y.weights.first, y.weights.next);
+                                        _mm_unpackhi_epi64(primaryRows, secondaryRows), y.weights.first,
+                                        y.weights.next);
     const gpu::WordWeights byWeight(weight);
     gpu::StoreWords(out, gpu::LerpWords(both, _mm_srli_si128(both, 8), byWeight.first, byWeight.next));
 }

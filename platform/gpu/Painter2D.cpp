@@ -211,8 +211,8 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
     auto* target = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
     if (interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && target && target->format() == image.format() &&
         toDevice.type() <= QTransform::TxScale) {
-        BlendScaledBitmap(*target, image, &pixels->Tiles(), {toDevice.m11(), toDevice.dx()}, {toDevice.m22(), toDevice.dy()},
-                          toDevice.mapRect(sourcePixels), opacity);
+        BlendScaledBitmap(*target, image, &pixels->Tiles(), {toDevice.m11(), toDevice.dx()},
+                          {toDevice.m22(), toDevice.dy()}, toDevice.mapRect(sourcePixels), opacity);
         return;
     }
     painter.save();
