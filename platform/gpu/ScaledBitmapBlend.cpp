@@ -119,7 +119,7 @@ struct Blend {
             return static_cast<uint32_t>(std::lround(opacity * rowCover * Overlap(column, area.left(), area.right()) * 256));
         };
         const auto blendEdge = [&](int column) {
-            BlendPixel(pixel, walker.Sample(), alphaAt(column));
+            BlendPixel(pixel, EdgeSample(walker), alphaAt(column));
             walker.Step();
             pixel += 4;
         };
@@ -137,15 +137,27 @@ struct Blend {
             blendEdge(lastColumn);
     }
 
+    // The sample of an edge column: the fill colour where its texels lie in uniform tiles.
+    Lanes EdgeSample(const BilinearWalker& walker) const
+    {
+        return tiles && UniformAhead(walker, 1) ? ToLanes(tiles->Colour()) : walker.Sample();
+    }
+
+    // The next `count` samples read uniform tiles alone.
+    bool UniformAhead(const BilinearWalker& walker, int count) const
+    {
+        int firstX, lastX, firstY, lastY;
+        walker.TexelsAhead(count, firstX, lastX, firstY, lastY);
+        return tiles->Uniform(firstX, lastX, firstY, lastY);
+    }
+
     // Groups whose texels all lie in uniform tiles blend the fill colour; the others sample.
     void BlendInnerOverTiles(BilinearWalker& walker, uint8_t*& pixel, int count, uint32_t alpha) const
     {
         const FillBlend fill(tiles->Colour(), alpha);
         for (int done = 0; done < count;) {
             const int group = std::min(GroupColumns, count - done);
-            int firstX, lastX, firstY, lastY;
-            walker.TexelsAhead(group, firstX, lastX, firstY, lastY);
-            if (tiles->Uniform(firstX, lastX, firstY, lastY)) {
+            if (UniformAhead(walker, group)) {
                 if (!fill.LeavesPixels())
                     fill.Apply(pixel, group);
                 walker.Skip(group);
