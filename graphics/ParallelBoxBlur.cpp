@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -28,14 +29,20 @@ CParallelBoxBlur::CParallelBoxBlur(const cv::Mat& source, cv::Mat& target, int b
     lowerTarget = target.rowRange(upperRows, source.rows);
     if (upperRows == 0)
         return;
-    upperBand = std::thread([this, upperSource = source.rowRange(0, upperRows),
-                             upperTarget = target.rowRange(0, upperRows)]() mutable {
-        try {
-            BlurBand(upperSource, upperTarget, boxSize);
-        } catch (...) {
-            upperFailure = std::current_exception();
-        }
-    });
+    try {
+        upperBand = std::thread([this, upperSource = source.rowRange(0, upperRows),
+                                 upperTarget = target.rowRange(0, upperRows)]() mutable {
+            try {
+                BlurBand(upperSource, upperTarget, boxSize);
+            } catch (...) {
+                upperFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // Without a second thread the caller's thread blurs the whole image in Finish.
+        lowerSource = source;
+        lowerTarget = target;
+    }
 }
 
 CParallelBoxBlur::~CParallelBoxBlur()
