@@ -14,7 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <exception>
 
 namespace gpu {
 namespace {
@@ -60,9 +60,11 @@ bool WriteWithOwnCodec(StripeCodec codec, const std::string& path, const cv::Mat
     if (!file)
         return false;
     bool written = false;
+    // Memory running out, or a worker thread that cannot start, fails the write; the file is
+    // closed either way.
     try {
         written = codec(file, image);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
     }
     return std::fclose(file) == 0 && written;
 }
