@@ -38,19 +38,25 @@ void PutBigEndian(Bytef* at, uint32_t value)
     at[3] = Bytef(value);
 }
 
-// A chunk's length, type and data; the CRC covers type and data.
+// Completes a chunk whose data follows room for its header: the length and type go in front,
+// the CRC over type and data behind.
+void SealChunk(ImagingByteBuffer& chunk, const char* type)
+{
+    const size_t dataBytes = chunk.Size() - ChunkHeaderBytes;
+    PutBigEndian(chunk.Data(), uint32_t(dataBytes));
+    std::copy_n(type, 4, chunk.Data() + 4);
+    Bytef crc[ChunkCrcBytes];
+    PutBigEndian(crc, uint32_t(crc32_z(0, chunk.Data() + 4, dataBytes + 4)));
+    chunk.Append(crc, ChunkCrcBytes);
+}
+
 ImagingByteBuffer Chunk(const char* type, const Bytef* data, size_t size)
 {
     ImagingByteBuffer chunk;
     chunk.Reserve(ChunkHeaderBytes + size + ChunkCrcBytes);
-    Bytef header[ChunkHeaderBytes];
-    PutBigEndian(header, uint32_t(size));
-    std::copy_n(type, 4, header + 4);
-    chunk.Append(header, ChunkHeaderBytes);
+    chunk.Grow(ChunkHeaderBytes);
     chunk.Append(data, size);
-    Bytef crc[ChunkCrcBytes];
-    PutBigEndian(crc, uint32_t(crc32_z(0, chunk.Data() + 4, chunk.Size() - 4)));
-    chunk.Append(crc, ChunkCrcBytes);
+    SealChunk(chunk, type);
     return chunk;
 }
 
@@ -172,12 +178,7 @@ bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
         if (!DeflateInput(flush, chunk))
             return false;
     }
-    const size_t dataBytes = chunk.Size() - ChunkHeaderBytes;
-    PutBigEndian(chunk.Data(), uint32_t(dataBytes));
-    std::copy_n("IDAT", 4, chunk.Data() + 4);
-    Bytef crc[ChunkCrcBytes];
-    PutBigEndian(crc, uint32_t(crc32_z(0, chunk.Data() + 4, dataBytes + 4)));
-    chunk.Append(crc, ChunkCrcBytes);
+    SealChunk(chunk, "IDAT");
     return true;
 }
 
