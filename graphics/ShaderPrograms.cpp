@@ -251,9 +251,7 @@ inline void CrossfadeTexel(uint8_t* out, int64_t tx, const TexelRow& y, uint32_t
 {
     const std::size_t ix = static_cast<std::size_t>(tx >> 8);
     const uint32_t fractionX = static_cast<uint32_t>(tx & 255);
-    const uint8_t* red = t.maskRed + y.redRow + ix;
-    const uint32_t m = gpu::LerpChannel(gpu::LerpChannel(red[0], red[1], fractionX),
-                                        gpu::LerpChannel(red[t.redPitch], red[t.redPitch + 1], fractionX), y.fraction);
+    const uint32_t m = gpu::RedMix(t.maskRed + y.redRow + ix, 1, t.redPitch, tx, y.fraction);
     const uint32_t weight = (m * fadeScale + 32768) >> 16;
     const std::size_t offset = y.row + ix * 4;
     const gpu::WordWeights fx(fractionX);

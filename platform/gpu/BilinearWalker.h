@@ -103,6 +103,22 @@ inline void StoreWords(uint8_t* out, __m128i words)
     Store32(out, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));
 }
 
+// Four 8-bit values mixed as one lane of a bilinear sample: first along x by the fraction of
+// tx, then along y by that of ty.
+inline uint32_t Lerp2(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight, int64_t tx,
+                      int64_t ty)
+{
+    const uint32_t fx = static_cast<uint32_t>(tx & 255);
+    return LerpChannel(LerpChannel(topLeft, topRight, fx), LerpChannel(bottomLeft, bottomRight, fx),
+                       static_cast<uint32_t>(ty & 255));
+}
+
+// Lerp2 of the byte at `top`, its right neighbour `step` bytes on, and the two below.
+inline uint32_t RedMix(const uint8_t* top, std::size_t step, std::size_t rowBytes, int64_t tx, int64_t ty)
+{
+    return Lerp2(top[0], top[step], top[rowBytes], top[rowBytes + step], tx, ty);
+}
+
 // Samples on one texel row of a texture, all four texels inside, mixed in SSE2 words: the row
 // and its weights along y are worked out once.
 class RowSampler {
@@ -279,22 +295,6 @@ private:
     static std::size_t Clamp(int64_t index, int max) { return static_cast<std::size_t>(std::clamp<int64_t>(index, 0, max)); }
 
     std::size_t RedPitch() const { return static_cast<std::size_t>(maxX) + 1; }
-
-    // Four 8-bit values mixed as one lane of Mix: first along x by the fraction of tx, then
-    // along y by that of ty.
-    static uint32_t Lerp2(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight, int64_t tx,
-                          int64_t ty)
-    {
-        const uint32_t fx = static_cast<uint32_t>(tx & 255);
-        return LerpChannel(LerpChannel(topLeft, topRight, fx), LerpChannel(bottomLeft, bottomRight, fx),
-                           static_cast<uint32_t>(ty & 255));
-    }
-
-    // Lerp2 of the byte at `top`, its right neighbour `step` bytes on, and the two below.
-    static uint32_t RedMix(const uint8_t* top, std::size_t step, std::size_t rowBytes, int64_t tx, int64_t ty)
-    {
-        return Lerp2(top[0], top[step], top[rowBytes], top[rowBytes + step], tx, ty);
-    }
 
     // Two texel pairs (left in the low word) mixed by 8-bit fractions fx, fy.
     static Lanes Mix(uint64_t top, uint64_t bottom, uint32_t fx, uint32_t fy)
