@@ -196,10 +196,12 @@ TEST_F(ShaderProgramsTest, UnitQuadAtFractionalPanCoversItsInsideWithoutGaps)
             const double cx = x + 0.5, cy = y + 0.5;
             const bool inside = cx > left + 0.01 && cx < right - 0.01 && cy > top + 0.01 && cy < bottom - 0.01;
             const bool outside = cx < left - 0.01 || cx > right + 0.01 || cy < top - 0.01 || cy > bottom + 0.01;
-            if (inside)
+            if (inside) {
                 EXPECT_EQ(drawn[y * 16 + x], (Pixel{255, 255, 255, 255})) << x << "," << y;
-            if (outside)
+            }
+            if (outside) {
                 EXPECT_EQ(drawn[y * 16 + x], (Pixel{0, 0, 255, 255})) << x << "," << y;
+            }
         }
     }
 }
