@@ -54,11 +54,8 @@ BENCHMARK(BM_MarkerControlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CrossfadeControlFrame(benchmark::State& state)
 {
     bench::Session session;
-    session.OpenPhotos();
-    session.dualMarker->Merge();
-    session.ShowMergeResult();
+    session.RunToPainted(1000);
     CImageViewCrossfade& control = session.crossfade->crossfadeControl;
-    bench::ReplayStrokes(control, bench::PeepholeStrokes(1000));
     for (auto _ : state)
         control.DrawScene();
 }
@@ -79,9 +76,7 @@ BENCHMARK(BM_CompositeControlFrame)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_PanStep(benchmark::State& state)
 {
     bench::Session session;
-    session.OpenPhotos();
-    session.dualMarker->Merge();
-    session.ShowMergeResult();
+    session.RunToMerged();
     CImageViewCrossfade& control = session.crossfade->crossfadeControl;
     SendWheel(*session.crossfade, 120);
     SendWheel(*session.crossfade, 120);
@@ -100,9 +95,7 @@ BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WheelZoomStep(benchmark::State& state)
 {
     bench::Session session;
-    session.OpenPhotos();
-    session.dualMarker->Merge();
-    session.ShowMergeResult();
+    session.RunToMerged();
     int step = 0;
     for (auto _ : state)
         SendWheel(*session.crossfade, (step++ % 2 == 0) ? 120 : -120);

@@ -149,12 +149,22 @@ void Session::ShowResult()
                                               InitialBlurPercent);
 }
 
-void Session::RunToResult(int strokeCount)
+void Session::RunToMerged()
 {
     OpenPhotos();
     dualMarker->Merge();
     ShowMergeResult();
+}
+
+void Session::RunToPainted(int strokeCount)
+{
+    RunToMerged();
     ReplayStrokes(crossfade->crossfadeControl, PeepholeStrokes(strokeCount));
+}
+
+void Session::RunToResult(int strokeCount)
+{
+    RunToPainted(strokeCount);
     ShowResult();
 }
 

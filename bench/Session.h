@@ -49,7 +49,11 @@ public:
     void ShowMergeResult();
     // The Show result command's work: the peephole composed at the blur slider's first position.
     void ShowResult();
-    // Open, merge, paint `strokeCount` strokes and show the result.
+    // Open, merge and show the merge in the crossfade workspace.
+    void RunToMerged();
+    // RunToMerged, then paint `strokeCount` strokes on the crossfade control.
+    void RunToPainted(int strokeCount);
+    // RunToPainted, then show the result.
     void RunToResult(int strokeCount);
 
     CWorkflow workflow;

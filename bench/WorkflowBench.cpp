@@ -52,10 +52,7 @@ const cv::Mat& PeepholeMask()
 {
     static const cv::Mat mask = [] {
         bench::Session session;
-        session.OpenPhotos();
-        session.dualMarker->Merge();
-        session.ShowMergeResult();
-        bench::ReplayStrokes(session.crossfade->crossfadeControl, bench::PeepholeStrokes(StrokeCount));
+        session.RunToPainted(StrokeCount);
         return session.crossfade->crossfadeControl.GetPeephole();
     }();
     return mask;
@@ -64,11 +61,8 @@ const cv::Mat& PeepholeMask()
 void BM_GetPeephole1000Strokes(benchmark::State& state)
 {
     bench::Session session;
-    session.OpenPhotos();
-    session.dualMarker->Merge();
-    session.ShowMergeResult();
+    session.RunToPainted(StrokeCount);
     CImageViewCrossfade& control = session.crossfade->crossfadeControl;
-    bench::ReplayStrokes(control, bench::PeepholeStrokes(StrokeCount));
     for (auto _ : state)
         benchmark::DoNotOptimize(control.GetPeephole());
 }
@@ -79,9 +73,7 @@ void BM_ShowResult(benchmark::State& state)
 {
     const cv::Mat& peephole = PeepholeMask(); // its own session comes and goes first
     bench::Session session;
-    session.OpenPhotos();
-    session.dualMarker->Merge();
-    session.ShowMergeResult();
+    session.RunToMerged();
     CImageViewComposite& control = session.composite->compositeControl;
     for (auto _ : state)
         control.ComposeResult(session.dualMarker->primaryCopy, session.crossfade->alignedSecondary, peephole,
