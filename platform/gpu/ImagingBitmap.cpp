@@ -39,8 +39,7 @@ HRESULT ImagingBitmap::Create(UINT width, UINT height, REFWICPixelFormatGUID for
     const uint64_t stride = AlignedStride(width, bytesPerPixel);
     if (stride * height > std::numeric_limits<UINT>::max())
         return WINCODEC_ERR_VALUEOVERFLOW;
-    // calloc gives zero pages without touching them, so a large bitmap costs no fill.
-    auto* bytes = static_cast<BYTE*>(std::calloc(height, stride));
+    auto* bytes = static_cast<BYTE*>(AllocateZeroedPixels(std::size_t(height) * stride));
     if (!bytes)
         return E_OUTOFMEMORY;
     *bitmap = new ImagingBitmap(width, height, bytesPerPixel, static_cast<UINT>(stride), format, bytes);

@@ -2,9 +2,9 @@
 // An in-memory bitmap of the imaging layer: one zero-initialised byte buffer, its
 // pixel-format tag and the bookkeeping of the locks held on it.
 
+#include "platform/gpu/PixelMemory.h"
 #include "platform/gpu/WIC.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace gpu {
@@ -22,10 +22,6 @@ public:
     void ReleaseLock(bool write);
 
 private:
-    struct FreeBytes {
-        void operator()(BYTE* bytes) const { std::free(bytes); }
-    };
-
     ImagingBitmap(UINT width, UINT height, UINT bytesPerPixel, UINT stride, const GUID& format, BYTE* bytes);
 
     bool Contains(const WICRect& rect) const;
@@ -36,7 +32,7 @@ private:
     const UINT bytesPerPixel;
     const UINT stride;
     const GUID format;
-    const std::unique_ptr<BYTE, FreeBytes> bytes;
+    const std::unique_ptr<BYTE, PixelsDeleter> bytes;
     int readLocks = 0;
     bool writeLocked = false;
 };

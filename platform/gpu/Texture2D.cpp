@@ -63,7 +63,7 @@ void CopyRows(UINT rows, const CopyRow& copyRow)
 // pending, and a texture created with its pixels needs none.
 Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description, bool zeroed)
     : device(owner), desc(description), rowPitch(std::size_t(description.Width) * 4),
-      bytes(static_cast<uint8_t*>(std::malloc(rowPitch * description.Height))), zeroFillPending(zeroed)
+      bytes(static_cast<uint8_t*>(AllocatePixels(rowPitch * description.Height))), zeroFillPending(zeroed)
 {
     if (!bytes)
         throw std::bad_alloc();
@@ -95,7 +95,7 @@ TextureBinding Texture2D::BindingWithRedPlane() const
 
 Texture2D::Pixels Texture2D::NewRedPlane() const
 {
-    return Pixels(static_cast<uint8_t*>(std::malloc(std::size_t(desc.Width) * desc.Height)));
+    return Pixels(static_cast<uint8_t*>(AllocatePixels(std::size_t(desc.Width) * desc.Height)));
 }
 
 uint8_t* Texture2D::RedRow(uint8_t* plane, UINT row) const

@@ -3,9 +3,9 @@
 // RowPitch() bytes apart. It is also the DXGI surface of a swap chain's buffer.
 
 #include "platform/gpu/D3D11.h"
+#include "platform/gpu/PixelMemory.h"
 #include "platform/gpu/Rasterizer.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace gpu {
@@ -72,10 +72,7 @@ private:
         return ClearedBytes();
     }
 
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    using Pixels = std::unique_ptr<uint8_t[], FreeBytes>;
+    using Pixels = std::unique_ptr<uint8_t[], PixelsDeleter>;
 
     // Width x Height bytes for a red plane, or null when there is no memory for it.
     Pixels NewRedPlane() const;

@@ -1,0 +1,15 @@
+#pragma once
+// Serves the pixels of OpenCV's images (decoded photos, the merge's images, masks and blurs)
+// from the pixel memory of the platform layer, so that they share its huge pages and its kept
+// buffers with the textures and bitmaps. Installed as OpenCV's default by
+// KeepImageMemoryForReuse.
+
+#include <opencv2/core/mat.hpp>
+
+class CPixelMatAllocator final : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data, size_t* step, cv::AccessFlag flags,
+                           cv::UMatUsageFlags usageFlags) const override;
+    bool allocate(cv::UMatData* data, cv::AccessFlag flags, cv::UMatUsageFlags usageFlags) const override;
+    void deallocate(cv::UMatData* data) const override;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Memory for pixel buffers: textures, imaging bitmaps and the application's images.
+//
+// A 24-megapixel image takes 72 to 96 MB. Faulted in as 4 KiB pages, a fresh buffer of that
+// size costs far more than the pixel work done in it (about 280 ms per 96 MB on a virtual
+// machine, against 9 ms in 2 MiB pages). Buffers of several MiB are therefore mapped on their
+// own, aligned for and advised to use huge pages, and up to 1 GiB of freed ones is kept for the
+// next buffer of the same size, as an open, a merge or a result composition makes the same
+// sizes again. Smaller buffers come from the heap.
+
+#include <cstddef>
+
+namespace gpu {
+
+// `bytes` bytes of uninitialised memory on a 64-byte boundary, or null when there is none.
+void* AllocatePixels(std::size_t bytes);
+
+// The same, every byte zero.
+void* AllocateZeroedPixels(std::size_t bytes);
+
+// Gives back memory of AllocatePixels or AllocateZeroedPixels; null is ignored.
+void FreePixels(void* pixels);
+
+// Deleter for a std::unique_ptr that holds such memory.
+struct PixelsDeleter {
+    void operator()(void* pixels) const { FreePixels(pixels); }
+};
+
+} // namespace gpu
