@@ -1,10 +1,33 @@
 #include "platform/gpu/Bitmap2D.h"
 
 #include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/PixelMemory.h"
 
 #include <cstring>
+#include <limits>
 
 namespace gpu {
+namespace {
+
+// Transparent premultiplied pixels are zero bytes, so zeroed pixel memory is the fill (and a
+// fresh image-sized mapping needs no pass of its own). Null when the pixels cannot be had.
+QImage TransparentImage(D2D1_SIZE_U size, QImage::Format format)
+{
+    constexpr UINT32 Largest = std::numeric_limits<int>::max() / 4;
+    if (size.width > Largest || size.height > Largest)
+        return QImage();
+    const qsizetype bytesPerLine = qsizetype(size.width) * 4;
+    void* const pixels = AllocateZeroedPixels(std::size_t(bytesPerLine) * size.height);
+    if (!pixels)
+        return QImage();
+    QImage image(static_cast<uchar*>(pixels), int(size.width), int(size.height), bytesPerLine, format, FreePixels,
+                 pixels);
+    if (image.isNull())
+        FreePixels(pixels);
+    return image;
+}
+
+} // namespace
 
 QImage::Format Bitmap2D::ImageFormat(DXGI_FORMAT format)
 {
@@ -30,10 +53,9 @@ HRESULT Bitmap2D::Create(ID2D1Factory* factory, D2D1_SIZE_U pixelSize, D2D1_PIXE
         return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
     QImage image;
     if (pixelSize.width > 0 && pixelSize.height > 0) {
-        image = QImage(int(pixelSize.width), int(pixelSize.height), imageFormat);
+        image = TransparentImage(pixelSize, imageFormat);
         if (image.isNull())
             return E_OUTOFMEMORY;
-        image.fill(Qt::transparent);
     }
     *bitmap = new Bitmap2D(factory, std::move(image), format, dpiX, dpiY);
     return S_OK;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -226,6 +227,26 @@ TEST_F(Drawing2DTest, CompatibleBitmapKeepsItsPixelsAndTakesWholeCopies)
     const QImage& copied = static_cast<gpu::Bitmap2D*>(fresh.Get())->Image();
     EXPECT_EQ(copied.pixelColor(5, 4), QColor(0, 255, 0));
     EXPECT_EQ(fresh->GetPixelFormat().format, DXGI_FORMAT_R8G8B8A8_UNORM) << "the parent's format is inherited";
+}
+
+TEST_F(Drawing2DTest, ImageSizedCompatibleBitmapStartsTransparentWhereAPaintedOneWas)
+{
+    MakeSurfaceTarget();
+    constexpr UINT32 Width = 1100;  // over 4 MiB of pixels: memory of its own, kept for reuse
+    constexpr UINT32 Height = 1000;
+    for (int round = 0; round < 2; ++round) {
+        gpu::ComPtr<ID2D1BitmapRenderTarget> overlay;
+        ASSERT_EQ(target->CreateCompatibleRenderTarget(D2D1::SizeF(Width, Height), D2D1::SizeU(Width, Height),
+                                                       &overlay), S_OK);
+        gpu::ComPtr<ID2D1Bitmap> bitmap;
+        ASSERT_EQ(overlay->GetBitmap(&bitmap), S_OK);
+        const QImage& pixels = static_cast<gpu::Bitmap2D*>(bitmap.Get())->Image();
+        EXPECT_TRUE(std::all_of(pixels.constBits(), pixels.constBits() + pixels.sizeInBytes(),
+                                [](uchar byte) { return byte == 0; })) << "round " << round;
+        overlay->BeginDraw();
+        overlay->Clear(D2D1::ColorF(1, 0, 0, 1));
+        ASSERT_EQ(overlay->EndDraw(), S_OK);
+    }
 }
 
 TEST_F(Drawing2DTest, ImagingBitmapTargetDrawsBlueFirstBytesInPlace)
