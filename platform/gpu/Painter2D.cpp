@@ -14,17 +14,20 @@
 namespace gpu {
 namespace {
 
-QColor ToQColor(const D2D1_COLOR_F& c, float opacity = 1.0f)
+// `swapRedBlue`: the colour goes to pixels painted with red and blue exchanged (see Begin).
+QColor ToQColor(const D2D1_COLOR_F& c, bool swapRedBlue, float opacity = 1.0f)
 {
     const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-    return QColor::fromRgbF(unit(c.r), unit(c.g), unit(c.b), unit(c.a * opacity));
+    const float red = swapRedBlue ? c.b : c.r;
+    const float blue = swapRedBlue ? c.r : c.b;
+    return QColor::fromRgbF(unit(red), unit(c.g), unit(blue), unit(c.a * opacity));
 }
 
-QColor BrushColour(ID2D1Brush* brush)
+QColor BrushColour(ID2D1Brush* brush, bool swapRedBlue)
 {
     // The only brush kind is the solid-colour brush.
     auto* solid = static_cast<ID2D1SolidColorBrush*>(brush);
-    return ToQColor(solid->GetColor(), solid->GetOpacity());
+    return ToQColor(solid->GetColor(), swapRedBlue, solid->GetOpacity());
 }
 
 D2D1_STROKE_STYLE_PROPERTIES StyleOf(ID2D1StrokeStyle* style)
@@ -50,10 +53,10 @@ Qt::PenJoinStyle JoinOf(D2D1_LINE_JOIN join)
     }
 }
 
-QPen PenOf(ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
+QPen PenOf(ID2D1Brush* brush, bool swapRedBlue, FLOAT width, ID2D1StrokeStyle* style)
 {
     const D2D1_STROKE_STYLE_PROPERTIES props = StyleOf(style);
-    QPen pen(BrushColour(brush), width, Qt::SolidLine, CapOf(props.startCap), JoinOf(props.lineJoin));
+    QPen pen(BrushColour(brush, swapRedBlue), width, Qt::SolidLine, CapOf(props.startCap), JoinOf(props.lineJoin));
     pen.setMiterLimit(props.miterLimit);
     return pen;
 }
@@ -73,6 +76,24 @@ QRectF AroundEllipse(D2D1_POINT_2F centre, double radiusX, double radiusY)
     return QRectF(centre.x - radiusX, centre.y - radiusY, 2 * radiusX, 2 * radiusY).normalized();
 }
 
+// The premultiplied format with the same bytes in the other channel order (R, G, B, A bytes
+// against B, G, R, A), or Format_Invalid.
+QImage::Format SwappedFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_RGBA8888_Premultiplied: return QImage::Format_ARGB32_Premultiplied;
+    case QImage::Format_ARGB32_Premultiplied: return QImage::Format_RGBA8888_Premultiplied;
+    default: return QImage::Format_Invalid;
+    }
+}
+
+// The same pixels read in the other channel order, without a copy.
+QImage SwappedView(const QImage& image)
+{
+    return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                  SwappedFormat(image.format()));
+}
+
 // The four bytes of a pixel as they lie in memory.
 uint32_t PixelAt(const QImage& image, int x, int y)
 {
@@ -87,8 +108,19 @@ void Painter2D::Begin(QImage& image, FLOAT dpiX, FLOAT dpiY, UniformTiles* tiles
 {
     targetImage = nullptr;
     targetTiles = nullptr;
-    if (image.isNull() || !painter.begin(&image))
+    if (image.isNull())
         return;
+    // Qt paints B, G, R, A words about three times faster than R, G, B, A bytes, with the same
+    // arithmetic for every channel. So R, G, B, A pixels are painted as B, G, R, A words with
+    // red and blue exchanged in every colour and source image, which gives the same bytes.
+    swapRedBlue = image.format() == QImage::Format_RGBA8888_Premultiplied;
+    deviceImage = swapRedBlue ? QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(),
+                                       SwappedFormat(image.format()))
+                              : QImage();
+    if (!painter.begin(swapRedBlue ? &deviceImage : &image)) {
+        deviceImage = QImage();
+        return;
+    }
     targetImage = &image;
     targetTiles = tiles;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,6 +131,7 @@ void Painter2D::End()
 {
     if (painter.isActive())
         painter.end();
+    deviceImage = QImage();
     targetImage = nullptr;
     targetTiles = nullptr;
 }
@@ -127,7 +160,7 @@ void Painter2D::Clear(const D2D1_COLOR_F& colour)
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), ToQColor(colour));
+    painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), ToQColor(colour, swapRedBlue));
     painter.restore();
     if (targetTiles)
         targetTiles->Fill(PixelAt(*targetImage, 0, 0));
@@ -140,14 +173,14 @@ void Painter2D::DrawLine(D2D1_POINT_2F from, D2D1_POINT_2F to, ID2D1Brush* brush
     const double reach = LineReach(width, style);
     MarkDrawn(QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-reach, -reach, reach, reach));
     if (from.x != to.x || from.y != to.y) {
-        painter.setPen(PenOf(brush, width, style));
+        painter.setPen(PenOf(brush, swapRedBlue, width, style));
         painter.drawLine(ToQPoint(from), ToQPoint(to));
         return;
     }
     // QPainter draws nothing for a line of no length; its caps alone make the shape.
     const float half = width / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(BrushColour(brush));
+    painter.setBrush(BrushColour(brush, swapRedBlue));
     switch (StyleOf(style).startCap) {
     case D2D1_CAP_STYLE_ROUND:
         painter.drawEllipse(ToQPoint(from), half, half);
@@ -166,7 +199,7 @@ void Painter2D::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOA
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
     MarkDrawn(AroundEllipse(ellipse.point, double(ellipse.radiusX) + width, double(ellipse.radiusY) + width));
-    painter.setPen(PenOf(brush, width, style));
+    painter.setPen(PenOf(brush, swapRedBlue, width, style));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
 }
@@ -177,7 +210,7 @@ void Painter2D::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush)
         return;
     MarkDrawn(AroundEllipse(ellipse.point, ellipse.radiusX, ellipse.radiusY));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(BrushColour(brush));
+    painter.setBrush(BrushColour(brush, swapRedBlue));
     painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
     painter.setBrush(Qt::NoBrush);
 }
@@ -208,10 +241,9 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
                               sourceUnits.width() * pixels->DpiX() / 96.0, sourceUnits.height() * pixels->DpiY() / 96.0);
     const QTransform pixelsToUnits = QTransform::fromScale(96.0 / pixels->DpiX(), 96.0 / pixels->DpiY());
     const QTransform toDevice = pixelsToUnits * toDestination * painter.worldTransform();
-    auto* target = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
-    if (interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && target && target->format() == image.format() &&
+    if (interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR && targetImage->format() == image.format() &&
         toDevice.type() <= QTransform::TxScale) {
-        BlendScaledBitmap(*target, image, &pixels->Tiles(), {toDevice.m11(), toDevice.dx()},
+        BlendScaledBitmap(*targetImage, image, &pixels->Tiles(), {toDevice.m11(), toDevice.dx()},
                           {toDevice.m22(), toDevice.dy()}, toDevice.mapRect(sourcePixels), opacity);
         return;
     }
@@ -219,7 +251,7 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
     painter.setTransform(toDestination, true);
     painter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
     painter.setRenderHint(QPainter::SmoothPixmapTransform, interpolation == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
-    painter.drawImage(sourceUnits, image, sourcePixels);
+    painter.drawImage(sourceUnits, swapRedBlue ? SwappedView(image) : image, sourcePixels);
     painter.restore();
 }
 

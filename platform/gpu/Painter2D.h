@@ -31,6 +31,8 @@ private:
     void MarkDrawn(const QRectF& bounds);
 
     QPainter painter;
+    bool swapRedBlue = false;
+    QImage deviceImage;  // the target's pixels as QPainter paints them, when swapped
     QImage* targetImage = nullptr;
     UniformTiles* targetTiles = nullptr;
 };

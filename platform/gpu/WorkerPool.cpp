@@ -1,5 +1,7 @@
 #include "platform/gpu/WorkerPool.h"
 
+#include "platform/gpu/VectorState.h"
+
 #include <algorithm>
 
 namespace gpu {
@@ -65,6 +67,7 @@ void WorkerPool::WorkerLoop()
 
 void WorkerPool::RunParts()
 {
+    ClearUpperVectorState();
     for (;;) {
         int part;
         const void* job;

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -127,6 +131,40 @@ TEST_F(Drawing2DTest, EllipsesAndBrushColourChangesBetweenDraws)
     EXPECT_EQ(At(16, 16), (Pixel{0, 255, 0, 255}));
     EXPECT_EQ(At(40, 40), (Pixel{0, 0, 0, 255})) << "an outline leaves the inside alone";
     EXPECT_GT(At(49, 39)[0], 100) << "the outline lies on the radius";
+}
+
+// R, G, B, A pixels are painted as B, G, R, A words with red and blue exchanged; the bytes
+// must be those of Qt painting the R, G, B, A image itself.
+TEST_F(Drawing2DTest, RgbaTargetGetsTheBytesOfQtPaintingRgbaPixels)
+{
+    MakeSurfaceTarget();
+    QImage reference(static_cast<int>(Size), static_cast<int>(Size), QImage::Format_RGBA8888_Premultiplied);
+    reference.fill(QColor(0, 0, 0));
+    QPainter painter(&reference);
+    painter.setRenderHint(QPainter::Antialiasing);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    target->BeginDraw();
+    for (int i = 0; i < 40; ++i) {
+        const D2D1_COLOR_F colour = D2D1::ColorF(unit(random), unit(random), unit(random), unit(random));
+        const D2D1_POINT_2F from = D2D1::Point2F(unit(random) * Size, unit(random) * Size);
+        const D2D1_POINT_2F to = D2D1::Point2F(unit(random) * Size, unit(random) * Size);
+        const float width = 1.0f + unit(random) * 12.0f;
+        brush->SetColor(colour);
+        target->DrawLine(from, to, brush.Get(), width, roundStyle.Get());
+        QPen pen(QColor::fromRgbF(colour.r, colour.g, colour.b, colour.a), width, Qt::SolidLine, Qt::RoundCap,
+                 Qt::RoundJoin);
+        pen.setMiterLimit(10.0);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+    }
+    ASSERT_EQ(target->EndDraw(), S_OK);
+    painter.end();
+    int differing = 0;
+    for (int y = 0; y < int(Size); ++y)
+        for (int x = 0; x < int(Size); ++x)
+            differing += std::memcmp(At(x, y).data(), reference.constScanLine(y) + x * 4, 4) != 0;
+    EXPECT_EQ(differing, 0);
 }
 
 // A compatible target of w x h pixels whose pixel (x, y) has red 40 x, green 40 y.
