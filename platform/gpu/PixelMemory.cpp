@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,16 @@ constexpr std::size_t MappedFromBytes = std::size_t{4} << 20;
 constexpr std::size_t KeptBytesLimit = std::size_t{1} << 30;
 // Room before the pixels for the header, keeping them on a cache line's start.
 constexpr std::size_t HeaderBytes = 64;
+// Mapped pixels start at one of the 64 cache lines of a 4 KiB page, a different one for each
+// buffer. Were they all at one offset, a pass that reads one image and writes another at
+// nearby pixels would load from addresses a multiple of 4 KiB away from its stores, which the
+// processor takes for a conflict: the warp of a merge ran twice as slow.
+constexpr std::size_t StaggerSteps = 64;
+constexpr std::size_t MaxStaggerBytes = (StaggerSteps - 1) * HeaderBytes;
 
 struct BlockHeader {
-    std::size_t mappedBytes;  // the whole mapping, header included; 0 for a heap block
+    void* block;              // the start of the allocation
+    std::size_t mappedBytes;  // the whole mapping; 0 for a heap block
 };
 
 constexpr std::size_t RoundUp(std::size_t value, std::size_t unit)
@@ -106,10 +114,19 @@ private:
     std::size_t keptBytes = 0;
 };
 
-void* PixelsOf(void* block, std::size_t mappedBytes)
+// The pixels `offset` bytes after the header room at the block's start, the header just
+// before them.
+void* PixelsOf(void* block, std::size_t mappedBytes, std::size_t offset)
 {
-    static_cast<BlockHeader*>(block)->mappedBytes = mappedBytes;
-    return static_cast<char*>(block) + HeaderBytes;
+    char* const pixels = static_cast<char*>(block) + HeaderBytes + offset;
+    *reinterpret_cast<BlockHeader*>(pixels - HeaderBytes) = {block, mappedBytes};
+    return pixels;
+}
+
+std::size_t NextStagger()
+{
+    static std::atomic<std::size_t> buffers{0};
+    return buffers.fetch_add(1, std::memory_order_relaxed) % StaggerSteps * HeaderBytes;
 }
 
 BlockHeader* HeaderOf(void* pixels)
@@ -125,20 +142,20 @@ void* AllocateOnHeap(std::size_t bytes, bool zeroed)
         return nullptr;
     if (zeroed)
         std::memset(block, 0, blockBytes);
-    return PixelsOf(block, 0);
+    return PixelsOf(block, 0, 0);
 }
 
 void* AllocateMapped(std::size_t bytes, bool zeroed)
 {
-    const std::size_t mappedBytes = RoundUp(HeaderBytes + bytes, HugePageBytes);
+    const std::size_t mappedBytes = RoundUp(HeaderBytes + MaxStaggerBytes + bytes, HugePageBytes);
     if (void* const kept = KeptMappings::Shared().Take(mappedBytes)) {
         // A kept mapping holds its last pixels; a fresh one is zero already.
         if (zeroed)
             std::memset(kept, 0, mappedBytes);
-        return PixelsOf(kept, mappedBytes);
+        return PixelsOf(kept, mappedBytes, NextStagger());
     }
     void* const fresh = MapHugePageAligned(mappedBytes);
-    return fresh ? PixelsOf(fresh, mappedBytes) : nullptr;
+    return fresh ? PixelsOf(fresh, mappedBytes, NextStagger()) : nullptr;
 }
 
 void* Allocate(std::size_t bytes, bool zeroed)
@@ -164,11 +181,11 @@ void FreePixels(void* pixels)
 {
     if (!pixels)
         return;
-    BlockHeader* const header = HeaderOf(pixels);
-    if (header->mappedBytes == 0)
-        std::free(header);
+    const BlockHeader header = *HeaderOf(pixels);
+    if (header.mappedBytes == 0)
+        std::free(header.block);
     else
-        KeptMappings::Shared().Keep(header, header->mappedBytes);
+        KeptMappings::Shared().Keep(header.block, header.mappedBytes);
 }
 
 } // namespace gpu
