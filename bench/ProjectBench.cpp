@@ -4,6 +4,7 @@
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
+#include "bench/WarmUp.h"
 #include "document/FotoweldDoc.h"
 
 #include <benchmark/benchmark.h>
@@ -30,8 +31,11 @@ void BM_OpenProject(benchmark::State& state)
     const QString project = bench::ProjectFile(StrokeCount);
     bench::Session session;
     CFotoweldDoc document;
+    const auto open = [&] { return !document.ReadProject(project) && session.crossfade->crossfadeControl.HasStrokes(); };
+    if (!bench::WarmUp(state, open))
+        return;
     for (auto _ : state) {
-        if (document.ReadProject(project) || !session.crossfade->crossfadeControl.HasStrokes()) {
+        if (!open()) {
             state.SkipWithError("project not read");
             break;
         }

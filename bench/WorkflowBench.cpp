@@ -5,6 +5,7 @@
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
+#include "bench/WarmUp.h"
 #include "controls/BlurSize.h"
 #include "views/alignment/Alignment.h"
 
@@ -19,8 +20,11 @@ void BM_Merge(benchmark::State& state)
 {
     bench::Session session;
     session.OpenPhotos();
+    const auto merge = [&] { return session.dualMarker->Merge(); };
+    if (!bench::WarmUp(state, merge))
+        return;
     for (auto _ : state) {
-        if (!session.dualMarker->Merge()) {
+        if (!merge()) {
             state.SkipWithError("merge refused");
             break;
         }
@@ -75,9 +79,15 @@ void BM_ShowResult(benchmark::State& state)
     bench::Session session;
     session.RunToMerged();
     CImageViewComposite& control = session.composite->compositeControl;
-    for (auto _ : state)
+    const auto compose = [&] {
         control.ComposeResult(session.dualMarker->primaryCopy, session.crossfade->alignedSecondary, peephole,
                               bench::InitialBlurPercent);
+        return control.HasImage();
+    };
+    if (!bench::WarmUp(state, compose))
+        return;
+    for (auto _ : state)
+        compose();
 }
 BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime();
 
