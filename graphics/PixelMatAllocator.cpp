@@ -5,32 +5,30 @@
 #include <opencv2/core.hpp>
 
 cv::UMatData* CPixelMatAllocator::allocate(int dims, const int* sizes, int type, void* data, size_t* step,
-                                           cv::AccessFlag, cv::UMatUsageFlags) const
+                                           cv::AccessFlag flags, cv::UMatUsageFlags usageFlags) const
 {
-    // Steps run from the last dimension outwards; a caller's own buffer may give its own steps.
     size_t total = CV_ELEM_SIZE(type);
-    for (int i = dims - 1; i >= 0; --i) {
-        if (step) {
-            if (data && step[i] != cv::Mat::AUTO_STEP) {
-                CV_Assert(total <= step[i]);
-                total = step[i];
-            } else {
-                step[i] = total;
-            }
-        }
+    for (int i = 0; i < dims; ++i)
         total *= size_t(sizes[i]);
-    }
-    uchar* pixels = static_cast<uchar*>(data);
-    if (!pixels) {
-        pixels = static_cast<uchar*>(gpu::AllocatePixels(total));
-        if (!pixels)
-            CV_Error(cv::Error::StsNoMem, "out of memory for an image");
+    // Smaller images and a caller's own buffer stay with OpenCV's allocator: an operation makes
+    // many small ones (a warp's tile buffers), which the heap serves faster.
+    if (data || total < gpu::MappedPixelBytes)
+        return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usageFlags);
+
+    auto* pixels = static_cast<uchar*>(gpu::AllocatePixels(total));
+    if (!pixels)
+        CV_Error(cv::Error::StsNoMem, "out of memory for an image");
+    // Rows are packed: each step is the size of one element of the dimension before it.
+    if (step) {
+        size_t stepBytes = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            step[i] = stepBytes;
+            stepBytes *= size_t(sizes[i]);
+        }
     }
     auto* made = new cv::UMatData(this);
     made->data = made->origdata = pixels;
     made->size = total;
-    if (data)
-        made->flags |= cv::UMatData::USER_ALLOCATED;
     return made;
 }
 
@@ -44,7 +42,6 @@ void CPixelMatAllocator::deallocate(cv::UMatData* data) const
     if (!data)
         return;
     CV_Assert(data->urefcount == 0 && data->refcount == 0);
-    if (!(data->flags & cv::UMatData::USER_ALLOCATED))
-        gpu::FreePixels(data->origdata);
+    gpu::FreePixels(data->origdata);
     delete data;
 }

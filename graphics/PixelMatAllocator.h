@@ -1,8 +1,8 @@
 #pragma once
-// Serves the pixels of OpenCV's images (decoded photos, the merge's images, masks and blurs)
-// from the pixel memory of the platform layer, so that they share its huge pages and its kept
-// buffers with the textures and bitmaps. Installed as OpenCV's default by
-// KeepImageMemoryForReuse.
+// Serves the pixels of OpenCV's image-sized images (decoded photos, the merge's images, masks
+// and blurs) from the pixel memory of the platform layer, so that they share its huge pages
+// and its kept buffers with the textures and bitmaps; smaller ones go to OpenCV's own
+// allocator. Installed as OpenCV's default by KeepImageMemoryForReuse.
 
 #include <opencv2/core/mat.hpp>
 

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,21 +13,12 @@ namespace gpu {
 namespace {
 
 constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
-// Below this a buffer stays on the heap: a few pages of faults cost less than a mapping.
-constexpr std::size_t MappedFromBytes = std::size_t{4} << 20;
 constexpr std::size_t KeptBytesLimit = std::size_t{1} << 30;
 // Room before the pixels for the header, keeping them on a cache line's start.
 constexpr std::size_t HeaderBytes = 64;
-// Mapped pixels start at one of the 64 cache lines of a 4 KiB page, a different one for each
-// buffer. Were they all at one offset, a pass that reads one image and writes another at
-// nearby pixels would load from addresses a multiple of 4 KiB away from its stores, which the
-// processor takes for a conflict: the warp of a merge ran twice as slow.
-constexpr std::size_t StaggerSteps = 64;
-constexpr std::size_t MaxStaggerBytes = (StaggerSteps - 1) * HeaderBytes;
 
 struct BlockHeader {
-    void* block;              // the start of the allocation
-    std::size_t mappedBytes;  // the whole mapping; 0 for a heap block
+    std::size_t mappedBytes;  // the whole mapping, header included; 0 for a heap block
 };
 
 constexpr std::size_t RoundUp(std::size_t value, std::size_t unit)
@@ -114,19 +104,10 @@ private:
     std::size_t keptBytes = 0;
 };
 
-// The pixels `offset` bytes after the header room at the block's start, the header just
-// before them.
-void* PixelsOf(void* block, std::size_t mappedBytes, std::size_t offset)
+void* PixelsOf(void* block, std::size_t mappedBytes)
 {
-    char* const pixels = static_cast<char*>(block) + HeaderBytes + offset;
-    *reinterpret_cast<BlockHeader*>(pixels - HeaderBytes) = {block, mappedBytes};
-    return pixels;
-}
-
-std::size_t NextStagger()
-{
-    static std::atomic<std::size_t> buffers{0};
-    return buffers.fetch_add(1, std::memory_order_relaxed) % StaggerSteps * HeaderBytes;
+    static_cast<BlockHeader*>(block)->mappedBytes = mappedBytes;
+    return static_cast<char*>(block) + HeaderBytes;
 }
 
 BlockHeader* HeaderOf(void* pixels)
@@ -142,27 +123,27 @@ void* AllocateOnHeap(std::size_t bytes, bool zeroed)
         return nullptr;
     if (zeroed)
         std::memset(block, 0, blockBytes);
-    return PixelsOf(block, 0, 0);
+    return PixelsOf(block, 0);
 }
 
 void* AllocateMapped(std::size_t bytes, bool zeroed)
 {
-    const std::size_t mappedBytes = RoundUp(HeaderBytes + MaxStaggerBytes + bytes, HugePageBytes);
+    const std::size_t mappedBytes = RoundUp(HeaderBytes + bytes, HugePageBytes);
     if (void* const kept = KeptMappings::Shared().Take(mappedBytes)) {
         // A kept mapping holds its last pixels; a fresh one is zero already.
         if (zeroed)
             std::memset(kept, 0, mappedBytes);
-        return PixelsOf(kept, mappedBytes, NextStagger());
+        return PixelsOf(kept, mappedBytes);
     }
     void* const fresh = MapHugePageAligned(mappedBytes);
-    return fresh ? PixelsOf(fresh, mappedBytes, NextStagger()) : nullptr;
+    return fresh ? PixelsOf(fresh, mappedBytes) : nullptr;
 }
 
 void* Allocate(std::size_t bytes, bool zeroed)
 {
     if (bytes > SIZE_MAX - HugePageBytes * 2)
         return nullptr;
-    return bytes < MappedFromBytes ? AllocateOnHeap(bytes, zeroed) : AllocateMapped(bytes, zeroed);
+    return bytes < MappedPixelBytes ? AllocateOnHeap(bytes, zeroed) : AllocateMapped(bytes, zeroed);
 }
 
 } // namespace
@@ -181,11 +162,11 @@ void FreePixels(void* pixels)
 {
     if (!pixels)
         return;
-    const BlockHeader header = *HeaderOf(pixels);
-    if (header.mappedBytes == 0)
-        std::free(header.block);
+    BlockHeader* const header = HeaderOf(pixels);
+    if (header->mappedBytes == 0)
+        std::free(header);
     else
-        KeptMappings::Shared().Keep(header.block, header.mappedBytes);
+        KeptMappings::Shared().Keep(header, header->mappedBytes);
 }
 
 } // namespace gpu

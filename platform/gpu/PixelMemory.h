@@ -12,6 +12,10 @@
 
 namespace gpu {
 
+// Buffers from this size on are mapped; smaller ones come from the heap, as a few pages of
+// faults cost less than a mapping.
+constexpr std::size_t MappedPixelBytes = std::size_t{4} << 20;
+
 // `bytes` bytes of uninitialised memory on a 64-byte boundary, or null when there is none.
 void* AllocatePixels(std::size_t bytes);
 

@@ -1,5 +1,6 @@
-// OpenCV images on pixel memory: every shape gets OpenCV's own steps and sizes, holds its
-// pixels, and the start-up policy installs the allocator for every new image.
+// OpenCV images on pixel memory: every shape gets OpenCV's own steps and sizes and holds its
+// pixels, and after the start-up policy image-sized images come from pixel memory while
+// small ones stay with OpenCV's allocator.
 
 #include "graphics/ImageMemory.h"
 #include "graphics/PixelMatAllocator.h"
@@ -46,11 +47,13 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PixelMatAllocatorTest,
                                            ShapeCase{"ThreeDimensions", {3, 5, 7}, CV_32FC2}),
                          [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
-TEST(PixelMatAllocator, StartUpPolicyServesNewImagesFromPixelMemory)
+TEST(PixelMatAllocator, StartUpPolicyServesImageSizedImagesFromPixelMemory)
 {
     KeepImageMemoryForReuse();
-    const cv::Mat image(4, 4, CV_8UC3);
-    EXPECT_NE(dynamic_cast<const CPixelMatAllocator*>(image.u->currAllocator), nullptr);
+    const cv::Mat photo(1200, 1200, CV_8UC3);
+    const cv::Mat tileBuffer(64, 64, CV_16SC2);
+    EXPECT_NE(dynamic_cast<const CPixelMatAllocator*>(photo.u->currAllocator), nullptr);
+    EXPECT_EQ(tileBuffer.u->currAllocator, cv::Mat::getStdAllocator());
 }
 
 } // namespace
