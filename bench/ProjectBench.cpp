@@ -41,7 +41,7 @@ void BM_OpenProject(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 void BM_OpenProjectFloor(benchmark::State& state)
 {
@@ -52,7 +52,7 @@ void BM_OpenProjectFloor(benchmark::State& state)
         benchmark::DoNotOptimize(cv::imread(secondary, cv::IMREAD_COLOR));
     }
 }
-BENCHMARK(BM_OpenProjectFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenProjectFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
 // "VmHWM:  123456 kB" of this process, in bytes.
 double PeakResidentBytes()

@@ -16,6 +16,10 @@
 
 namespace {
 
+// A command takes 0.05 to 0.2 s, and single runs on the shared machine vary by tens of percent:
+// each command and floor runs for two seconds.
+constexpr double CommandSeconds = 2.0;
+
 void BM_Merge(benchmark::State& state)
 {
     bench::Session session;
@@ -30,7 +34,7 @@ void BM_Merge(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 // The alignment with nothing around it: the same estimate and the same warp.
 void BM_MergeFloor(benchmark::State& state)
@@ -47,7 +51,7 @@ void BM_MergeFloor(benchmark::State& state)
                             cv::Scalar(255, 0, 0));
     }
 }
-BENCHMARK(BM_MergeFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 constexpr int StrokeCount = 1000;
 
@@ -89,7 +93,7 @@ void BM_ShowResult(benchmark::State& state)
     for (auto _ : state)
         compose();
 }
-BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 cv::Size BlurBox(int percent)
 {
@@ -107,7 +111,7 @@ void BM_BlurFloor(benchmark::State& state)
         cv::blur(mask, blurred, box, cv::Point(-1, -1), cv::BORDER_DEFAULT);
 }
 BENCHMARK(BM_BlurFloor)->Arg(bench::InitialBlurPercent)->Arg(bench::InitialBlurPercent + 1)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 // One step of the blur slider, 51 % and 50 % in turn, with the result shown.
 void BM_BlurSliderStep(benchmark::State& state)
@@ -119,6 +123,6 @@ void BM_BlurSliderStep(benchmark::State& state)
     for (auto _ : state)
         control.SetBlurSize((step++ % 2 == 0) ? bench::InitialBlurPercent + 1 : bench::InitialBlurPercent);
 }
-BENCHMARK(BM_BlurSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 } // namespace
