@@ -1,7 +1,10 @@
 #include "platform/gpu/PixelMemory.h"
 
+#include "platform/gpu/WorkerPool.h"
+
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -126,13 +129,25 @@ void* AllocateOnHeap(std::size_t bytes, bool zeroed)
     return PixelsOf(block, 0);
 }
 
+// An image-sized fill is otherwise bound to one core.
+void ZeroOnAllCores(void* block, std::size_t bytes)
+{
+    WorkerPool& pool = WorkerPool::Shared();
+    const int parts = pool.Concurrency();
+    const std::size_t share = RoundUp((bytes + std::size_t(parts) - 1) / std::size_t(parts), HeaderBytes);
+    pool.Run(parts, [&](int part) {
+        const std::size_t begin = std::min(bytes, share * std::size_t(part));
+        std::memset(static_cast<char*>(block) + begin, 0, std::min(bytes, begin + share) - begin);
+    });
+}
+
 void* AllocateMapped(std::size_t bytes, bool zeroed)
 {
     const std::size_t mappedBytes = RoundUp(HeaderBytes + bytes, HugePageBytes);
     if (void* const kept = KeptMappings::Shared().Take(mappedBytes)) {
         // A kept mapping holds its last pixels; a fresh one is zero already.
         if (zeroed)
-            std::memset(kept, 0, mappedBytes);
+            ZeroOnAllCores(kept, mappedBytes);
         return PixelsOf(kept, mappedBytes);
     }
     void* const fresh = MapHugePageAligned(mappedBytes);

@@ -5,6 +5,13 @@
 #include <algorithm>
 
 namespace gpu {
+namespace {
+
+// Set while this thread runs a part of a job: a job that runs another one (a fill inside a
+// draw) gets its parts run right there, as waiting for the pool would wait for itself.
+thread_local bool runningPart = false;
+
+} // namespace
 
 WorkerPool& WorkerPool::Shared()
 {
@@ -33,6 +40,11 @@ void WorkerPool::RunErased(int parts, const void* job, Trampoline call)
 {
     if (parts <= 0)
         return;
+    if (runningPart) {
+        for (int part = 0; part < parts; ++part)
+            call(job, part);
+        return;
+    }
     std::lock_guard runLock(runMutex);
     {
         std::lock_guard lock(mutex);
@@ -80,7 +92,9 @@ void WorkerPool::RunParts()
             job = currentJob;
             call = currentCall;
         }
+        runningPart = true;
         call(job, part);
+        runningPart = false;
         std::lock_guard lock(mutex);
         if (++partsDone == partCount)
             finished.notify_all();

@@ -1,7 +1,8 @@
 #pragma once
 // A few threads kept for the rasterizer, so a draw can spread its rows over the cores
 // without starting threads each time. Run calls a job once per part index, on the pool's
-// threads and the caller's, and returns when every part is done.
+// threads and the caller's, and returns when every part is done; called from inside a part,
+// it runs every part of the new job on that thread.
 
 #include <condition_variable>
 #include <cstdint>
