@@ -3,6 +3,7 @@
 #include "platform/gpu/Bitmap2D.h"
 #include "platform/gpu/ScaledBitmapBlend.h"
 #include "platform/gpu/StrokeStyle2D.h"
+#include "platform/gpu/WorkerPool.h"
 
 #include <QPen>
 #include <QTransform>
@@ -129,6 +130,7 @@ void Painter2D::Begin(QImage& image, FLOAT dpiX, FLOAT dpiY, UniformTiles* tiles
 
 void Painter2D::End()
 {
+    PaintPendingShapes();
     if (painter.isActive())
         painter.end();
     deviceImage = QImage();
@@ -136,27 +138,89 @@ void Painter2D::End()
     targetTiles = nullptr;
 }
 
-void Painter2D::MarkDrawn(const QRectF& bounds)
+QRect Painter2D::MarkDrawn(const QRectF& bounds)
 {
-    if (!targetTiles)
-        return;
+    const QRect whole(0, 0, targetImage->width(), targetImage->height());
     // Two pixels more on every side cover the anti-aliased rim and rounding.
     const QRectF device = painter.worldTransform().mapRect(bounds).adjusted(-2, -2, 2, 2);
     const bool finite = std::isfinite(device.left()) && std::isfinite(device.right()) &&
                         std::isfinite(device.top()) && std::isfinite(device.bottom());
-    if (!finite) {
+    const QRect reach = finite ? device.intersected(QRectF(whole)).toAlignedRect() & whole : whole;
+    if (targetTiles && !finite)
         targetTiles->MarkAllChanged();
+    else if (targetTiles && !reach.isEmpty())
+        targetTiles->MarkChanged(reach);
+    return reach;
+}
+
+void Painter2D::AddShape(const Shape& shape, const QRectF& bounds)
+{
+    const QRect reach = MarkDrawn(bounds);
+    if (reach.isEmpty())
         return;
+    pendingShapes.push_back(shape);
+    pendingRows = pendingRows.isEmpty() ? reach : pendingRows.united(reach);
+}
+
+void Painter2D::PaintShape(QPainter& painter, const Shape& shape)
+{
+    painter.setPen(shape.pen);
+    painter.setBrush(shape.brush);
+    switch (shape.kind) {
+    case Shape::Kind::Line:
+        painter.drawLine(shape.from, shape.to);
+        break;
+    case Shape::Kind::Ellipse:
+        painter.drawEllipse(shape.from, shape.radiusX, shape.radiusY);
+        break;
+    case Shape::Kind::Square:
+        painter.drawRect(QRectF(shape.from.x() - shape.radiusX, shape.from.y() - shape.radiusY, 2 * shape.radiusX,
+                                2 * shape.radiusY));
+        break;
     }
-    const QRectF inside = device.intersected(QRectF(0, 0, targetImage->width(), targetImage->height()));
-    if (!inside.isEmpty())
-        targetTiles->MarkChanged(inside.toAlignedRect());
+}
+
+void Painter2D::PaintPendingShapes()
+{
+    const int parts = WorkerPool::Shared().Concurrency();
+    if (pendingShapes.size() >= BandedFromShapes && pendingRows.height() >= parts)
+        PaintPendingShapesInBands(parts);
+    else
+        for (const Shape& shape : pendingShapes)
+            PaintShape(painter, shape);
+    pendingShapes.clear();
+    pendingRows = QRect();
+}
+
+void Painter2D::PaintPendingShapesInBands(int parts)
+{
+    // Each band of rows is painted by a painter of its own over those rows, shifted by whole
+    // rows, which rasterizes every shape to the same bytes as one painter over the image.
+    QImage& device = swapRedBlue ? deviceImage : *targetImage;
+    uchar* const bits = device.bits();
+    const QTransform transform = painter.worldTransform();
+    const int top = pendingRows.top();
+    const int rows = pendingRows.height();
+    WorkerPool::Shared().Run(parts, [&](int part) {
+        const int first = top + rows * part / parts;
+        const int end = top + rows * (part + 1) / parts;
+        QImage band(bits + qsizetype(first) * device.bytesPerLine(), device.width(), end - first,
+                    device.bytesPerLine(), device.format());
+        QPainter bandPainter(&band);
+        bandPainter.setRenderHint(QPainter::Antialiasing);
+        bandPainter.setTransform(transform * QTransform::fromTranslate(0, -first));
+        for (const Shape& shape : pendingShapes)
+            PaintShape(bandPainter, shape);
+    });
 }
 
 void Painter2D::Clear(const D2D1_COLOR_F& colour)
 {
     if (!painter.isActive())
         return;
+    // The clear covers whatever the shapes would have painted.
+    pendingShapes.clear();
+    pendingRows = QRect();
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -171,48 +235,45 @@ void Painter2D::DrawLine(D2D1_POINT_2F from, D2D1_POINT_2F to, ID2D1Brush* brush
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
     const double reach = LineReach(width, style);
-    MarkDrawn(QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-reach, -reach, reach, reach));
+    const QRectF bounds = QRectF(ToQPoint(from), ToQPoint(to)).normalized().adjusted(-reach, -reach, reach, reach);
     if (from.x != to.x || from.y != to.y) {
-        painter.setPen(PenOf(brush, swapRedBlue, width, style));
-        painter.drawLine(ToQPoint(from), ToQPoint(to));
+        AddShape({Shape::Kind::Line, ToQPoint(from), ToQPoint(to), 0, 0, PenOf(brush, swapRedBlue, width, style),
+                  Qt::NoBrush},
+                 bounds);
         return;
     }
     // QPainter draws nothing for a line of no length; its caps alone make the shape.
     const float half = width / 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(BrushColour(brush, swapRedBlue));
+    const QBrush fill(BrushColour(brush, swapRedBlue));
     switch (StyleOf(style).startCap) {
     case D2D1_CAP_STYLE_ROUND:
-        painter.drawEllipse(ToQPoint(from), half, half);
+        AddShape({Shape::Kind::Ellipse, ToQPoint(from), {}, half, half, Qt::NoPen, fill}, bounds);
         break;
     case D2D1_CAP_STYLE_SQUARE:
-        painter.drawRect(QRectF(from.x - half, from.y - half, width, width));
+        AddShape({Shape::Kind::Square, ToQPoint(from), {}, half, half, Qt::NoPen, fill}, bounds);
         break;
     default:
+        MarkDrawn(bounds);
         break;
     }
-    painter.setBrush(Qt::NoBrush);
 }
 
 void Painter2D::DrawEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style)
 {
     if (!painter.isActive() || !brush || width <= 0.0f)
         return;
-    MarkDrawn(AroundEllipse(ellipse.point, double(ellipse.radiusX) + width, double(ellipse.radiusY) + width));
-    painter.setPen(PenOf(brush, swapRedBlue, width, style));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
+    AddShape({Shape::Kind::Ellipse, ToQPoint(ellipse.point), {}, ellipse.radiusX, ellipse.radiusY,
+              PenOf(brush, swapRedBlue, width, style), Qt::NoBrush},
+             AroundEllipse(ellipse.point, double(ellipse.radiusX) + width, double(ellipse.radiusY) + width));
 }
 
 void Painter2D::FillEllipse(const D2D1_ELLIPSE& ellipse, ID2D1Brush* brush)
 {
     if (!painter.isActive() || !brush)
         return;
-    MarkDrawn(AroundEllipse(ellipse.point, ellipse.radiusX, ellipse.radiusY));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(BrushColour(brush, swapRedBlue));
-    painter.drawEllipse(ToQPoint(ellipse.point), ellipse.radiusX, ellipse.radiusY);
-    painter.setBrush(Qt::NoBrush);
+    AddShape({Shape::Kind::Ellipse, ToQPoint(ellipse.point), {}, ellipse.radiusX, ellipse.radiusY, Qt::NoPen,
+              QBrush(BrushColour(brush, swapRedBlue))},
+             AroundEllipse(ellipse.point, ellipse.radiusX, ellipse.radiusY));
 }
 
 void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity,
@@ -220,6 +281,7 @@ void Painter2D::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, 
 {
     if (!painter.isActive() || !bitmap)
         return;
+    PaintPendingShapes();
     auto* pixels = static_cast<Bitmap2D*>(bitmap);
     const QImage& image = pixels->Image();
     if (image.isNull())

@@ -1,12 +1,17 @@
 #pragma once
 // The drawing of a 2-D render target, done with QPainter on the target's pixels: anti-aliased
 // geometry with partial edge coverage, in device-independent units scaled by the target's DPI.
+// Shapes wait until the pixels are needed (a clear, a bitmap, the end of drawing); many of
+// them, such as the strokes of a project being read, are then painted in bands of rows on
+// every core.
 
 #include "platform/gpu/D2D1.h"
 #include "platform/gpu/UniformTiles.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <vector>
 
 namespace gpu {
 
@@ -27,13 +32,34 @@ public:
                     D2D1_BITMAP_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source);
 
 private:
-    // The pixels a drawing inside `bounds` (user units) may change, anti-aliased rim included.
-    void MarkDrawn(const QRectF& bounds);
+    // A line, an ellipse or a square cap with the pen and brush it is painted with.
+    struct Shape {
+        enum class Kind { Line, Ellipse, Square };
+        Kind kind;
+        QPointF from;  // a line's start; the centre of an ellipse or square
+        QPointF to;    // a line's end
+        qreal radiusX;
+        qreal radiusY;
+        QPen pen;
+        QBrush brush;
+    };
+    // Below this many shapes the bands cost more than they save.
+    static constexpr std::size_t BandedFromShapes = 8;
+
+    // Marks the pixels a drawing inside `bounds` (user units) may change, anti-aliased rim
+    // included, on the tiles; returns them, clipped to the image.
+    QRect MarkDrawn(const QRectF& bounds);
+    void AddShape(const Shape& shape, const QRectF& bounds);
+    static void PaintShape(QPainter& painter, const Shape& shape);
+    void PaintPendingShapes();
+    void PaintPendingShapesInBands(int parts);
 
     QPainter painter;
     bool swapRedBlue = false;
     QImage deviceImage;  // the target's pixels as QPainter paints them, when swapped
     QImage* targetImage = nullptr;
+    std::vector<Shape> pendingShapes;
+    QRect pendingRows;  // the pixels the pending shapes may change
     UniformTiles* targetTiles = nullptr;
 };
 

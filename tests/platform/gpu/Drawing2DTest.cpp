@@ -133,9 +133,10 @@ TEST_F(Drawing2DTest, EllipsesAndBrushColourChangesBetweenDraws)
     EXPECT_GT(At(49, 39)[0], 100) << "the outline lies on the radius";
 }
 
-// R, G, B, A pixels are painted as B, G, R, A words with red and blue exchanged; the bytes
-// must be those of Qt painting the R, G, B, A image itself.
-TEST_F(Drawing2DTest, RgbaTargetGetsTheBytesOfQtPaintingRgbaPixels)
+// R, G, B, A pixels are painted as B, G, R, A words with red and blue exchanged, and many
+// shapes in bands of rows on several threads; the bytes must be those of one Qt painter
+// painting the R, G, B, A image itself.
+TEST_F(Drawing2DTest, ManyShapesGetTheBytesOfOneQtPainterOnRgbaPixels)
 {
     MakeSurfaceTarget();
     QImage reference(static_cast<int>(Size), static_cast<int>(Size), QImage::Format_RGBA8888_Premultiplied);
@@ -145,18 +146,36 @@ TEST_F(Drawing2DTest, RgbaTargetGetsTheBytesOfQtPaintingRgbaPixels)
     std::mt19937 random(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     target->BeginDraw();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
         const D2D1_COLOR_F colour = D2D1::ColorF(unit(random), unit(random), unit(random), unit(random));
+        const QColor qtColour = QColor::fromRgbF(colour.r, colour.g, colour.b, colour.a);
         const D2D1_POINT_2F from = D2D1::Point2F(unit(random) * Size, unit(random) * Size);
         const D2D1_POINT_2F to = D2D1::Point2F(unit(random) * Size, unit(random) * Size);
         const float width = 1.0f + unit(random) * 12.0f;
-        brush->SetColor(colour);
-        target->DrawLine(from, to, brush.Get(), width, roundStyle.Get());
-        QPen pen(QColor::fromRgbF(colour.r, colour.g, colour.b, colour.a), width, Qt::SolidLine, Qt::RoundCap,
-                 Qt::RoundJoin);
+        QPen pen(qtColour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10.0);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+        brush->SetColor(colour);
+        switch (i % 4) {
+        case 0:
+        case 1:
+            target->DrawLine(from, to, brush.Get(), width, roundStyle.Get());
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
+            break;
+        case 2:
+            target->DrawEllipse(D2D1::Ellipse(from, to.x / 3, to.y / 3), brush.Get(), width, roundStyle.Get());
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(from.x, from.y), to.x / 3, to.y / 3);
+            break;
+        default:
+            target->DrawLine(from, from, brush.Get(), width, roundStyle.Get());  // a round dot
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qtColour);
+            painter.drawEllipse(QPointF(from.x, from.y), width / 2, width / 2);
+            break;
+        }
     }
     ASSERT_EQ(target->EndDraw(), S_OK);
     painter.end();
