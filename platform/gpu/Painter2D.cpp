@@ -159,7 +159,7 @@ void Painter2D::AddShape(const Shape& shape, const QRectF& bounds)
     if (reach.isEmpty())
         return;
     pendingShapes.push_back(shape);
-    pendingRows = pendingRows.isEmpty() ? reach : pendingRows.united(reach);
+    pendingPixels = pendingPixels.isEmpty() ? reach : pendingPixels.united(reach);
 }
 
 void Painter2D::PaintShape(QPainter& painter, const Shape& shape)
@@ -183,13 +183,13 @@ void Painter2D::PaintShape(QPainter& painter, const Shape& shape)
 void Painter2D::PaintPendingShapes()
 {
     const int parts = WorkerPool::Shared().Concurrency();
-    if (pendingShapes.size() >= BandedFromShapes && pendingRows.height() >= parts)
+    if (pendingShapes.size() >= BandedFromShapes && pendingPixels.height() >= parts)
         PaintPendingShapesInBands(parts);
     else
         for (const Shape& shape : pendingShapes)
             PaintShape(painter, shape);
     pendingShapes.clear();
-    pendingRows = QRect();
+    pendingPixels = QRect();
 }
 
 void Painter2D::PaintPendingShapesInBands(int parts)
@@ -199,8 +199,8 @@ void Painter2D::PaintPendingShapesInBands(int parts)
     QImage& device = swapRedBlue ? deviceImage : *targetImage;
     uchar* const bits = device.bits();
     const QTransform transform = painter.worldTransform();
-    const int top = pendingRows.top();
-    const int rows = pendingRows.height();
+    const int top = pendingPixels.top();
+    const int rows = pendingPixels.height();
     WorkerPool::Shared().Run(parts, [&](int part) {
         const int first = top + rows * part / parts;
         const int end = top + rows * (part + 1) / parts;
@@ -220,7 +220,7 @@ void Painter2D::Clear(const D2D1_COLOR_F& colour)
         return;
     // The clear covers whatever the shapes would have painted.
     pendingShapes.clear();
-    pendingRows = QRect();
+    pendingPixels = QRect();
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -59,7 +59,7 @@ private:
     QImage deviceImage;  // the target's pixels as QPainter paints them, when swapped
     QImage* targetImage = nullptr;
     std::vector<Shape> pendingShapes;
-    QRect pendingRows;  // the pixels the pending shapes may change
+    QRect pendingPixels;  // the pixels the pending shapes may change
     UniformTiles* targetTiles = nullptr;
 };
 

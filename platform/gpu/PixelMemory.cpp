@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <vector>
 
 namespace gpu {
@@ -34,7 +33,7 @@ constexpr std::size_t RoundUp(std::size_t value, std::size_t unit)
 void* MapHugePageAligned(std::size_t bytes)
 {
     void* const mapped = mmap(nullptr, bytes + HugePageBytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
