@@ -18,7 +18,7 @@ cv::UMatData* CPixelMatAllocator::allocate(int dims, const int* sizes, int type,
     auto* pixels = static_cast<uchar*>(gpu::AllocatePixels(total));
     if (!pixels)
         CV_Error(cv::Error::StsNoMem, "out of memory for an image");
-    // Rows are packed: each step is the size of one element of the dimension before it.
+    // Packed: step[i] is the bytes of one index step along dimension i.
     if (step) {
         size_t stepBytes = CV_ELEM_SIZE(type);
         for (int i = dims - 1; i >= 0; --i) {
