@@ -1,8 +1,10 @@
 // Save result at 24 megapixels: the composite control's SaveImage (render at the image's
 // size, read back, encode) and the imaging layer's encoders alone, beside cv::imwrite of
-// the same blue-green-red pixels, the floor they are measured against.
+// the same blue-green-red pixels, the floor they are measured against. Save result is timed
+// after an untimed first save, as the other commands are.
 
 #include "bench/Session.h"
+#include "bench/WarmUp.h"
 #include "platform/gpu/WIC.h"
 
 #include <benchmark/benchmark.h>
@@ -47,8 +49,11 @@ void SaveResult(benchmark::State& state, const char* fileName)
     bench::Session session;
     session.RunToResult(1000);
     const std::string path = PathOf(fileName);
+    const auto save = [&] { return session.composite->compositeControl.SaveImage(path.c_str()); };
+    if (!bench::WarmUp(state, save))
+        return;
     for (auto _ : state) {
-        if (!session.composite->compositeControl.SaveImage(path.c_str())) {
+        if (!save()) {
             state.SkipWithError("save failed");
             break;
         }
