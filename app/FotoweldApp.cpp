@@ -1,6 +1,7 @@
 #include "app/FotoweldApp.h"
 
 #include "app/AboutDlg.h"
+#include "app/CommandLineOptions.h"
 #include "app/MainFrame.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/DocumentTemplate.h"
@@ -13,8 +14,6 @@
 #include "views/ViewDualMarker.h"
 
 #include <QScreen>
-
-#include <cstdio>
 
 namespace {
 
@@ -49,14 +48,8 @@ bool CFotoweldApp::InitInstance()
 {
     fw::CommandLineInfo commandLine;
     ParseCommandLine(commandLine);
-    if (commandLine.shellCommand == fw::CommandLineInfo::AppHelp) {
-        ProcessShellCommand(commandLine);
-        std::fputs("  --export PROJECT OUTPUT [--blur PERCENT]\n"
-                   "                 write the result of PROJECT to OUTPUT without a window\n",
-            stdout);
-        return false;
-    }
-    if (commandLine.shellCommand == fw::CommandLineInfo::AppVersion)
+    if (commandLine.shellCommand == fw::CommandLineInfo::AppHelp
+        || commandLine.shellCommand == fw::CommandLineInfo::AppVersion)
         return ProcessShellCommand(commandLine);
     if (!StartWorkspaces())
         return false;
@@ -121,6 +114,11 @@ CMainFrame* CFotoweldApp::GetMainFrame() const
 CFotoweldDoc* CFotoweldApp::GetDocument() const
 {
     return GetDocTemplate() ? dynamic_cast<CFotoweldDoc*>(GetDocTemplate()->GetDocument()) : nullptr;
+}
+
+QString CFotoweldApp::GetUsage() const
+{
+    return CCommandLineOptions::Usage(QStringLiteral("fotoweld"));
 }
 
 void CFotoweldApp::OnAppAbout()

@@ -34,6 +34,9 @@ public:
     // an empty project, without the command line. False when the frame could not be made.
     bool StartWorkspaces();
 
+    // Every option of the command line (CCommandLineOptions).
+    QString GetUsage() const override;
+
     CMainFrame* GetMainFrame() const;
     CFotoweldDoc* GetDocument() const;
 

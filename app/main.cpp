@@ -19,7 +19,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const int outcomeStream = exporting ? CBatchExport::DivertDiagnostics() : -1;
     QApplication qtApplication(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // The version is set once, in the build; --version prints "fotoweld VERSION".
+    QApplication::setApplicationName(QStringLiteral("fotoweld"));
+    QApplication::setApplicationVersion(QStringLiteral(FOTOWELD_VERSION));
     CFotoweldApp application;
     if (exporting)
         return CBatchExport::Run(application, QApplication::arguments().mid(1), outcomeStream);

@@ -28,7 +28,7 @@ fw::DialogDescription AboutDialog()
     dialog.height = client.height();
     dialog.items = {
         {Kind::Icon, 0, {}, IDR_MAINFRAME, DialogUnitsToPixels(14, 14, 20, 20)},
-        {Kind::Text, 0, "Fotoweld, Version 1.0", 0, DialogUnitsToPixels(42, 14, 114, 8)},
+        {Kind::Text, 0, "Fotoweld, Version " FOTOWELD_VERSION, 0, DialogUnitsToPixels(42, 14, 114, 8)},
         {Kind::DefaultButton, IDOK, "OK", 0, DialogUnitsToPixels(113, 41, 50, 14)},
     };
     return dialog;

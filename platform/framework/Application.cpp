@@ -7,7 +7,6 @@
 #include "platform/framework/Resources.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,9 +25,10 @@ void Print(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
+// The application's name (by default the executable's file name) in the usage and version.
 QString ProgramName()
 {
-    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("fotoweld") : name;
 }
 
@@ -81,7 +81,7 @@ int Application::ExitInstance()
         recentFiles->WriteList(*settings);
     if (settings)
         settings->Flush();
-    return 0;
+    return exitCode;
 }
 
 void Application::ParseCommandLine(CommandLineInfo& info) const
@@ -93,16 +93,15 @@ bool Application::ProcessShellCommand(const CommandLineInfo& info)
 {
     switch (info.shellCommand) {
     case CommandLineInfo::AppHelp:
-        if (!info.unknownOption.isEmpty())
-            Print(stderr, QStringLiteral("%1: unknown option %2\n").arg(ProgramName(), info.unknownOption));
-        Print(stdout, QStringLiteral("Usage: %1 [project file]\n"
-                                     "Opens the project file, or starts with a new project.\n\n"
-                                     "  -h, --help     show this help and exit\n"
-                                     "  -v, --version  show the version and exit\n")
-                          .arg(ProgramName()));
+        if (info.unknownOption.isEmpty()) {
+            Print(stdout, GetUsage());
+        } else {
+            Print(stderr, QStringLiteral("%1: unknown option %2\n%3").arg(ProgramName(), info.unknownOption, GetUsage()));
+            exitCode = exitUsage;
+        }
         return false;
     case CommandLineInfo::AppVersion:
-        Print(stdout, QStringLiteral("%1 %2\n").arg(GetAppName(), QCoreApplication::applicationVersion()));
+        Print(stdout, QStringLiteral("%1 %2\n").arg(ProgramName(), QCoreApplication::applicationVersion()));
         return false;
     case CommandLineInfo::FileOpen:
         OpenDocumentFile(info.fileName);
@@ -113,6 +112,15 @@ bool Application::ProcessShellCommand(const CommandLineInfo& info)
     }
     // A project that cannot be opened leaves the application running with a new one.
     return GetMainWnd() != nullptr;
+}
+
+QString Application::GetUsage() const
+{
+    return QStringLiteral("Usage: %1 [project file]\n"
+                          "Opens the project file, or starts with a new project.\n\n"
+                          "  -h, --help     show this help and exit\n"
+                          "  -v, --version  show the version and exit\n")
+        .arg(ProgramName());
 }
 
 QString Application::GetAppName() const

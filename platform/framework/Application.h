@@ -29,6 +29,9 @@ class FrameWindow;
 
 class Application : public CommandTarget {
 public:
+    // The exit code of a command line that was not understood.
+    static constexpr int exitUsage = 2;
+
     // `appName` names the settings and the dialogs; empty takes the title string
     // (AFX_IDS_APP_TITLE) when the application starts.
     explicit Application(const QString& appName = {});
@@ -41,14 +44,18 @@ public:
     int Run();
     // Start hook: false ends the application at once.
     virtual bool InitInstance();
-    // End hook: saves the settings; returns the exit code.
+    // End hook: saves the settings; returns the exit code (0, or exitUsage after an
+    // unknown option).
     virtual int ExitInstance();
 
     // The arguments Run passes to ParseCommandLine; QCoreApplication's by default.
     void SetCommandLine(const QStringList& arguments) { commandLine = arguments; }
     void ParseCommandLine(CommandLineInfo& info) const;
-    // New, Open, or print help/version (then false: the application ends).
+    // New, Open, or print help/version (then false: the application ends). An unknown
+    // option prints the usage to standard error and makes the exit code exitUsage.
     bool ProcessShellCommand(const CommandLineInfo& info);
+    // The text --help prints: how to start the program and its options.
+    virtual QString GetUsage() const;
 
     QString GetAppName() const;
     void SetRegistryKey(const QString& company);
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<DocumentTemplate> docTemplate;
     QPointer<FrameWindow> mainWnd;
     bool loopRunning = false;
+    int exitCode = 0;
 };
 
 } // namespace fw

@@ -146,6 +146,21 @@ TEST(ApplicationTest, HelpAndVersionEndTheApplicationWithoutAFrame)
     }
 }
 
+TEST(ApplicationTest, UnknownOptionPrintsTheUsageToStandardErrorAndEndsWithTheUsageExitCode)
+{
+    InstallTestResources();
+    TestApp app({"--frobnicate"});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("unknown option --frobnicate"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(app.GetUsage().toStdString()), std::string::npos) << errors;
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+    EXPECT_EQ(app.ExitInstance(), fw::Application::exitUsage);
+}
+
 TEST(ApplicationTest, IdentifiersAndNamedIntegersAreKept)
 {
     TestApp app;

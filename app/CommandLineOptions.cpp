@@ -1,0 +1,112 @@
+#include "app/CommandLineOptions.h"
+
+#include <QStringList>
+
+namespace {
+
+const CommandLineOption options[] = {
+    {"-h, --help", "print this help and exit"},
+    {"-v, --version", "print the version and exit"},
+    {"--export PROJECT OUTPUT",
+        "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF or JPEG by the extension of OUTPUT"},
+    {"--blur PERCENT", "with --export: how much the edge of the peephole is softened, from 0 to 100 (50 when not given)"},
+};
+
+// The description starts in this column (a longer synopsis has it on the next line) and is
+// wrapped before the line width.
+constexpr int descriptionColumn = 28;
+constexpr int lineWidth = 79;
+
+// Dashes are escaped so that they stay ASCII hyphen-minus (options can be copied), and a
+// leading dot or quote would start a roff request.
+QString RoffText(QString text)
+{
+    text.replace('\\', QStringLiteral("\\e")).replace('-', QStringLiteral("\\-"));
+    if (text.startsWith('.') || text.startsWith('\''))
+        text.prepend(QStringLiteral("\\&"));
+    return text;
+}
+
+// An option word in bold, anything else (an argument name) in italics; brackets and a
+// separating comma stay in the regular font.
+QString RoffSynopsisWord(QString word)
+{
+    QString before;
+    QString after;
+    while (word.startsWith('[')) {
+        before += '[';
+        word.remove(0, 1);
+    }
+    while (word.endsWith(']') || word.endsWith(',')) {
+        after.prepend(word.back());
+        word.chop(1);
+    }
+    const QString font = word.startsWith('-') ? QStringLiteral("\\fB") : QStringLiteral("\\fI");
+    return before + font + RoffText(word) + QStringLiteral("\\fR") + after;
+}
+
+// `text` in lines of at most `width` characters (a longer word has a line of its own), every
+// line but the first indented by `indent` spaces.
+QString Wrapped(const QString& text, int width, int indent)
+{
+    QString wrapped;
+    int lineLength = 0;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            wrapped += '\n' + QString(indent, ' ');
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped += word;
+        lineLength += int(word.size());
+    }
+    return wrapped;
+}
+
+} // namespace
+
+std::span<const CommandLineOption> CCommandLineOptions::All()
+{
+    return options;
+}
+
+QString CCommandLineOptions::Usage(const QString& programName)
+{
+    QString usage = QStringLiteral("Usage: %1 [PROJECT]\n"
+                                   "       %1 OPTION...\n"
+                                   "Opens PROJECT (a .fotoweld file) in the window, or starts with a new project.\n\n"
+                                   "Options:\n")
+                        .arg(programName);
+    for (const CommandLineOption& option : All()) {
+        QString line = QStringLiteral("  ") + QString::fromUtf8(option.synopsis);
+        line = line.size() + 2 > descriptionColumn ? line + '\n' + QString(descriptionColumn, ' ')
+                                                   : line.leftJustified(descriptionColumn);
+        usage += line + Wrapped(QString::fromUtf8(option.description), lineWidth - descriptionColumn, descriptionColumn)
+            + '\n';
+    }
+    usage += '\n'
+        + Wrapped(QStringLiteral("Exit status: 0 on success, 1 when an export fails, 2 when the command line is wrong."),
+            lineWidth, 0)
+        + '\n';
+    return usage;
+}
+
+QString CCommandLineOptions::ManualPageOptions()
+{
+    QString roff;
+    for (const CommandLineOption& option : All())
+        roff += QStringLiteral(".TP\n%1\n%2.\n")
+                    .arg(ManualPageSynopsis(QString::fromUtf8(option.synopsis)),
+                        RoffText(QString::fromUtf8(option.description)));
+    return roff;
+}
+
+QString CCommandLineOptions::ManualPageSynopsis(const QString& synopsis)
+{
+    QStringList words = synopsis.split(' ', Qt::SkipEmptyParts);
+    for (QString& word : words)
+        word = RoffSynopsisWord(word);
+    return words.join(' ');
+}
