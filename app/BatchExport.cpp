@@ -6,6 +6,7 @@
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,8 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     CImageViewComposite& composite = application.pViewComposite->compositeControl;
     composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.alignedSecondary,
         crossfade.crossfadeControl.GetPeephole(), request.blurPercent);
-    if (!composite.SaveImage(QFile::encodeName(request.output).constData()))
+    const gpu::PhotoMetadata& metadata = application.pViewDualMarker->leftPane->metadata;
+    if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata))
         return QStringLiteral("cannot write %1").arg(Quoted(request.output));
     return std::nullopt;
 }

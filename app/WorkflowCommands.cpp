@@ -153,7 +153,9 @@ void SaveResult(CMainFrame& frame)
         bool saved = false;
         {
             fw::WaitCursor wait;
-            saved = FindWorkspaces()->CompositeControl().SaveImage(QFile::encodeName(path).constData());
+            const Workspaces spaces = *FindWorkspaces();
+            saved = spaces.CompositeControl().SaveImage(
+                QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata);
         }
         if (!saved)
             TellSaveFailed(path);

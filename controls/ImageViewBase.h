@@ -82,8 +82,9 @@ public:
     static bool LoadImageData(const cv::Mat& image, ImageResources& target);
     // Renders what the control shows at the image's own size, independent of zoom, pan and
     // window size, and writes it to `path` as PNG, BMP, TIFF or JPEG by the file name's
-    // extension. True when the file was written.
-    bool SaveImage(const char* path);
+    // extension, carrying `metadata` (the primary photo's profile, Exif and XMP) when given;
+    // BMP carries none. True when the file was written, even when its metadata could not be.
+    bool SaveImage(const char* path, const gpu::PhotoMetadata* metadata = nullptr);
 
     // Reads or writes the control's part of a project; the base has none.
     virtual void Serialize(fw::Archive& archive);

@@ -5,6 +5,7 @@
 #include "controls/ImageViewBase.h"
 #include "graphics/Global.h"
 #include "graphics/OffscreenRenderer.h"
+#include "platform/gpu/PhotoMetadata.h"
 
 #include <QString>
 
@@ -49,7 +50,7 @@ bool Succeeded(HRESULT hr, const char* failure)
 // replaces the file at `path` only when the encoder commits, so a failed save leaves an
 // existing file as it was.
 bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width,
-                     UINT height, BYTE* pixels, UINT size)
+                     UINT height, BYTE* pixels, UINT size, const gpu::PhotoMetadata* metadata)
 {
     ComPtr<IWICBitmapEncoder> encoder;
     HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
@@ -87,13 +88,19 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = frame->Commit();
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed"))
         return false;
+    // Pixels without the photo's metadata are still worth keeping.
+    if (metadata && !metadata->IsEmpty()) {
+        hr = encoder->WriteMetadata(*metadata);
+        if (FAILED(hr))
+            LogFailure("CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed", hr);
+    }
     hr = encoder->Commit();
     return Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed");
 }
 
 } // namespace
 
-bool CImageViewBase::SaveImage(const char* path)
+bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metadata)
 {
     const GUID* container = ContainerFormat(imageview::ImageFileTypeFromName(path));
     if (!container) {
@@ -136,5 +143,6 @@ bool CImageViewBase::SaveImage(const char* path)
         LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
         return false;
     }
-    return EncodeImageFile(factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size));
+    return EncodeImageFile(
+        factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size), metadata);
 }

@@ -1,5 +1,6 @@
 #include "views/ViewMarker.h"
 
+#include "graphics/Global.h"
 #include "platform/framework/Archive.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -44,10 +45,23 @@ cv::Mat CViewMarker::TakeImageRead(const std::string& path)
     return std::exchange(imageReadAhead, std::future<cv::Mat>()).get();
 }
 
+// Metadata that cannot be read only costs the results their metadata.
+void CViewMarker::ReadMetadata()
+{
+    metadata = {};
+    if (image.empty())
+        return;
+    const HRESULT hr = gpu::PhotoMetadata::Read(imagePath, metadata);
+    if (FAILED(hr))
+        CGlobal::LogMessage(
+            "CViewMarker::ShowImage() - metadata of the image not read, results made from it carry none", LogError, hr);
+}
+
 void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)
 {
     imagePath = path;
     image = std::move(decoded);
+    ReadMetadata();
     markerControl.LoadImageMat(image);
     const imageview::WorldRect& extent = markerControl.GetImageRect();
     markerControl.SetZoom(markerControl.GetMinZoom(), false);

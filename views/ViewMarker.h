@@ -4,6 +4,7 @@
 // the right one).
 
 #include "controls/ImageViewMarker.h"
+#include "platform/gpu/PhotoMetadata.h"
 #include "views/SingleControlView.h"
 
 #include <opencv2/core/mat.hpp>
@@ -20,6 +21,7 @@ public:
     CImageViewMarker markerControl;
     std::string imagePath; // 8-bit path bytes, as stored in a project
     cv::Mat image;         // 8-bit, 3 channels, B, G, R; empty when the file could not be read
+    gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
 
     // Decodes an image file as 8-bit B, G, R; empty when it cannot be read.
     static cv::Mat ReadImageFile(const std::string& path);
@@ -42,6 +44,8 @@ protected:
     CImageViewBase& HostedControl() override { return markerControl; }
 
 private:
+    // The metadata of the shown image's file; none without an image.
+    void ReadMetadata();
     // The image decoded ahead from `path`, or else `path` decoded now.
     cv::Mat TakeImageRead(const std::string& path);
 

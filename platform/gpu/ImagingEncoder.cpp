@@ -2,6 +2,11 @@
 
 #include "platform/gpu/FaultInjection.h"
 #include "platform/gpu/ImagingFrameEncode.h"
+#include "platform/gpu/PhotoMetadata.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstring>
 
 namespace gpu {
 namespace {
@@ -66,12 +71,28 @@ HRESULT ImagingEncoder::CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyB
 
 HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image)
 {
+    frameWidth = image.cols;
+    frameHeight = image.rows;
     return stream->WriteImage(codecExtension, image);
 }
 
 void ImagingEncoder::FrameCommitted()
 {
     state = State::FrameCommitted;
+}
+
+HRESULT ImagingEncoder::WriteMetadata(const PhotoMetadata& metadata)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::WriteMetadata"); FAILED(fault))
+        return fault;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state != State::FrameCommitted)
+        return WINCODEC_ERR_WRONGSTATE;
+    // BMP has no place for a profile or camera data.
+    if (std::strcmp(codecExtension, ".bmp") == 0)
+        return S_OK;
+    return stream->WriteMetadata(metadata, frameWidth, frameHeight);
 }
 
 HRESULT ImagingEncoder::Commit()

@@ -19,6 +19,7 @@ public:
 
     HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) override;
     HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) override;
+    HRESULT WriteMetadata(const PhotoMetadata& metadata) override;
     HRESULT Commit() override;
 
     // Called by the frame with its complete image, then once more when it is committed.
@@ -31,6 +32,8 @@ private:
     const char* const codecExtension;
     State state = State::Fresh;
     ComPtr<ImagingFileStream> stream;
+    int frameWidth = 0;
+    int frameHeight = 0;
 };
 
 } // namespace gpu

@@ -3,6 +3,7 @@
 #include "platform/gpu/FaultInjection.h"
 #include "platform/gpu/ImagingJpegWriter.h"
 #include "platform/gpu/ImagingPngWriter.h"
+#include "platform/gpu/PhotoMetadata.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,13 @@ bool ImagingFileStream::WriteWithOpenCv(const char* codecExtension, const cv::Ma
         return false;
     temporaryPath = codecPath;
     return WriteThroughOpenCv(NativePath(temporaryPath), image);
+}
+
+HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int width, int height)
+{
+    if (state != State::Written)
+        return WINCODEC_ERR_WRONGSTATE;
+    return metadata.WriteInto(NativePath(temporaryPath), width, height);
 }
 
 HRESULT ImagingFileStream::Commit()

@@ -14,6 +14,8 @@ class Mat;
 
 namespace gpu {
 
+class PhotoMetadata;
+
 class ImagingFileStream final : public Object<IWICStream> {
 public:
     HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) override;
@@ -21,6 +23,8 @@ public:
     // Encodes image with the codec of codecExtension (".png", ...) into the temporary
     // file. Fault name "IWICStream::Write".
     HRESULT WriteImage(const char* codecExtension, const cv::Mat& image);
+    // Writes `metadata` into the written file (PhotoMetadata::WriteInto).
+    HRESULT WriteMetadata(const PhotoMetadata& metadata, int width, int height);
     // Renames the written file over the target. Fault name "IWICStream::Commit".
     HRESULT Commit();
 

@@ -29,6 +29,7 @@ std::string SystemErrorText(HRESULT result)
     case 0x88982F46: return "Too many scanlines were requested.\r\n";
     case 0x88982F50: return "The component cannot be found.\r\n";
     case 0x88982F62: return "The image frame is missing.\r\n";
+    case 0x88982F63: return "The metadata header is unrecognized.\r\n";
     case 0x88982F80: return "The bitmap pixel format is unsupported.\r\n";
     case 0x88982F8C: return "The buffer allocated is insufficient.\r\n";
     // Display infrastructure, the 3-D device and the 2-D layer

@@ -29,6 +29,10 @@
 
 #include "platform/gpu/Com.h"
 
+namespace gpu {
+class PhotoMetadata;
+}
+
 using DWORD = uint32_t;
 using LPCWSTR = const wchar_t*;
 using LPVOID = void*;
@@ -46,6 +50,7 @@ constexpr HRESULT WINCODEC_ERR_ALREADYLOCKED = MakeHResult(0x88982F0D);
 constexpr HRESULT WINCODEC_ERR_CODECTOOMANYSCANLINES = MakeHResult(0x88982F46);
 constexpr HRESULT WINCODEC_ERR_COMPONENTNOTFOUND = MakeHResult(0x88982F50);
 constexpr HRESULT WINCODEC_ERR_FRAMEMISSING = MakeHResult(0x88982F62);
+constexpr HRESULT WINCODEC_ERR_BADMETADATAHEADER = MakeHResult(0x88982F63);
 constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT = MakeHResult(0x88982F80);
 constexpr HRESULT WINCODEC_ERR_INSUFFICIENTBUFFER = MakeHResult(0x88982F8C);
 constexpr HRESULT WINCODEC_ERR_VALUEOVERFLOW = HRESULT_FROM_WIN32(ERROR_ARITHMETIC_OVERFLOW);
@@ -174,6 +179,11 @@ struct IWICBitmapEncoder : IUnknown {
     virtual HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) = 0;
     // One frame per encoder. options, when not null, receives null (no options).
     virtual HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) = 0;
+    // Our own addition: writes the colour profile, Exif and XMP of `metadata` into the
+    // committed frame's file before Commit puts it in place, fitted to the frame (see
+    // PhotoMetadata.h); BMP carries none. A failure leaves the written image as it was, and
+    // Commit still puts it in place.
+    virtual HRESULT WriteMetadata(const gpu::PhotoMetadata& metadata) = 0;
     // Needs the frame committed; commits the stream, which puts the file in place.
     virtual HRESULT Commit() = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/BatchExport.h"
 #include "platform/framework/RibbonSlider.h"
 #include "res/Resource.h"
+#include "tests/support/CameraMetadata.h"
 
 #include <QFile>
 #include <QProcess>
@@ -47,6 +48,27 @@ TEST_F(BatchExportTest, WritesThePixelsTheWindowSaves)
     // The peephole shows: the result is neither image alone.
     const cv::Mat primary = cv::imread(PrimaryImage(), cv::IMREAD_COLOR);
     EXPECT_GT(cv::norm(exported, primary, cv::NORM_INF), 0.0);
+}
+
+TEST_F(BatchExportTest, ResultsOfTheWindowAndTheExportCarryThePrimarysMetadata)
+{
+    const testsupport::CameraMetadata camera = testsupport::TestCameraMetadata(1);
+    testsupport::WriteCameraMetadata(PrimaryImage(), camera);
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    const QString windowOutput = folder.filePath("window.tif");
+    const QString exportOutput = folder.filePath("export.jpg");
+    Start();
+    SaveThroughTheWindow(*application, *dialogs, projectPath, 30, windowOutput);
+    application = std::make_unique<CFotoweldApp>();
+    ASSERT_EQ(CBatchExport::Export(*application, {projectPath, exportOutput, 30}), std::nullopt);
+
+    for (const QString& output : {windowOutput, exportOutput}) {
+        const testsupport::CameraMetadata written =
+            testsupport::ReadCameraMetadata(QFile::encodeName(output).toStdString());
+        EXPECT_EQ(written.iccProfile, camera.iccProfile) << output.toStdString();
+        EXPECT_EQ(written.model, camera.model) << output.toStdString();
+        EXPECT_EQ(written.pixelWidth, imageWidth) << output.toStdString();
+    }
 }
 
 struct FailureCase {

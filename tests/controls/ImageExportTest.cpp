@@ -4,6 +4,8 @@
 #include "controls/ImageViewMarker.h"
 #include "graphics/Global.h"
 #include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/PhotoMetadata.h"
+#include "tests/support/CameraMetadata.h"
 #include "tests/controls/HostedControl.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LogCapture.h"
@@ -22,6 +24,7 @@
 
 namespace {
 
+using testsupport::CameraMetadata;
 using testsupport::FramePixel;
 using testsupport::MakeImage;
 using Hosted = testsupport::HostedControl<CImageViewMarker>;
@@ -177,6 +180,93 @@ TEST_F(ImageExportTest, FailedRendererLogsAndWritesNothing)
     EXPECT_FALSE(QFile::exists(folder.filePath("result.png")));
     EXPECT_EQ(log.Lines().back(),
               "CImageViewBase::SaveImage() - image not saved, failed to create a valid COffscreenRenderer");
+}
+
+// A primary photo as a camera writes it: a JPEG turned on its side by its Orientation,
+// with a profile, camera tags, a thumbnail and XMP.
+class MetadataExportTest : public ImageExportTest {
+protected:
+    void SetUp() override
+    {
+        ImageExportTest::SetUp();
+        const std::string photo = PathOf("photo.jpg");
+        ASSERT_TRUE(cv::imwrite(photo, MakeImage(8, 12)));
+        testsupport::WriteCameraMetadata(photo, camera);
+        ASSERT_EQ(gpu::PhotoMetadata::Read(photo, metadata), S_OK);
+        ASSERT_FALSE(metadata.IsEmpty());
+    }
+
+    const CameraMetadata camera = testsupport::TestCameraMetadata(6);
+    gpu::PhotoMetadata metadata;
+};
+
+class MetadataFormatTest : public MetadataExportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MetadataFormatTest, ResultCarriesTheProfileAndCameraDataOfTheUprightResult)
+{
+    const std::string path = PathOf(QString("result.") + GetParam());
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+
+    const CameraMetadata written = testsupport::ReadCameraMetadata(path);
+    EXPECT_EQ(written.iccProfile, camera.iccProfile);
+    EXPECT_EQ(written.make, camera.make);
+    EXPECT_EQ(written.model, camera.model);
+    EXPECT_EQ(written.dateTimeOriginal, camera.dateTimeOriginal);
+    EXPECT_EQ(written.xmpCreator, camera.xmpCreator);
+    // The pixels are written upright at the result's size; the old thumbnail is gone.
+    EXPECT_EQ(written.orientation, 1);
+    EXPECT_EQ(written.xmpOrientation, "1");
+    EXPECT_EQ(written.pixelWidth, image.cols);
+    EXPECT_EQ(written.pixelHeight, image.rows);
+    EXPECT_FALSE(written.hasThumbnail);
+    const cv::Mat decoded = cv::imread(path, cv::IMREAD_COLOR);
+    ASSERT_EQ(decoded.size(), image.size());
+    if (std::string(GetParam()) != "jpg") {
+        EXPECT_EQ(cv::norm(decoded, image, cv::NORM_INF), 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MetadataFormatTest, testing::Values("jpg", "png", "tif"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(MetadataExportTest, BmpCarriesNone)
+{
+    LogCapture log;
+    const std::string path = PathOf("result.bmp");
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
+}
+
+TEST_F(MetadataExportTest, PhotoWithoutMetadataGivesAFileWithout)
+{
+    const std::string photo = PathOf("plain.png");
+    ASSERT_TRUE(cv::imwrite(photo, MakeImage(8, 12)));
+    gpu::PhotoMetadata plain;
+    ASSERT_EQ(gpu::PhotoMetadata::Read(photo, plain), S_OK);
+    EXPECT_TRUE(plain.IsEmpty());
+    const std::string path = PathOf("result.jpg");
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &plain));
+    EXPECT_TRUE(testsupport::ReadCameraMetadata(path).IsEmpty());
+}
+
+TEST_F(MetadataExportTest, FailedMetadataWriteKeepsTheImageAndLogsIt)
+{
+    ASSERT_TRUE(WriteFileBytes(folder.filePath("result.png"), "old result"));
+    LogCapture log;
+    gpu::InjectFault("IWICBitmapEncoder::WriteMetadata", E_FAIL);
+    const std::string path = PathOf("result.png");
+    EXPECT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+
+    EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
+    EXPECT_TRUE(testsupport::ReadCameraMetadata(path).IsEmpty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"photo.jpg", "result.png"}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].level, LogError);
+    EXPECT_EQ(log.Entries()[0].line.rfind(
+                  "CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed - (0x80004005)", 0),
+              0u)
+        << log.Entries()[0].line;
 }
 
 } // namespace

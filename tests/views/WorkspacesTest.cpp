@@ -1,4 +1,7 @@
 #include "platform/framework/Archive.h"
+#include "tests/support/CameraMetadata.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LogCapture.h"
 #include "views/ViewComposite.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
@@ -13,6 +16,8 @@
 #include <QWheelEvent>
 
 #include <opencv2/imgcodecs.hpp>
+
+#include <zlib.h>
 
 #include <cmath>
 #include <memory>
@@ -260,6 +265,48 @@ TEST_F(ImageReadAheadTest, ForgottenReadAheadIsNeverShown)
     WriteImage("photo.png", 13); // the file changed after the decoding ahead
     Right().LoadImageFile(path.c_str());
     EXPECT_EQ(Right().image.cols, 13);
+}
+
+// A PNG chunk: length, type, data, CRC.
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray chunk;
+    const auto appendUint32 = [&chunk](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char(value >> shift));
+    };
+    appendUint32(uint32_t(data.size()));
+    const QByteArray typed = type + data;
+    chunk.append(typed);
+    appendUint32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+    return chunk;
+}
+
+TEST_F(ImageReadAheadTest, PaneKeepsTheMetadataOfTheImageItShowsAndDamagedMetadataStillLoads)
+{
+    const std::string camera = WriteImage("camera.png", 9);
+    testsupport::WriteCameraMetadata(camera, testsupport::TestCameraMetadata());
+    Left().LoadImageFile(camera.c_str());
+    EXPECT_FALSE(Left().metadata.IsEmpty());
+
+    // Exif whose compressed text is not compressed at all: exiv2 gives up on the file's
+    // metadata, the image decoder only warns.
+    const std::string damaged = WriteImage("damaged.png", 11);
+    const QString damagedPath = QFile::decodeName(damaged.c_str());
+    QByteArray bytes = ReadFileBytes(damagedPath);
+    const int afterHeader = 8 + 25; // signature, IHDR
+    bytes.insert(afterHeader, PngChunk("zTXt", "Raw profile type exif" + QByteArray(2, '\0') + "not deflated"));
+    ASSERT_TRUE(WriteFileBytes(damagedPath, bytes));
+    LogCapture log;
+    Left().LoadImageFile(damaged.c_str());
+    EXPECT_EQ(Left().image.cols, 11);
+    EXPECT_TRUE(Left().markerControl.HasImage());
+    EXPECT_TRUE(Left().metadata.IsEmpty()) << "nothing of the previous photo is kept";
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].line.rfind(
+                  "CViewMarker::ShowImage() - metadata of the image not read, results made from it carry none", 0),
+              0u)
+        << log.Entries()[0].line;
 }
 
 TEST(SingleControlWorkspaceTest, CompositeControlFillsItsViewAndTheWorkflowForgetsAClosedView)

@@ -1,0 +1,78 @@
+// Reading a photo's metadata: what is there is kept, a photo without any gives nothing, and
+// no file, however damaged, makes the read throw.
+
+#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/PhotoMetadata.h"
+#include "platform/gpu/WIC.h"
+#include "tests/support/CameraMetadata.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+class PhotoMetadataTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    void TearDown() override { gpu::ClearFaults(); }
+
+    std::string PathOf(const char* name) const { return QFile::encodeName(folder.filePath(name)).toStdString(); }
+    std::string WritePhoto(const char* name) const
+    {
+        const std::string path = PathOf(name);
+        EXPECT_TRUE(cv::imwrite(path, cv::Mat(6, 9, CV_8UC3, cv::Scalar(10, 20, 30))));
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+struct ReadCase {
+    const char* name;
+    const char* file;
+    QByteArray bytes; // written over the photo when not empty
+    HRESULT result;
+};
+
+class PhotoMetadataReadTest : public PhotoMetadataTest, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(PhotoMetadataReadTest, GivesNothingWithoutThrowing)
+{
+    const std::string path = GetParam().bytes.isEmpty() ? WritePhoto(GetParam().file) : PathOf(GetParam().file);
+    if (!GetParam().bytes.isEmpty()) {
+        ASSERT_TRUE(WriteFileBytes(QFile::decodeName(path.c_str()), GetParam().bytes));
+    }
+    gpu::PhotoMetadata metadata;
+    EXPECT_EQ(gpu::PhotoMetadata::Read(path, metadata), GetParam().result);
+    EXPECT_TRUE(metadata.IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PhotoMetadataReadTest,
+    testing::Values(ReadCase{"PlainJpeg", "plain.jpg", {}, S_OK},
+                    ReadCase{"PlainPng", "plain.png", {}, S_OK},
+                    ReadCase{"FormatWithoutMetadata", "plain.ppm", {}, S_OK},
+                    ReadCase{"CutJpeg", "cut.jpg", QByteArray("\xFF\xD8\xFF\xE1\x40\x00Exif", 10),
+                             WINCODEC_ERR_BADMETADATAHEADER}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhotoMetadataTest, FailedReadLeavesNothingOfAnEarlierPhoto)
+{
+    const std::string camera = WritePhoto("camera.jpg");
+    testsupport::WriteCameraMetadata(camera, testsupport::TestCameraMetadata());
+    gpu::PhotoMetadata metadata;
+    ASSERT_EQ(gpu::PhotoMetadata::Read(camera, metadata), S_OK);
+    ASSERT_FALSE(metadata.IsEmpty());
+
+    gpu::InjectFault("PhotoMetadata::Read", E_FAIL);
+    EXPECT_EQ(gpu::PhotoMetadata::Read(camera, metadata), E_FAIL);
+    EXPECT_TRUE(metadata.IsEmpty());
+}
+
+} // namespace
