@@ -87,7 +87,8 @@ QString CCommandLineOptions::Usage(const QString& programName)
             + '\n';
     }
     usage += '\n'
-        + Wrapped(QStringLiteral("Exit status: 0 on success, 1 when an export fails, 2 when the command line is wrong."),
+        + Wrapped(QStringLiteral("Exit status: 0 on success, 1 when the work asked for fails (an export, for example), "
+                           "2 when the command line is wrong."),
             lineWidth, 0)
         + '\n';
     return usage;
