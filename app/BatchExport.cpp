@@ -21,6 +21,7 @@ namespace {
 
 const QString exportOption = QStringLiteral("--export");
 const QString blurOption = QStringLiteral("--blur");
+const QString matchTonesOption = QStringLiteral("--match-tones");
 
 void PrintLine(int stream, const QString& line)
 {
@@ -61,14 +62,23 @@ bool CBatchExport::IsRequested(const QStringList& arguments)
 
 std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& arguments)
 {
-    if ((arguments.size() != 3 && arguments.size() != 5) || !IsRequested(arguments))
+    if (arguments.size() < 3 || !IsRequested(arguments))
         return std::nullopt;
     Request request{arguments[1], arguments[2]};
-    if (arguments.size() == 5) {
-        const std::optional<int> percent = arguments[3] == blurOption ? ParsePercent(arguments[4]) : std::nullopt;
-        if (!percent)
+    bool blurGiven = false;
+    // The options follow PROJECT and OUTPUT in any order, each at most once.
+    for (qsizetype i = 3; i < arguments.size(); ++i) {
+        if (arguments[i] == blurOption && !blurGiven && i + 1 < arguments.size()) {
+            const std::optional<int> percent = ParsePercent(arguments[++i]);
+            if (!percent)
+                return std::nullopt;
+            request.blurPercent = *percent;
+            blurGiven = true;
+        } else if (arguments[i] == matchTonesOption && !request.matchTones) {
+            request.matchTones = true;
+        } else {
             return std::nullopt;
-        request.blurPercent = *percent;
+        }
     }
     return request;
 }
@@ -78,7 +88,8 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
     const std::optional<Request> request = Parse(arguments);
     if (!request) {
         PrintLine(outcomeStream,
-            QStringLiteral("usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT], PERCENT from 0 to 100"));
+            QStringLiteral(
+                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones], PERCENT from 0 to 100"));
         return exitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
@@ -94,6 +105,9 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
     if (!application.StartWorkspaces())
         return QStringLiteral("cannot start the workspaces");
+    // Set before the project is read, so the merge is shown as the export asks, whatever the
+    // window's check box was left at.
+    application.pViewCrossfade->SetMatchTones(request.matchTones);
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
         return QStringLiteral("unreadable project %1: %2").arg(Quoted(request.project), *failure);
@@ -109,8 +123,9 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     if (!crossfade.crossfadeControl.HasStrokes())
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(Quoted(request.project));
     CImageViewComposite& composite = application.pViewComposite->compositeControl;
-    composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.alignedSecondary,
-        crossfade.crossfadeControl.GetPeephole(), request.blurPercent);
+    const cv::Mat peephole = crossfade.crossfadeControl.GetPeephole();
+    composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.SecondaryForResult(peephole),
+        peephole, request.blurPercent);
     const gpu::PhotoMetadata& metadata = application.pViewDualMarker->leftPane->metadata;
     if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata))
         return QStringLiteral("cannot write %1").arg(Quoted(request.output));

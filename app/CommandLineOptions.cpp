@@ -10,6 +10,9 @@ const CommandLineOption options[] = {
     {"--export PROJECT OUTPUT",
         "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF or JPEG by the extension of OUTPUT"},
     {"--blur PERCENT", "with --export: how much the edge of the peephole is softened, from 0 to 100 (50 when not given)"},
+    {"--match-tones",
+        "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "
+        "pixels outside the peephole), as the Match tones check box does"},
 };
 
 // The description starts in this column (a longer synopsis has it on the next line) and is

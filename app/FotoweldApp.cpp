@@ -54,6 +54,7 @@ bool CFotoweldApp::InitInstance()
     if (!StartWorkspaces())
         return false;
     CMainFrame* frame = GetMainFrame();
+    frame->RestoreMatchTones();
     ShowMaximised(*frame);
     frame->DragAcceptFiles(true);
     // Reading a project needs all three workspaces, so a project named on the command line

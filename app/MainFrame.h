@@ -42,6 +42,8 @@ public:
     void SwitchToStep(WorkflowStep step);
     // The help prompt for the current state of the workflow.
     void UpdateHelpPrompt();
+    // Match tones as the settings remember it; the crossfade workspace must exist.
+    void RestoreMatchTones();
 
     fw::RibbonBar& GetRibbonBar() { return ribbonBar; }
     fw::CaptionBar& GetHelpPromptBar() { return helpPromptBar; }
@@ -53,7 +55,7 @@ protected:
 private:
     bool CreateHelpPromptBar();
     void BindFrameCommands();
-    // The workflow commands 32771 to 32786 and their enabling handlers
+    // The workflow commands 32771 to 32786, Match tones (32791) and their enabling handlers
     // (WorkflowCommands.cpp).
     void BindWorkflowCommands();
     // The child that fills the client area: the workspace of the current step.

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "platform/framework/Application.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/RibbonColorButton.h"
@@ -19,6 +20,8 @@
 // workspace comes with the frame; the crossfade and composite workspaces are added after it,
 // and only the steps after marking (and Merge, which leads there) need them.
 namespace {
+
+const QString matchTonesEntry = QStringLiteral("MatchTones");
 
 const char* const resultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
@@ -120,9 +123,8 @@ void MergeImages(CMainFrame& frame)
         TellMergeFailed();
         return;
     }
+    spaces.crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
     CImageViewCrossfade& crossfade = spaces.CrossfadeControl();
-    crossfade.SetSourceImages(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
-    spaces.crossfade->alignedSecondary = dualMarker.alignedSecondary;
     crossfade.SetPaintMode(true);
     spaces.CompositeControl().ClearImage();
     if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
@@ -139,9 +141,22 @@ void ShowResult(CMainFrame& frame)
     if (slider)
         slider->SetPos(initialBlur, true);
     const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
-    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy, spaces.crossfade->alignedSecondary,
-        peephole, slider ? slider->GetPos() : initialBlur);
+    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy,
+        spaces.crossfade->SecondaryForResult(peephole), peephole, slider ? slider->GetPos() : initialBlur);
     frame.SwitchToStep(StepComposite);
+}
+
+// The preview fits the secondary again: a wait on large photos.
+void ToggleMatchTones(CMainFrame& frame)
+{
+    const Workspaces spaces = *FindWorkspaces();
+    const bool on = !spaces.crossfade->IsMatchingTones();
+    {
+        fw::WaitCursor wait;
+        spaces.crossfade->SetMatchTones(on);
+    }
+    fw::Application::Get()->WriteInt(matchTonesEntry, on ? 1 : 0);
+    frame.RefreshWorkspace();
 }
 
 void SaveResult(CMainFrame& frame)
@@ -224,6 +239,15 @@ void CMainFrame::BindWorkflowCommands()
     });
     OnCommand(ID_BTN_CLEAR_PEEPHOLE, [] { FindWorkspaces()->CrossfadeControl().ClearPeephole(); });
     OnUpdateCommand(ID_BTN_CLEAR_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
+    // A preference for the preview and the next Show result; the result shown was made
+    // with the box as it is.
+    OnCommand(ID_BTN_MATCH_TONES, [this] { ToggleMatchTones(*this); });
+    OnUpdateCommand(ID_BTN_MATCH_TONES, [](fw::CommandState* state) {
+        const std::optional<Workspaces> spaces = FindWorkspaces();
+        const bool ready = spaces && spaces->HasLaterSteps();
+        state->Enable(ready && spaces->Step() != StepComposite);
+        state->SetCheck(ready && spaces->crossfade->IsMatchingTones() ? 1 : 0);
+    });
     OnCommand(ID_BTN_COMPOSITE, [this] { ShowResult(*this); });
     OnUpdateCommand(ID_BTN_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
 
@@ -240,6 +264,12 @@ void CMainFrame::BindWorkflowCommands()
     OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     OnCommand(ID_BTN_SAVE_RESULT, [this] { SaveResult(*this); });
     OnUpdateCommand(ID_BTN_SAVE_RESULT, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+}
+
+void CMainFrame::RestoreMatchTones()
+{
+    if (const std::optional<Workspaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
+        spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(matchTonesEntry, 0) != 0);
 }
 
 void CMainFrame::SwitchToStep(WorkflowStep step)

@@ -88,6 +88,17 @@ void CImageViewComposite::SetBlurSize(int percent)
     DrawScene();
 }
 
+void CImageViewComposite::ReplaceSecondaryImage(const cv::Mat& secondary)
+{
+    if (!HasImage())
+        return;
+    if (!LoadImageData(secondary, secondaryImage)) {
+        ClearImage();
+        return;
+    }
+    DrawScene();
+}
+
 void CImageViewComposite::BlurSourceMask(int percent)
 {
     // Always from the unblurred mask; blurredMask keeps its pixels when the size is unchanged,

@@ -29,6 +29,10 @@ public:
     // Blurs the last peephole mask again with the box for `percent` and replaces only the mask
     // texture. Nothing without a shown result; a failed load leaves the control empty.
     void SetBlurSize(int percent);
+    // Shows `secondary` (of the primary's size) in place of the secondary image; primary,
+    // mask, placement and the crossfade control's peephole stay. Nothing without a shown
+    // blend; a failed load leaves the control empty.
+    void ReplaceSecondaryImage(const cv::Mat& secondary);
     // Weight of the secondary image where the mask is white (0 to 1); redraws.
     void SetFade(float value);
     float GetFade() const { return fade; }

@@ -252,9 +252,8 @@ void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
         SwitchToStep(StepMarking);
         return;
     }
+    spaces.crossfade.ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
     CImageViewCrossfade& crossfadeControl = spaces.crossfade.crossfadeControl;
-    crossfadeControl.SetSourceImages(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
-    spaces.crossfade.alignedSecondary = dualMarker.alignedSecondary;
     spaces.crossfade.Serialize(archive);
     if (CWorkflowHost* host = Host())
         host->ShowCrossfadePosition(int(crossfadeControl.GetFade() * 100.0f));

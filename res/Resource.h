@@ -71,6 +71,7 @@ constexpr UINT ID_BTN_CLEAR_PEEPHOLE = 32783;
 constexpr UINT ID_BTN_SAVE_RESULT = 32784;
 constexpr UINT ID_SLD_BLUR = 32785;
 constexpr UINT ID_SLD_CROSSFADE = 32786;
+constexpr UINT ID_BTN_MATCH_TONES = 32791; // check box
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

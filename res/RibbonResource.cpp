@@ -45,6 +45,7 @@ QString RibbonXml()
       <button id="32781" text="Paint" small="3"/>
       <button id="32782" text="Erase" small="4"/>
       <button id="32783" text="Clear" small="0"/>
+      <checkBox id="32791" text="Match tones"/>
       <separator/>
       <slider id="32786" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust crossfade"/>

@@ -45,6 +45,9 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
     table.Add(ID_BTN_PAINT, "Paint peephole to reveal secondary image\nPaint peephole");
     table.Add(ID_BTN_ERASE, "Erase peephole to restore primary image\nErase peephole");
     table.Add(ID_BTN_CLEAR_PEEPHOLE, "Clear the peephole\nClear");
+    table.Add(ID_BTN_MATCH_TONES,
+        "Fit the colours of the secondary image to the primary's, for photos taken with another exposure or "
+        "white balance\nMatch tones");
     table.Add(ID_BTN_SAVE_RESULT, "Save the composite result image to disk\nSave result");
     table.Add(ID_SLD_BLUR, "Adjust the size of the blur\nBlur size");
 }

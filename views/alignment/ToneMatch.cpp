@@ -1,0 +1,234 @@
+#include "views/alignment/ToneMatch.h"
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int Levels = 256;
+constexpr int BinsPerChannel = Levels * Levels;
+constexpr int Channels = 3;
+// Fewer pixels than this leave a channel as it is.
+constexpr double MinimumPixels = 16.0;
+// Tukey's biweight with this many robust standard deviations keeps 95 % efficiency on
+// clean data and gives pixels beyond it no weight.
+constexpr double TukeyWidth = 4.685;
+// Median absolute deviation to standard deviation for normal residuals.
+constexpr double MadToSigma = 1.4826;
+// Residuals are whole levels: a smaller scale would weigh noise-free data by rounding.
+constexpr double SmallestSigma = 1.0;
+constexpr int Iterations = 12;
+// A gain beyond these is no exposure or white-balance difference.
+constexpr double SmallestGain = 0.25;
+constexpr double LargestGain = 4.0;
+
+// counts[channel][secondary value * 256 + primary value]: how often the pair occurs.
+using JointHistogram = std::vector<uint32_t>;
+
+// One pass over the pixels both images show outside the peephole, bands of rows on every
+// core, each band into a histogram of its own.
+JointHistogram CountValuePairs(
+    const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
+{
+    const int bands = std::max(1, std::min(primary.rows, 2 * cv::getNumThreads()));
+    std::vector<JointHistogram> bandCounts(size_t(bands), JointHistogram(size_t(Channels) * BinsPerChannel, 0));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
+        for (int band = range.start; band < range.end; ++band) {
+            uint32_t* const counts = bandCounts[size_t(band)].data();
+            const int firstRow = int(int64_t(primary.rows) * band / bands);
+            const int endRow = int(int64_t(primary.rows) * (band + 1) / bands);
+            for (int y = firstRow; y < endRow; ++y) {
+                const uchar* p = primary.ptr<uchar>(y);
+                const uchar* s = secondary.ptr<uchar>(y);
+                const uchar* valid = validity.ptr<uchar>(y);
+                const uchar* hole = peephole.empty() ? nullptr : peephole.ptr<uchar>(y);
+                for (int x = 0; x < primary.cols * Channels; x += Channels) {
+                    if (valid[x] == 0 || (hole && hole[x] != 0))
+                        continue;
+                    for (int c = 0; c < Channels; ++c)
+                        ++counts[c * BinsPerChannel + s[x + c] * Levels + p[x + c]];
+                }
+            }
+        }
+    });
+    JointHistogram total = std::move(bandCounts.front());
+    for (size_t band = 1; band < bandCounts.size(); ++band)
+        std::transform(total.begin(), total.end(), bandCounts[band].begin(), total.begin(), std::plus<>());
+    return total;
+}
+
+struct ValuePair {
+    double secondary;
+    double primary;
+    double count;
+};
+
+// The occurring pairs of one channel without clipped values, which lie off the line.
+std::vector<ValuePair> UnclippedPairs(const uint32_t* counts)
+{
+    std::vector<ValuePair> pairs;
+    for (int s = 1; s < Levels - 1; ++s) {
+        for (int p = 1; p < Levels - 1; ++p) {
+            if (const uint32_t count = counts[s * Levels + p])
+                pairs.push_back({double(s), double(p), double(count)});
+        }
+    }
+    return pairs;
+}
+
+// The value below which `fraction` of the weight lies; `values` is sorted in place.
+double WeightedQuantile(std::vector<std::pair<double, double>>& values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    double total = 0.0;
+    for (const auto& value : values)
+        total += value.second;
+    double below = 0.0;
+    for (const auto& value : values) {
+        below += value.second;
+        if (below >= fraction * total)
+            return value.first;
+    }
+    return values.empty() ? 0.0 : values.back().first;
+}
+
+struct Line {
+    double gain = 1.0;
+    double offset = 0.0;
+};
+
+// A start that moved objects barely pull: for each secondary level the median primary level
+// of its pixels (a moved object is outvoted at the levels it shares with the scene), then
+// the median of the slopes between those points (Theil and Sen) and the median offset.
+Line MedianLine(const uint32_t* counts)
+{
+    std::vector<std::pair<double, double>> medians; // secondary level, median primary level
+    std::vector<double> weights;
+    for (int s = 1; s < Levels - 1; ++s) {
+        const uint32_t* row = counts + s * Levels;
+        uint64_t total = 0;
+        for (int p = 1; p < Levels - 1; ++p)
+            total += row[p];
+        if (total == 0)
+            continue;
+        uint64_t below = 0;
+        int p = 1;
+        for (; p < Levels - 2 && 2 * (below + row[p]) < total; ++p)
+            below += row[p];
+        medians.emplace_back(double(s), double(p));
+        weights.push_back(double(total));
+    }
+    Line line;
+    std::vector<double> slopes;
+    for (size_t i = 0; i < medians.size(); ++i) {
+        for (size_t j = i + 1; j < medians.size(); ++j)
+            slopes.push_back((medians[j].second - medians[i].second) / (medians[j].first - medians[i].first));
+    }
+    if (!slopes.empty()) {
+        std::nth_element(slopes.begin(), slopes.begin() + std::ptrdiff_t(slopes.size() / 2), slopes.end());
+        line.gain = std::clamp(slopes[slopes.size() / 2], SmallestGain, LargestGain);
+    }
+    std::vector<std::pair<double, double>> offsets;
+    for (size_t i = 0; i < medians.size(); ++i)
+        offsets.emplace_back(medians[i].second - line.gain * medians[i].first, weights[i]);
+    line.offset = WeightedQuantile(offsets, 0.5);
+    return line;
+}
+
+double RobustSigma(const std::vector<ValuePair>& pairs, const Line& line)
+{
+    std::vector<std::pair<double, double>> deviations;
+    deviations.reserve(pairs.size());
+    for (const ValuePair& pair : pairs)
+        deviations.emplace_back(std::abs(pair.primary - line.gain * pair.secondary - line.offset), pair.count);
+    return std::max(SmallestSigma, MadToSigma * WeightedQuantile(deviations, 0.5));
+}
+
+// One weighted least-squares step with Tukey's weights around `line`.
+Line ReweightedLine(const std::vector<ValuePair>& pairs, const Line& line)
+{
+    const double width = TukeyWidth * RobustSigma(pairs, line);
+    double w = 0.0, ws = 0.0, wp = 0.0, wss = 0.0, wsp = 0.0;
+    for (const ValuePair& pair : pairs) {
+        const double u = (pair.primary - line.gain * pair.secondary - line.offset) / width;
+        if (std::abs(u) >= 1.0)
+            continue;
+        const double weight = pair.count * (1.0 - u * u) * (1.0 - u * u);
+        w += weight;
+        ws += weight * pair.secondary;
+        wp += weight * pair.primary;
+        wss += weight * pair.secondary * pair.secondary;
+        wsp += weight * pair.secondary * pair.primary;
+    }
+    if (w <= 0.0)
+        return line;
+    Line next;
+    const double spread = w * wss - ws * ws;
+    // A secondary of one level cannot tell a gain: only the offset is fitted.
+    next.gain = spread > w * w ? std::clamp((w * wsp - ws * wp) / spread, SmallestGain, LargestGain) : 1.0;
+    next.offset = (wp - next.gain * ws) / w;
+    return next;
+}
+
+Line FitChannel(const uint32_t* counts)
+{
+    const std::vector<ValuePair> pairs = UnclippedPairs(counts);
+    double total = 0.0;
+    for (const ValuePair& pair : pairs)
+        total += pair.count;
+    if (total < MinimumPixels)
+        return {};
+    Line line = MedianLine(counts);
+    for (int i = 0; i < Iterations; ++i)
+        line = ReweightedLine(pairs, line);
+    return line;
+}
+
+} // namespace
+
+ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
+{
+    ToneFit fit;
+    if (primary.empty())
+        return fit;
+    const JointHistogram counts = CountValuePairs(primary, secondary, validity, peephole);
+    for (int c = 0; c < Channels; ++c) {
+        const Line line = FitChannel(counts.data() + size_t(c) * BinsPerChannel);
+        fit.gain[size_t(c)] = float(line.gain);
+        fit.offset[size_t(c)] = float(line.offset);
+    }
+    return fit;
+}
+
+cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
+{
+    uchar table[Channels][Levels];
+    for (int c = 0; c < Channels; ++c) {
+        for (int v = 0; v < Levels; ++v)
+            table[c][v] = cv::saturate_cast<uchar>(fit.gain[size_t(c)] * float(v) + fit.offset[size_t(c)]);
+    }
+    cv::Mat matched(secondary.size(), CV_8UC3);
+    cv::parallel_for_(cv::Range(0, secondary.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const uchar* s = secondary.ptr<uchar>(y);
+            const uchar* valid = validity.ptr<uchar>(y);
+            uchar* out = matched.ptr<uchar>(y);
+            for (int x = 0; x < secondary.cols * Channels; x += Channels) {
+                const bool inside = valid[x] != 0;
+                for (int c = 0; c < Channels; ++c)
+                    out[x + c] = inside ? table[c][s[x + c]] : 0;
+            }
+        }
+    });
+    return matched;
+}
+
+cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
+{
+    return ApplyTones(secondary, validity, FitTones(primary, secondary, validity, peephole));
+}

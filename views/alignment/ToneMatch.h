@@ -1,0 +1,32 @@
+#pragma once
+// Tone matching of the aligned secondary image: when the two photos were taken with another
+// exposure or white balance, the secondary's colours are carried over to the primary's by
+// a gain and an offset per channel, so the peephole shows no step in brightness or colour.
+//
+// The fit reads the pixels that both images show outside the peephole, where they should
+// agree. It is robust: pixels that disagree strongly (a passer-by who moved, a blink) get no
+// weight, so they do not pull the line. Clipped values (0 and 255) say nothing about the
+// line and are left out.
+
+#include <opencv2/core/mat.hpp>
+
+#include <array>
+
+// primary ≈ gain × secondary + offset, per channel in blue, green, red order.
+struct ToneFit {
+    std::array<float, 3> gain{1.0f, 1.0f, 1.0f};
+    std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
+};
+
+// The fit from the pixels where `validity` (the merge's validity mask) is nonzero and
+// `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit 3-channel
+// of one size. With too few pixels to tell, a channel keeps gain 1 and offset 0.
+ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
+
+// A new image: `secondary` with `fit` applied where `validity` is nonzero, black elsewhere
+// (as the warp leaves it).
+cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit);
+
+// The secondary fitted to the primary: ApplyTones of FitTones.
+cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
+
