@@ -77,6 +77,8 @@ bool CFotoweldApp::StartWorkspaces()
     if (!ProcessShellCommand(fw::CommandLineInfo{}))
         return false;
     CreateHiddenWorkspaces();
+    if (CFotoweldDoc* document = GetDocument())
+        document->WatchWorkspaces();
     return true;
 }
 

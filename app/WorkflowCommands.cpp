@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "document/FotoweldDoc.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FileDialog.h"
@@ -80,6 +81,24 @@ bool HasStrokes(const Workspaces& spaces)
     return spaces.CrossfadeControl().HasStrokes();
 }
 
+// The project document, when the frame shows one (a frame may show another document).
+CFotoweldDoc* Project(CMainFrame& frame)
+{
+    return dynamic_cast<CFotoweldDoc*>(frame.GetActiveDocument());
+}
+
+void RecordEdit(CMainFrame& frame, const char* editName)
+{
+    if (CFotoweldDoc* project = Project(frame))
+        project->RecordEdit(editName);
+}
+
+void RecordChangeOutsideEdits(CMainFrame& frame)
+{
+    if (CFotoweldDoc* project = Project(frame))
+        project->RecordChangeOutsideEdits();
+}
+
 void TellMergeFailed()
 {
     fw::MessageBox(QStringLiteral("The markers do not define an alignment of the two images.\n\n"
@@ -97,7 +116,8 @@ void OpenImageInto(CMainFrame& frame, CViewMarker* CViewDualMarker::*pane)
 {
     CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
     // Markers go only once a readable image replaces one of the two (inside OpenImage).
-    dualMarker.OpenImage(dualMarker.*pane);
+    if (dualMarker.OpenImage(dualMarker.*pane))
+        RecordChangeOutsideEdits(frame);
     frame.RefreshWorkspace();
 }
 
@@ -113,6 +133,7 @@ void ApplyMarkerColour(CMainFrame& frame)
     const Workspaces spaces = *FindWorkspaces();
     spaces.PrimaryControl().SetMarkerColour(red, green, blue);
     spaces.SecondaryControl().SetMarkerColour(red, green, blue);
+    RecordEdit(frame, "Marker colour");
 }
 
 void MergeImages(CMainFrame& frame)
@@ -130,6 +151,8 @@ void MergeImages(CMainFrame& frame)
     if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
         slider->SetPos(int(crossfade.GetFade() * 100.0f), true);
     frame.SwitchToStep(StepCrossfade);
+    // The merge starts a new, empty peephole.
+    RecordChangeOutsideEdits(frame);
 }
 
 void ShowResult(CMainFrame& frame)
@@ -199,17 +222,20 @@ void CMainFrame::BindWorkflowCommands()
         EnableIn(state, StepMarking,
             [](const Workspaces& spaces) { return spaces.HasLaterSteps() && spaces.dualMarker.CanMerge(); });
     });
-    OnCommand(ID_BTN_CLEAR_MARKERS, [] {
+    OnCommand(ID_BTN_CLEAR_MARKERS, [this] {
         const std::optional<Workspaces> spaces = FindWorkspaces();
-        if (fw::MessageBox(QStringLiteral("Do you really want to remove all of the markers?"), MB_YESNO) == IDYES)
-            spaces->PrimaryControl().ClearAllMarkers();
+        if (fw::MessageBox(QStringLiteral("Do you really want to remove all of the markers?"), MB_YESNO) != IDYES)
+            return;
+        spaces->PrimaryControl().ClearAllMarkers();
+        RecordEdit(*this, "Clear markers");
     });
     OnUpdateCommand(ID_BTN_CLEAR_MARKERS, [](fw::CommandState* state) {
         EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.HasMarkers(); });
     });
-    OnCommand(ID_BTN_REMOVE, [] {
+    OnCommand(ID_BTN_REMOVE, [this] {
         CImageViewMarker& primary = FindWorkspaces()->PrimaryControl();
         primary.RemoveMarker(primary.GetSelectedMarker(), true);
+        RecordEdit(*this, "Remove marker");
     });
     OnUpdateCommand(ID_BTN_REMOVE, [](fw::CommandState* state) {
         EnableIn(state, StepMarking, [](const Workspaces& spaces) {
@@ -218,7 +244,12 @@ void CMainFrame::BindWorkflowCommands()
     });
 
     // ---- Crossfade ------------------------------------------------------------------
-    OnCommand(ID_BTN_BACK_MARKER, [this] { SwitchToStep(StepMarking); });
+    OnCommand(ID_BTN_BACK_MARKER, [this] {
+        SwitchToStep(StepMarking);
+        // The project's content stays; going back still counts as a change to it.
+        if (CFotoweldDoc* project = Project(*this))
+            project->SetModifiedFlag(true);
+    });
     OnUpdateCommand(ID_BTN_BACK_MARKER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_SLD_CROSSFADE, [this] {
         if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
@@ -237,7 +268,10 @@ void CMainFrame::BindWorkflowCommands()
         const std::optional<Workspaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->HasLaterSteps() && !spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
     });
-    OnCommand(ID_BTN_CLEAR_PEEPHOLE, [] { FindWorkspaces()->CrossfadeControl().ClearPeephole(); });
+    OnCommand(ID_BTN_CLEAR_PEEPHOLE, [this] {
+        FindWorkspaces()->CrossfadeControl().ClearPeephole();
+        RecordEdit(*this, "Clear peephole");
+    });
     OnUpdateCommand(ID_BTN_CLEAR_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
     // A preference for the preview and the next Show result; the result shown was made
     // with the box as it is.

@@ -319,6 +319,12 @@ imageview::ClientPoint CImageViewBase::ImageToClient(float ix, float iy) const
     return imageview::ImageToClient(ix, iy, unitsPerPixel, visibleRect, imageRect);
 }
 
+void CImageViewBase::NotifyEdited(const char* editName)
+{
+    if (editObserver)
+        editObserver->OnImageEdited(editName);
+}
+
 // ---- Drawing ----------------------------------------------------------------------------
 
 void CImageViewBase::DrawScene()

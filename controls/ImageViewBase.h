@@ -6,6 +6,7 @@
 // they run. The control shows exactly what its back buffer holds: it paints nothing
 // with Qt beside the presented frame.
 
+#include "controls/ImageEditObserver.h"
 #include "controls/ViewGeometry.h"
 #include "platform/framework/Window.h"
 #include "platform/gpu/D2D1.h"
@@ -56,6 +57,8 @@ public:
 
     // The host view made active when the mouse moves over the control.
     void SetOwnerView(fw::View* view) { ownerView = view; }
+    // Who is told when the user finishes an edit on this control (null: nobody).
+    void SetEditObserver(CImageEditObserver* observer) { editObserver = observer; }
     // Whether DrawScene draws an image (the workflow's enabling rules ask it too); the
     // base: primaryImage is complete. A hook: the composite controls need all their images.
     virtual bool HasImage();
@@ -133,6 +136,8 @@ protected:
     void ShowImageFitted();
     // Image pixels -> client pixels, unrounded; the inverse of ClientToImage.
     imageview::ClientPoint ImageToClient(float ix, float iy) const;
+    // The user finished an edit named `editName`: tells the edit observer, if any.
+    void NotifyEdited(const char* editName);
 
     // ---- Window messages ------------------------------------------------------------
     int OnCreate(const fw::CreateContext* context) override;
@@ -146,6 +151,7 @@ protected:
     void OnCaptureChanged(fw::Window* newCapture) override;
 
     fw::View* ownerView = nullptr;
+    CImageEditObserver* editObserver = nullptr;
     bool directXReady = false; // this control holds a use of the CGlobal objects
     int clientWidth = 0;
     int clientHeight = 0;

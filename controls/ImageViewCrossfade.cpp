@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -268,7 +269,9 @@ bool CImageViewCrossfade::OnImageRButtonUp(int, int)
 
 bool CImageViewCrossfade::OnImageCaptureChanged()
 {
-    isPainting = false;
+    // One stroke, from the press to the loss of the capture, is one edit.
+    if (std::exchange(isPainting, false))
+        NotifyEdited(paintMode ? "Paint" : "Erase");
     return true;
 }
 
@@ -283,6 +286,23 @@ void CImageViewCrossfade::ClearPeephole()
 {
     strokes.clear();
     FillPeephole(EraseColour);
+    DrawScene();
+}
+
+void CImageViewCrossfade::SetStrokes(std::vector<PeepholeStroke> newStrokes)
+{
+    // A list that only grows (a redone stroke) is drawn onto the overlay as it stands; any
+    // other change paints the overlay again from the start.
+    const bool grows = newStrokes.size() >= strokes.size()
+        && std::equal(strokes.begin(), strokes.end(), newStrokes.begin());
+    if (!grows)
+        FillPeephole(EraseColour);
+    {
+        OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour());
+        for (std::size_t i = grows ? strokes.size() : 0; i < newStrokes.size(); ++i)
+            replay.Draw(newStrokes[i]);
+    }
+    strokes = std::move(newStrokes);
     DrawScene();
 }
 

@@ -37,6 +37,8 @@ public:
     const std::vector<PeepholeStroke>& GetStrokes() const { return strokes; }
     // Forgets every stroke and empties the overlay.
     void ClearPeephole();
+    // Replaces the stroke list with `newStrokes` and shows it on the overlay.
+    void SetStrokes(std::vector<PeepholeStroke> newStrokes);
 
 protected:
     void OnImageCleared() override;

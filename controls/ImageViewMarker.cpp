@@ -6,6 +6,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <utility>
+
 using gpu::ComPtr;
 
 namespace {
@@ -160,6 +162,15 @@ void CImageViewMarker::ClearAllMarkers()
     NotifyMarkersCleared();
 }
 
+void CImageViewMarker::SetMarkers(std::vector<Marker> newMarkers)
+{
+    markers = std::move(newMarkers);
+    for (Marker& marker : markers)
+        marker.selected = false;
+    selectedIndex = -1;
+    DrawScene();
+}
+
 int CImageViewMarker::GetSelectedMarker() const
 {
     if (selectedIndex >= 0 && selectedIndex < MarkerCount() && markers[size_t(selectedIndex)].selected)
@@ -310,7 +321,9 @@ bool CImageViewMarker::OnImageLButtonUp(int, int)
 
 bool CImageViewMarker::OnImageCaptureChanged()
 {
-    draggingMarker = false;
+    // However the drag ends, it is one edit (a click that moved nothing changes nothing).
+    if (std::exchange(draggingMarker, false))
+        NotifyEdited("Move marker");
     return true;
 }
 
@@ -328,6 +341,7 @@ bool CImageViewMarker::OnImageRButtonDown(int x, int y)
     SelectMarker(MarkerCount() - 1);
     const imageview::RelativePosition relative = imageview::ToRelative({imageX, imageY}, imageRect);
     NotifyMarkerAdded(selectedIndex, relative.x, relative.y);
+    NotifyEdited("Add marker");
     return false;
 }
 

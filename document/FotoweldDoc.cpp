@@ -142,6 +142,7 @@ bool CFotoweldDoc::OnNewDocument()
     if (!fw::Document::OnNewDocument())
         return false;
     ForgetProject();
+    ForgetEdits();
     SwitchToStep(StepMarking);
     RefreshWorkspace();
     return true;
@@ -240,6 +241,7 @@ void CFotoweldDoc::LoadProject(fw::Archive& archive)
     spaces->dualMarker.Serialize(archive);
     NoteMissingImages();
     LoadPeephole(archive);
+    ForgetEdits();
     RefreshWorkspace();
 }
 
@@ -325,4 +327,45 @@ void CFotoweldDoc::TellMissingImages() const
                                   "Their markers are kept, and saving the project keeps naming the files.")
                        .arg(paths.join('\n')),
         MB_OK | MB_ICONWARNING);
+}
+
+void CFotoweldDoc::WatchWorkspaces()
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return;
+    spaces->dualMarker.leftPane->markerControl.SetEditObserver(this);
+    spaces->dualMarker.rightPane->markerControl.SetEditObserver(this);
+    spaces->crossfade.crossfadeControl.SetEditObserver(this);
+    ForgetEdits();
+}
+
+CProjectSnapshot CFotoweldDoc::Snapshot() const
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return {};
+    const CImageViewMarker& primary = spaces->dualMarker.leftPane->markerControl;
+    return {primary.GetMarkers(), spaces->dualMarker.rightPane->markerControl.GetMarkers(),
+        spaces->crossfade.crossfadeControl.GetStrokes(), primary.GetMarkerColour()};
+}
+
+void CFotoweldDoc::ForgetEdits()
+{
+    recorded = Snapshot();
+}
+
+void CFotoweldDoc::RecordEdit(const char*)
+{
+    CProjectSnapshot now = Snapshot();
+    if (!MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now) && !ColourDiffers(recorded, now))
+        return;
+    recorded = std::move(now);
+    SetModifiedFlag(true);
+}
+
+void CFotoweldDoc::RecordChangeOutsideEdits()
+{
+    ForgetEdits();
+    SetModifiedFlag(true);
 }

@@ -6,8 +6,10 @@
 // Opening checks the whole file first, so a damaged or cut-short project changes nothing;
 // image files it names that cannot be read are told to the user once the project is open.
 
+#include "controls/ImageEditObserver.h"
 #include "controls/PeepholeStroke.h"
 #include "document/ProjectFileLayout.h"
+#include "document/ProjectSnapshot.h"
 #include "platform/framework/Document.h"
 
 #include <QByteArray>
@@ -18,7 +20,7 @@
 #include <string>
 #include <vector>
 
-class CFotoweldDoc : public fw::Document {
+class CFotoweldDoc : public fw::Document, public CImageEditObserver {
 public:
     // New forgets images, paths, markers, strokes and results and returns to marking.
     bool OnNewDocument() override;
@@ -33,6 +35,18 @@ public:
     std::optional<QString> ReadProject(const QString& path);
     // The image files named by the last project read that could not be read.
     const std::vector<std::string>& GetMissingImages() const { return missingImages; }
+
+    // ---- Changes ----------------------------------------------------------------------
+    // The user's edits on the workspaces' marker and crossfade controls reach RecordEdit
+    // from now on; start-up calls it once all three workspaces exist.
+    void WatchWorkspaces();
+    // The user finished an edit of the markers, the strokes or the marker colour: whatever
+    // changed since the last edit marks the project modified. Nothing changed, nothing happens.
+    void RecordEdit(const char* editName);
+    // The project changed in a way the edits do not cover (images chosen, a merge): it is
+    // modified, and the next edit starts from what it holds now.
+    void RecordChangeOutsideEdits();
+    void OnImageEdited(const char* editName) override { RecordEdit(editName); }
 
 private:
     // Why `bytes` cannot be a project, or nothing.
@@ -50,11 +64,17 @@ private:
     void ForgetProject();
     void NoteMissingImages();
     void TellMissingImages() const;
+    // What the workspaces hold now (empty without them).
+    CProjectSnapshot Snapshot() const;
+    // The edits start again from what the workspaces hold now.
+    void ForgetEdits();
 
     // Strokes of a project that could not merge, written back by the next save until a
     // merge starts a new peephole.
     std::vector<PeepholeStroke> keptStrokes;
     std::vector<std::string> missingImages;
+    // The project as the last edit (or the last open, New or outside change) left it.
+    CProjectSnapshot recorded;
     // The checked layout of the file being read; set only while reading.
     std::optional<project::ProjectFileLayout> layoutBeingRead;
 };

@@ -158,6 +158,17 @@ void Document::ClearPathName()
 void Document::SetTitle(const QString& newTitle)
 {
     title = newTitle;
+    UpdateFrameTitles();
+}
+
+void Document::SetModifiedFlag(bool isModified)
+{
+    modified = isModified;
+    UpdateFrameTitles();
+}
+
+void Document::UpdateFrameTitles()
+{
     for (View* view : views) {
         if (FrameWindow* frame = view->GetParentFrame())
             frame->OnUpdateFrameTitle();

@@ -51,7 +51,9 @@ public:
     const QString& GetTitle() const { return title; }
     void SetTitle(const QString& newTitle);
     bool IsModified() const { return modified; }
-    void SetModifiedFlag(bool isModified = true) { modified = isModified; }
+    // Marks the document changed since it was last saved, opened or started (false: not
+    // changed); the frame's title shows the mark.
+    void SetModifiedFlag(bool isModified = true);
 
     DocumentTemplate* GetDocTemplate() const { return docTemplate; }
     const std::vector<View*>& GetViews() const { return views; }
@@ -66,6 +68,7 @@ private:
     friend class DocumentTemplate;
     void ReportOpenFailure(const QString& path, const QString& reason) const;
     void ReportSaveFailure(const QString& path, const QString& reason) const;
+    void UpdateFrameTitles();
 
     DocumentTemplate* docTemplate = nullptr;
     std::vector<View*> views;

@@ -121,7 +121,15 @@ void FrameWindow::OnUpdateFrameTitle()
     if (appTitle.isEmpty())
         appTitle = QApplication::applicationDisplayName();
     const Document* document = GetActiveDocument();
-    setWindowTitle(document && !document->GetTitle().isEmpty() ? document->GetTitle() + " - " + appTitle : appTitle);
+    if (!document || document->GetTitle().isEmpty()) {
+        setWindowTitle(appTitle);
+        return;
+    }
+    // Qt shows the modified mark in place of "[*]"; a "[*]" in a file name is escaped by doubling.
+    QString documentTitle = document->GetTitle();
+    documentTitle.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(documentTitle + QStringLiteral("[*] - ") + appTitle);
+    setWindowModified(document->IsModified());
 }
 
 void FrameWindow::SetActiveView(View* view, bool notify)

@@ -45,6 +45,7 @@ public:
     // After the first document: activates the first pane, sends every view in
     // the frame OnInitialUpdate and shows the frame.
     void InitialUpdateFrame(Document* document, bool makeVisible);
+    // "Title[*] - Application": the document's title, with its modified mark, then the application's.
     virtual void OnUpdateFrameTitle();
 
     void SetActiveView(View* view, bool notify = true);

@@ -70,7 +70,10 @@ std::optional<QColor> QtDialogProvider::GetColor(const QColor& initial, QWidget*
 
 int QtDialogProvider::MessageBox(const QString& text, const QString& caption, UINT type)
 {
-    QMessageBox box(IconOf(type), caption, text, ButtonsOf(type));
+    const QMessageBox::StandardButtons buttons = ButtonsOf(type);
+    QMessageBox box(IconOf(type), caption, text, buttons);
+    // The first button is the default, as on the desktop the design comes from.
+    box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     return AnswerOf(box.exec());
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/ApplicationLookHolder.h"
 #include "app/MainFrame.h"
+#include "tests/app/MouseInput.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/ScriptedDialogProvider.h"
 #include "views/ViewComposite.h"
@@ -59,11 +60,6 @@ protected:
     // The workspaces that are visible, and whether the visible one fills the frame.
     std::vector<fw::View*> VisibleWorkspaces() const;
     void ExpectOnlyVisible(fw::View* workspace) const;
-
-    static void Click(QWidget& target, Qt::MouseButton button, QPoint point);
-    static void Drag(QWidget& target, Qt::MouseButton button, QPoint from, QPoint to);
-    // The client pixel of `control` that shows image point (x, y) most closely.
-    static QPoint ClientPointOf(const CImageViewBase& control, float x, float y);
 
     WorkflowTestApp app;
     CMainFrame* frame = nullptr;

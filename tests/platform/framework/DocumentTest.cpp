@@ -189,7 +189,8 @@ TEST_F(DocumentTest, FirstDocumentIsNewAndItsViewHadItsInitialUpdate)
     EXPECT_EQ(view->GetDocument(), app->Doc());
     EXPECT_EQ(view->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
     EXPECT_EQ(view->initialUpdates, 1);
-    EXPECT_EQ(app->Frame()->windowTitle(), "Untitled - Test");
+    EXPECT_EQ(app->Frame()->windowTitle(), "Untitled[*] - Test");
+    EXPECT_FALSE(app->Frame()->isWindowModified());
 }
 
 TEST_F(DocumentTest, ClosingTheFrameDestroysItBeforeExitInstance)

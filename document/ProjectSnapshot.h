@@ -1,0 +1,24 @@
+#pragma once
+// What the user edits in a project, as values: the markers of both images, the peephole
+// strokes and the marker colour. The undo history compares and restores these.
+
+#include "controls/Marker.h"
+#include "controls/PeepholeStroke.h"
+#include "platform/gpu/D2D1.h"
+
+#include <vector>
+
+struct CProjectSnapshot {
+    std::vector<Marker> primaryMarkers;
+    std::vector<Marker> secondaryMarkers;
+    std::vector<PeepholeStroke> strokes;
+    D2D1_COLOR_F markerColour{};
+};
+
+// The same places in the same order; the selection is not part of a project.
+bool SameMarkerPlaces(const std::vector<Marker>& a, const std::vector<Marker>& b);
+bool SameColour(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b);
+// Whether the markers, the strokes or the colour differ.
+bool MarkersDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);
+bool StrokesDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);
+bool ColourDiffers(const CProjectSnapshot& a, const CProjectSnapshot& b);
