@@ -304,6 +304,9 @@ void CMainFrame::RestoreMatchTones()
 {
     if (const std::optional<Workspaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
         spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(matchTonesEntry, 0) != 0);
+    // The ribbon was given its states before: the box shows the setting at once, not only
+    // after the first event.
+    RefreshCommandStates();
 }
 
 void CMainFrame::SwitchToStep(WorkflowStep step)

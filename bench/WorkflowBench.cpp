@@ -1,13 +1,14 @@
 // The workflow's heavy commands on 24-megapixel photos, each beside the OpenCV work it
 // cannot avoid: Merge beside findHomography and warpPerspective alone; Show result and a
 // blur slider step beside cv::blur of the same mask with the same box; the peephole mask
-// rebuilt from 1000 strokes.
+// rebuilt from 1000 strokes; Match tones beside OpenCV's table lookup of the secondary.
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
 #include "controls/BlurSize.h"
 #include "views/alignment/Alignment.h"
+#include "views/alignment/ToneMatch.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,35 @@ void BM_ShowResult(benchmark::State& state)
         compose();
 }
 BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// The secondary fitted to the primary outside the peephole, as Show result makes it when
+// Match tones is on.
+void BM_MatchTones(benchmark::State& state)
+{
+    const cv::Mat& peephole = PeepholeMask();
+    bench::Session session;
+    session.RunToMerged();
+    const CViewDualMarker& merged = *session.dualMarker;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            MatchTones(merged.primaryCopy, merged.alignedSecondary, merged.validityMask, peephole).data);
+}
+BENCHMARK(BM_MatchTones)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// One table lookup over the secondary into a new image: the application of a fit alone.
+void BM_MatchTonesFloor(benchmark::State& state)
+{
+    const cv::Mat& secondary = bench::SecondaryPhoto();
+    cv::Mat table(1, 256, CV_8UC3);
+    for (int v = 0; v < 256; ++v)
+        table.at<cv::Vec3b>(0, v) = cv::Vec3b(uchar(v / 2), uchar(v / 3), uchar(v / 4));
+    for (auto _ : state) {
+        cv::Mat matched;
+        cv::LUT(secondary, table, matched);
+        benchmark::DoNotOptimize(matched.data);
+    }
+}
+BENCHMARK(BM_MatchTonesFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 cv::Size BlurBox(int percent)
 {

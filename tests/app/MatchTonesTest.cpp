@@ -7,6 +7,7 @@
 #include "platform/framework/RibbonSlider.h"
 #include "res/Resource.h"
 
+#include <QCheckBox>
 #include <QFile>
 
 #include <opencv2/core.hpp>
@@ -138,6 +139,10 @@ TEST_F(MatchTonesTest, CheckBoxChangesPreviewAndResultAndIsRemembered)
     application = std::make_unique<CFotoweldApp>();
     Start();
     EXPECT_EQ(Frame().QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 1);
+    // What the window shows before any event has refreshed the ribbon.
+    const auto* box = Frame().GetRibbonBar().FindByID<QCheckBox>(ID_BTN_MATCH_TONES);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
 }
 
 TEST(BatchExportMatchTonesArguments, FollowsProjectAndOutputInAnyOrderWithBlur)
