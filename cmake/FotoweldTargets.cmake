@@ -38,3 +38,20 @@ function(fotoweld_test name)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};FOTOWELD_LOG="
       TIMEOUT 300)
 endfunction()
+
+# fotoweld_window_test(<name> [DEPS <targets>...] [SOURCES <files>...])
+# Like fotoweld_test, for tests of real X11 windows: each test process starts a
+# virtual X server of its own (Xvfb) and runs Qt on it through the xcb platform.
+function(fotoweld_window_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE fotoweld_window_test_support ${ARG_DEPS})
+  set(config_home ${CMAKE_BINARY_DIR}/test-config/${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "XDG_CONFIG_HOME=${config_home};FOTOWELD_LOG="
+      TIMEOUT 300)
+endfunction()

@@ -49,6 +49,10 @@ UINT KeyFlags(const QMouseEvent* event)
 Window::Window()
 {
     setMouseTracking(true); // move events without a pressed button, as the handlers expect
+    // Every window paints its whole area (OnEraseBkgnd, or the presented frame), as the
+    // handlers expect: a child's repaint must not repaint its parent under it, or a
+    // parent that invalidates its children while it draws repaints for ever.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 Window::~Window()
