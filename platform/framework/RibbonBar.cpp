@@ -348,8 +348,13 @@ void RibbonBar::ShowCommandState(QWidget* element, UINT id)
         if (auto* box = dynamic_cast<QCheckBox*>(element)) {
             box->setChecked(state.GetCheck() != 0);
         } else if (auto* button = dynamic_cast<QToolButton*>(element); button && !dynamic_cast<RibbonColorButton*>(element)) {
-            button->setCheckable(state.GetCheck() != 0);
-            button->setChecked(state.GetCheck() != 0);
+            // Only a checked button is checkable, so a click never toggles it behind its
+            // handler. Unchecked while still checkable: setCheckable(false) alone clears
+            // the mark without repainting, and the old mark stays on the screen.
+            const bool checked = state.GetCheck() != 0;
+            button->setChecked(checked);
+            button->setCheckable(checked);
+            button->setChecked(checked);
         }
     });
 }
@@ -423,6 +428,8 @@ void RibbonBar::BuildQuickAccess()
             button->setIcon(icon->second);
         else
             button->setText(StringTable::Field(LoadString(id), 1).left(1));
+        // A command with neither a picture nor a name would be an empty slot with a key tip.
+        button->setHidden(button->icon().isNull() && button->text().isEmpty());
         ConnectCommand(button, id);
         RegisterElement(otherElements, id, button);
         ShowCommandState(button, id);
@@ -487,10 +494,10 @@ void RibbonBar::FillApplicationMenu(QMenu* menu)
         auto* entry = new QToolButton;
         entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo((*files)[i]).fileName()));
         entry->setToolTip((*files)[i]);
-        entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const UINT id = ID_FILE_MRU_FILE1 + UINT(i);
         QObject::connect(entry, &QToolButton::clicked, menu, [sendFromMenu, id] { sendFromMenu(id); });
-        recent->addWidget(entry);
+        // A tool button centres its text: the entry is as wide as its text, on the left.
+        recent->addWidget(entry, 0, Qt::AlignLeft);
     }
     recent->addStretch(1);
 
@@ -630,7 +637,9 @@ void RibbonBar::ApplyColours()
             " padding: 2px 12px; margin-top: 2px; }"
             "QToolButton#ribbonTab:hover { background: %8; border-color: %9; border-bottom-color: transparent; }"
             "QToolButton#ribbonTab:checked { background: %10; color: %11; border: 1px solid %9; border-bottom: 1px solid %10; }"
-            "QLabel, QCheckBox { color: %1; background: transparent; }"
+            // A check box keeps the palette's background: its indicator box is drawn from it.
+            "QLabel { color: %1; background: transparent; }"
+            "QCheckBox { color: %1; }"
             "QLabel#ribbonPanelCaption { color: %12; }"
             "QFrame#ribbonSeparator { color: %9; }"
             "QLabel#ribbonKeyTip { background: #fdfdf1; color: #202020; border: 1px solid #7f7f7f; border-radius: 2px;"
@@ -666,8 +675,10 @@ void RibbonBar::ShowKeyTips()
     }
     if (quickAccessRow) {
         int number = 1;
-        for (QToolButton* button : quickAccessRow->findChildren<QToolButton*>())
-            tips.push_back({QString::number(number++), button});
+        for (QToolButton* button : quickAccessRow->findChildren<QToolButton*>()) {
+            if (!button->isHidden())
+                tips.push_back({QString::number(number++), button});
+        }
     }
     ShowTips(std::move(tips));
 }
@@ -676,6 +687,8 @@ void RibbonBar::ShowTips(std::vector<KeyTip> tips)
 {
     HideKeyTips();
     keyTips = std::move(tips);
+    // No tip for what is not shown (an element hidden or inside a collapsed panel).
+    std::erase_if(keyTips, [this](const KeyTip& tip) { return !tip.target || !tip.target->isVisibleTo(this); });
     for (KeyTip& tip : keyTips) {
         if (!tip.target)
             continue;

@@ -1,6 +1,7 @@
 #include "platform/framework/RibbonColorButton.h"
 
 #include "platform/framework/DialogProvider.h"
+#include "platform/framework/PointerHover.h"
 
 #include <QGridLayout>
 #include <QMenu>
@@ -45,6 +46,7 @@ RibbonColorButton::RibbonColorButton(UINT id, QWidget* parent)
     setPopupMode(QToolButton::MenuButtonPopup);
     setMenu(palette);
     QObject::connect(palette, &QMenu::aboutToShow, this, [this] { FillPalette(); });
+    QObject::connect(palette, &QMenu::aboutToHide, this, [this] { RefreshUnderMouse(*this); });
     UpdateIcon();
 }
 

@@ -135,6 +135,8 @@ QPalette PaletteOf(const VisualManager::Colours& colours)
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x8D, 0x8D, 0x8D));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x8D, 0x8D, 0x8D));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x8D, 0x8D, 0x8D));
+    // A disabled slider's filled groove: grey, as disabled buttons are.
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0xB4, 0xB4, 0xB4));
     return palette;
 }
 

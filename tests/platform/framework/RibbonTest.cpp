@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -212,6 +215,65 @@ TEST_F(RibbonTest, AltShowsKeyTipsAndTheirKeysReachTheElements)
     SendKey(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, "p");
     EXPECT_FALSE(Ribbon().AreKeyTipsShown());
     EXPECT_TRUE(frame->prompt.isHidden());
+}
+
+TEST_F(RibbonTest, KeyTipsShowOnlyOverQuickAccessButtonsThatShowSomething)
+{
+    // Print has neither a picture nor a name: it gets no empty slot and no key tip.
+    Ribbon().ShowKeyTips();
+    QStringList shown;
+    for (QLabel* label : Ribbon().findChildren<QLabel*>("ribbonKeyTip"))
+        shown << label->text();
+    for (const char* key : {"1", "2", "3"})
+        EXPECT_TRUE(shown.contains(key)) << key;
+    EXPECT_FALSE(shown.contains("4")) << shown.join(", ").toStdString();
+    EXPECT_TRUE(Ribbon().FindByID(ID_FILE_PRINT_DIRECT)->isHidden());
+}
+
+// Pixels of `image` (x < `right`) at least `margin` darker than its top-right corner.
+int DarkerPixels(const QImage& image, int right, int margin)
+{
+    const int background = qGray(image.pixel(image.width() - 1, 0));
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < std::min(right, image.width()); ++x)
+            count += qGray(image.pixel(x, y)) < background - margin ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(RibbonTest, UncheckedCheckBoxStillShowsItsBox)
+{
+    frame->show();
+    auto* box = Ribbon().FindByID<QCheckBox>(ID_TEST_CHECK);
+    ASSERT_NE(box, nullptr);
+    box->click();
+    ASSERT_FALSE(box->isChecked());
+    const QImage image = box->grab().toImage();
+    // The indicator's frame, 13 pixels wide at the left: dozens of border pixels.
+    EXPECT_GT(DarkerPixels(image, 18, 40), 20);
+}
+
+TEST_F(RibbonTest, RecentDocumentsLineUpOnTheLeft)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath("a.fwtest");
+    ASSERT_TRUE(app->Doc()->DoSave(path));
+    frame->show();
+    QMenu* menu = Ribbon().findChild<QToolButton*>("ribbonApplicationButton")->menu();
+    menu->popup(frame->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    QToolButton* entry = nullptr;
+    for (QToolButton* button : menu->findChildren<QToolButton*>()) {
+        if (button->text() == "&1 a.fwtest")
+            entry = button;
+    }
+    ASSERT_NE(entry, nullptr);
+    QLabel* heading = entry->parentWidget()->findChild<QLabel*>();
+    ASSERT_NE(heading, nullptr);
+    // The text starts where the heading does, not in the middle of a 300-pixel column.
+    EXPECT_LT(entry->geometry().left() + entry->width() / 2, heading->geometry().left() + 80);
+    menu->close();
 }
 
 TEST_F(RibbonTest, VisualStylesRecolourTheBarsAndWindows7ChangesTheApplicationButton)
