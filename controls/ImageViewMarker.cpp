@@ -16,6 +16,18 @@ namespace {
 constexpr FLOAT MarkerRadius = 4.0f;
 constexpr FLOAT MarkerOutlineWidth = 1.0f;
 
+// Rings around the marker's circle, a dark one and then a light one, so that a marker
+// stands out on any photo whatever its colour: radius, stroke width, colour.
+struct MarkerRing {
+    FLOAT radius;
+    FLOAT width;
+    D2D1_COLOR_F colour;
+};
+constexpr MarkerRing MarkerRings[] = {
+    {MarkerRadius + 1.25f, 1.5f, {0.0f, 0.0f, 0.0f, 0.85f}},
+    {MarkerRadius + 2.75f, 1.5f, {1.0f, 1.0f, 1.0f, 0.85f}},
+};
+
 } // namespace
 
 CImageViewMarker::~CImageViewMarker()
@@ -278,9 +290,14 @@ void CImageViewMarker::DrawMarkers()
 {
     const auto strokeStyle = ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
     d2dRenderTarget->BeginDraw();
-    markerBrush->SetColor(markerColour);
     for (const Marker& marker : markers) {
         const imageview::ClientPoint centre = ImageToClient(marker.x, marker.y);
+        for (const MarkerRing& ring : MarkerRings) {
+            markerBrush->SetColor(ring.colour);
+            d2dRenderTarget->DrawEllipse({{centre.x, centre.y}, ring.radius, ring.radius}, markerBrush, ring.width,
+                strokeStyle.Get());
+        }
+        markerBrush->SetColor(markerColour);
         const D2D1_ELLIPSE circle{{centre.x, centre.y}, MarkerRadius, MarkerRadius};
         if (marker.selected)
             d2dRenderTarget->FillEllipse(circle, markerBrush);

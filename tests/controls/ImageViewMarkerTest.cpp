@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -206,6 +207,32 @@ TEST_F(MarkerPairTest, MarkersAreCirclesInTheMarkerColourTheSelectedOneFilled)
 
     left.control.SetMarkerColour(1.0f, 0.0f, 0.0f);
     EXPECT_EQ(FramePixel(left.control, 51, 21), cv::Vec3b(0, 0, 255));
+}
+
+// On a photo of any colour, even the marker's own, a marker keeps a ring darker and a ring
+// lighter than the photo around its circle.
+TEST_F(MarkerPairTest, MarkersAreRingedDarkAndLightOnAnyBackground)
+{
+    const struct {
+        const char* name;
+        cv::Scalar colour; // B, G, R
+    } backgrounds[] = {{"black", {0, 0, 0}}, {"white", {255, 255, 255}}, {"the marker colour", {0, 255, 0}},
+        {"mid grey", {128, 128, 128}}};
+    for (const auto& background : backgrounds) {
+        left.control.LoadImageMat(cv::Mat(20, 40, CV_8UC3, background.colour));
+        left.control.AddMarker(5.0f, 5.0f); // centred on client (11, 21)
+        left.control.DrawScene();
+        int darkest = 255 * 3;
+        int lightest = 0;
+        for (int x = 11 + 5; x <= 11 + 8; ++x) {
+            const cv::Vec3b pixel = FramePixel(left.control, x, 21);
+            darkest = std::min(darkest, pixel[0] + pixel[1] + pixel[2]);
+            lightest = std::max(lightest, pixel[0] + pixel[1] + pixel[2]);
+        }
+        const int plain = int(background.colour[0] + background.colour[1] + background.colour[2]);
+        EXPECT_LT(darkest, std::max(plain - 150, 120)) << background.name;
+        EXPECT_GT(lightest, std::min(plain + 150, 3 * 255 - 120)) << background.name;
+    }
 }
 
 TEST_F(MarkerPairTest, MarkersWithoutTwoDimensionalTargetAreNotDrawn)
