@@ -6,6 +6,7 @@
 #include "document/FotoweldDoc.h"
 #include "platform/framework/DocumentTemplate.h"
 #include "platform/framework/Resources.h"
+#include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonSlider.h"
 #include "res/AppResources.h"
 #include "res/Resource.h"
@@ -149,4 +150,14 @@ void CFotoweldApp::ShowCrossfadePosition(int position)
         return;
     if (auto* slider = frame->GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
         slider->SetPos(position, true);
+}
+
+void CFotoweldApp::ShowMarkerColour(const D2D1_COLOR_F& colour)
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return;
+    auto channel = [](float value) { return BYTE(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+    if (auto* button = frame->GetRibbonBar().FindByID<fw::RibbonColorButton>(ID_BTN_MARKER_COLOUR))
+        button->SetColor(RGB(channel(colour.r), channel(colour.g), channel(colour.b)));
 }

@@ -46,6 +46,7 @@ public:
     void SwitchToStep(WorkflowStep step) override;
     void RefreshWorkspace() override;
     void ShowCrossfadePosition(int position) override;
+    void ShowMarkerColour(const D2D1_COLOR_F& colour) override;
 
 private:
     bool RegisterDocTemplate();

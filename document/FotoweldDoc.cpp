@@ -353,15 +353,53 @@ CProjectSnapshot CFotoweldDoc::Snapshot() const
 void CFotoweldDoc::ForgetEdits()
 {
     recorded = Snapshot();
+    GetUndoHistory().clear();
 }
 
-void CFotoweldDoc::RecordEdit(const char*)
+void CFotoweldDoc::RecordEdit(const char* editName)
 {
     CProjectSnapshot now = Snapshot();
     if (!MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now) && !ColourDiffers(recorded, now))
         return;
-    recorded = std::move(now);
-    SetModifiedFlag(true);
+    const CProjectSnapshot before = std::exchange(recorded, std::move(now));
+    GetUndoHistory().push(new CProjectEditStep(*this, QString::fromUtf8(editName), before, recorded));
+}
+
+void CFotoweldDoc::RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary)
+{
+    const Workspaces spaces = *FindWorkspaces();
+    spaces.dualMarker.leftPane->markerControl.SetMarkers(primary);
+    spaces.dualMarker.rightPane->markerControl.SetMarkers(secondary);
+}
+
+void CFotoweldDoc::RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail)
+{
+    CImageViewCrossfade& crossfade = FindWorkspaces()->crossfade.crossfadeControl;
+    std::vector<PeepholeStroke> strokes = crossfade.GetStrokes();
+    strokes.resize(std::min(kept, strokes.size()));
+    strokes.insert(strokes.end(), tail.begin(), tail.end());
+    crossfade.SetStrokes(std::move(strokes));
+}
+
+void CFotoweldDoc::RestoreMarkerColour(const D2D1_COLOR_F& colour)
+{
+    const Workspaces spaces = *FindWorkspaces();
+    spaces.dualMarker.leftPane->markerControl.SetMarkerColour(colour.r, colour.g, colour.b);
+    spaces.dualMarker.rightPane->markerControl.SetMarkerColour(colour.r, colour.g, colour.b);
+    if (CWorkflowHost* host = Host())
+        host->ShowMarkerColour(colour);
+}
+
+void CFotoweldDoc::OnStepRestored(bool markersOrColour, bool strokes)
+{
+    recorded = Snapshot();
+    // The user sees what was undone or redone. Every step after a merge is undone before a
+    // stroke step of that merge, so the crossfade shown then matches the markers.
+    if (markersOrColour)
+        SwitchToStep(StepMarking);
+    else if (strokes && FindWorkspaces()->crossfade.crossfadeControl.HasImage())
+        SwitchToStep(StepCrossfade);
+    RefreshWorkspace();
 }
 
 void CFotoweldDoc::RecordChangeOutsideEdits()

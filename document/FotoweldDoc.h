@@ -8,6 +8,7 @@
 
 #include "controls/ImageEditObserver.h"
 #include "controls/PeepholeStroke.h"
+#include "document/ProjectEditStep.h"
 #include "document/ProjectFileLayout.h"
 #include "document/ProjectSnapshot.h"
 #include "platform/framework/Document.h"
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class CFotoweldDoc : public fw::Document, public CImageEditObserver {
+class CFotoweldDoc : public fw::Document, public CImageEditObserver, private CProjectEditTarget {
 public:
     // New forgets images, paths, markers, strokes and results and returns to marking.
     bool OnNewDocument() override;
@@ -40,11 +41,12 @@ public:
     // The user's edits on the workspaces' marker and crossfade controls reach RecordEdit
     // from now on; start-up calls it once all three workspaces exist.
     void WatchWorkspaces();
-    // The user finished an edit of the markers, the strokes or the marker colour: whatever
-    // changed since the last edit marks the project modified. Nothing changed, nothing happens.
+    // The user finished an edit of the markers, the strokes or the marker colour (a command
+    // that replaces both marker lists at once, too): whatever changed since the last step is
+    // one step of the undo history, named `editName`. Nothing changed, nothing is recorded.
     void RecordEdit(const char* editName);
-    // The project changed in a way the edits do not cover (images chosen, a merge): it is
-    // modified, and the next edit starts from what it holds now.
+    // The project changed in a way the history cannot undo (images chosen, a merge): it is
+    // modified, and the history starts again from what it holds now.
     void RecordChangeOutsideEdits();
     void OnImageEdited(const char* editName) override { RecordEdit(editName); }
 
@@ -66,14 +68,19 @@ private:
     void TellMissingImages() const;
     // What the workspaces hold now (empty without them).
     CProjectSnapshot Snapshot() const;
-    // The edits start again from what the workspaces hold now.
+    // The history starts again from what the workspaces hold now.
     void ForgetEdits();
+    // ---- Undo and redo put values back ----
+    void RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary) override;
+    void RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail) override;
+    void RestoreMarkerColour(const D2D1_COLOR_F& colour) override;
+    void OnStepRestored(bool markersOrColour, bool strokes) override;
 
     // Strokes of a project that could not merge, written back by the next save until a
     // merge starts a new peephole.
     std::vector<PeepholeStroke> keptStrokes;
     std::vector<std::string> missingImages;
-    // The project as the last edit (or the last open, New or outside change) left it.
+    // The project as the last step (or the last open, New or outside change) left it.
     CProjectSnapshot recorded;
     // The checked layout of the file being read; set only while reading.
     std::optional<project::ProjectFileLayout> layoutBeingRead;

@@ -3,6 +3,7 @@
 // The application object implements it (it knows the main frame); the document finds it
 // through the application, so document/ does not depend on app/.
 
+#include "platform/gpu/D2D1.h"
 #include "views/Workflow.h"
 
 class CWorkflowHost {
@@ -15,4 +16,6 @@ public:
     virtual void RefreshWorkspace() = 0;
     // Puts the crossfade slider at `position` (0 to 100).
     virtual void ShowCrossfadePosition(int position) = 0;
+    // Shows `colour` (channels 0 to 1) as the colour of the marker colour button.
+    virtual void ShowMarkerColour(const D2D1_COLOR_F& colour) = 0;
 };

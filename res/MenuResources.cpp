@@ -26,7 +26,8 @@ std::vector<MenuItem> ClipboardEntries()
 
 MenuItem EditPopup()
 {
-    std::vector<MenuItem> entries{MenuItem::Command("&Undo\tCtrl+Z", ID_EDIT_UNDO), MenuItem::Separator()};
+    std::vector<MenuItem> entries{MenuItem::Command("&Undo\tCtrl+Z", ID_EDIT_UNDO),
+        MenuItem::Command("&Redo\tCtrl+Y", ID_EDIT_REDO), MenuItem::Separator()};
     for (MenuItem& entry : ClipboardEntries())
         entries.push_back(std::move(entry));
     return MenuItem::Popup("&Edit", std::move(entries));

@@ -279,6 +279,16 @@ void DrawUndo(QPainter& painter)
     painter.drawPath(head);
 }
 
+void DrawRedo(QPainter& painter)
+{
+    // Undo's arrow turned to point the other way.
+    painter.save();
+    painter.translate(32, 0);
+    painter.scale(-1, 1);
+    DrawUndo(painter);
+    painter.restore();
+}
+
 void DrawPaintBrush(QPainter& painter)
 {
     painter.save();
@@ -410,6 +420,7 @@ void DrawOnGrid(QPainter& painter, Pictogram pictogram)
     case Pictogram::Merge: DrawMerge(painter); break;
     case Pictogram::Composite: DrawComposite(painter); break;
     case Pictogram::Undo: DrawUndo(painter); break;
+    case Pictogram::Redo: DrawRedo(painter); break;
     case Pictogram::SaveImage: DrawFloppy(painter, QRectF(3, 3, 26, 26), true); break;
     case Pictogram::PaintBrush: DrawPaintBrush(painter); break;
     case Pictogram::Eraser: DrawEraser(painter); break;

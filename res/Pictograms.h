@@ -20,6 +20,7 @@ enum class Pictogram {
     Merge,
     Composite,
     Undo,
+    Redo,
     SaveImage,
     PaintBrush,
     Eraser,

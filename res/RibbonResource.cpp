@@ -21,6 +21,8 @@ QString RibbonXml()
     <item id="57600"/>
     <item id="57601"/>
     <item id="57603"/>
+    <item id="57643" small="5"/>
+    <item id="57644" small="6"/>
     <item id="57608"/>
   </quickAccess>
   <tabElements>

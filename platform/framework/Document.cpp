@@ -22,6 +22,12 @@ Document::Document()
 {
     OnCommand(ID_FILE_SAVE, &Document::OnFileSave);
     OnCommand(ID_FILE_SAVE_AS, &Document::OnFileSaveAs);
+    OnCommand(ID_EDIT_UNDO, [this] { undoHistory.undo(); });
+    OnUpdateCommand(ID_EDIT_UNDO, [this](CommandState* state) { state->Enable(undoHistory.canUndo()); });
+    OnCommand(ID_EDIT_REDO, [this] { undoHistory.redo(); });
+    OnUpdateCommand(ID_EDIT_REDO, [this](CommandState* state) { state->Enable(undoHistory.canRedo()); });
+    undoHistory.setUndoLimit(undoLimit);
+    QObject::connect(&undoHistory, &QUndoStack::cleanChanged, &undoHistory, [this] { UpdateFrameTitles(); });
 }
 
 Document::~Document()
@@ -33,6 +39,7 @@ Document::~Document()
 bool Document::OnNewDocument()
 {
     DeleteContents();
+    undoHistory.clear();
     SetModifiedFlag(false);
     return true;
 }
@@ -60,6 +67,7 @@ bool Document::OnOpenDocument(const QString& path)
         ReportOpenFailure(path, QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed());
         return false;
     }
+    undoHistory.clear();
     SetModifiedFlag(false);
     return true;
 }
@@ -164,6 +172,8 @@ void Document::SetTitle(const QString& newTitle)
 void Document::SetModifiedFlag(bool isModified)
 {
     modified = isModified;
+    if (!isModified)
+        undoHistory.setClean();
     UpdateFrameTitles();
 }
 

@@ -4,10 +4,16 @@
 // here and told to the user in one message naming the file. A save writes a
 // temporary file beside the target and replaces the target only when the whole
 // write succeeded, so a failed save leaves the old file as it was.
+//
+// Each document keeps an undo history of bounded length: edits push their steps, and
+// Undo and Redo (ID_EDIT_UNDO, ID_EDIT_REDO) walk it, each enabled while there is a step
+// to walk. The document is modified while the history stands away from the state last
+// saved, opened or started, or after a change outside the history (SetModifiedFlag).
 
 #include "platform/framework/CommandTarget.h"
 
 #include <QString>
+#include <QUndoStack>
 
 #include <vector>
 
@@ -50,10 +56,14 @@ public:
     void ClearPathName();
     const QString& GetTitle() const { return title; }
     void SetTitle(const QString& newTitle);
-    bool IsModified() const { return modified; }
-    // Marks the document changed since it was last saved, opened or started (false: not
-    // changed); the frame's title shows the mark.
+    bool IsModified() const { return modified || !undoHistory.isClean(); }
+    // true: the document changed outside its history since it was last saved, opened or
+    // started, and stays modified whatever is undone. false: the document as it stands now
+    // is the one saved. The frame's title shows the mark.
     void SetModifiedFlag(bool isModified = true);
+
+    static constexpr int undoLimit = 100; // steps; older steps are forgotten
+    QUndoStack& GetUndoHistory() { return undoHistory; }
 
     DocumentTemplate* GetDocTemplate() const { return docTemplate; }
     const std::vector<View*>& GetViews() const { return views; }
@@ -75,6 +85,7 @@ private:
     QString pathName;
     QString title;
     bool modified = false;
+    QUndoStack undoHistory;
 };
 
 } // namespace fw

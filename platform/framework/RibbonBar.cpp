@@ -419,13 +419,17 @@ void RibbonBar::BuildQuickAccess()
     auto* layout = new QHBoxLayout(quickAccessRow);
     layout->setContentsMargins(4, 1, 4, 1);
     layout->setSpacing(1);
+    const ImageStrip tabImages = ImageStrip::Load(definition.tabImages);
     for (UINT id : definition.quickAccess) {
         auto* button = new QToolButton;
         button->setIconSize(QSize(16, 16));
         button->setFixedSize(22, 22);
         const auto icon = smallIcons.find(id);
+        const auto image = definition.quickAccessImages.find(id);
         if (icon != smallIcons.end() && !icon->second.isNull())
             button->setIcon(icon->second);
+        else if (image != definition.quickAccessImages.end())
+            button->setIcon(tabImages.GetIcon(image->second));
         else
             button->setText(StringTable::Field(LoadString(id), 1).left(1));
         // A command with neither a picture nor a name would be an empty slot with a key tip.

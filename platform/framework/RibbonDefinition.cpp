@@ -102,7 +102,10 @@ private:
     {
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("item")) {
-                ribbon.quickAccess.push_back(UINT(Int("id", 0)));
+                const UINT id = UINT(Int("id", 0));
+                ribbon.quickAccess.push_back(id);
+                if (const int image = Int("small", -1); image >= 0)
+                    ribbon.quickAccessImages[id] = image;
                 xml.skipCurrentElement();
             } else {
                 Unexpected();

@@ -29,6 +29,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -86,6 +87,8 @@ struct RibbonDefinition {
     int recentWidth = 300;
 
     std::vector<UINT> quickAccess;
+    // Quick access commands that no other element shows: picture in the tab strip.
+    std::map<UINT, int> quickAccessImages;
     std::vector<RibbonElementDefinition> tabElements;
     std::vector<RibbonCategoryDefinition> categories;
 

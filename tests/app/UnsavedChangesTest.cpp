@@ -1,17 +1,24 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/MouseInput.h"
 
+#include "platform/framework/Resources.h"
 #include "platform/framework/RibbonColorButton.h"
+#include "platform/framework/RibbonDefinition.h"
 #include "res/Resource.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apptest {
 namespace {
@@ -66,6 +73,7 @@ struct ChangeCase {
     const char* name;
     int pairs;        // of the project the change starts from
     bool withStrokes; // with 4 pairs: the project opens in the crossfade step
+    bool undoable;    // a step of the undo history
     std::function<void(UnsavedChangesTest&)> change;
 };
 
@@ -95,47 +103,105 @@ TEST_P(ModifiedMarkTest, EveryChangeOfTheProjectMarksItAndSavingClearsTheMark)
 }
 
 const ChangeCase changeCases[] = {
-    {"ImageChosen", 0, false,
+    {"ImageChosen", 0, false, false,
         [](UnsavedChangesTest& test) {
             test.dialogs->AnswerFileDialog(QString::fromStdString(test.PrimaryImage()));
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_PRIMARY));
         }},
-    {"MarkerAdded", 0, false, [](UnsavedChangesTest& test) { test.AddMarker(); }},
-    {"MarkerMoved", 4, false,
+    {"MarkerAdded", 0, false, true, [](UnsavedChangesTest& test) { test.AddMarker(); }},
+    {"MarkerMoved", 4, false, true,
         [](UnsavedChangesTest& test) {
             CImageViewMarker& control = test.PrimaryControl();
             Drag(control, Qt::LeftButton, ClientPointOf(control, 84, 10), ClientPointOf(control, 70, 20));
         }},
-    {"MarkerRemoved", 4, false,
+    {"MarkerRemoved", 4, false, true,
         [](UnsavedChangesTest& test) {
             Click(test.PrimaryControl(), Qt::LeftButton, ClientPointOf(test.PrimaryControl(), 84, 10));
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_REMOVE));
         }},
-    {"MarkersCleared", 4, false,
+    {"MarkersCleared", 4, false, true,
         [](UnsavedChangesTest& test) {
             test.dialogs->AnswerMessageBox(IDYES);
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_CLEAR_MARKERS));
             test.dialogs->ClearQuestions(); // the command's own question
         }},
-    {"MarkerColourChanged", 4, false,
+    {"MarkerColourChanged", 4, false, true,
         [](UnsavedChangesTest& test) {
             test.Frame().GetRibbonBar().FindByID<fw::RibbonColorButton>(ID_BTN_MARKER_COLOUR)->SetColor(RGB(255, 0, 0));
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_MARKER_COLOUR));
         }},
-    {"Merged", 4, false, [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_MERGE)); }},
-    {"MergeUndone", 4, true,
+    {"Merged", 4, false, false, [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_MERGE)); }},
+    {"MergeUndone", 4, true, false,
         [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_BACK_MARKER)); }},
-    {"StrokePainted", 4, true, [](UnsavedChangesTest& test) { test.PaintStroke(); }},
-    {"StrokeErased", 4, true,
+    {"StrokePainted", 4, true, true, [](UnsavedChangesTest& test) { test.PaintStroke(); }},
+    {"StrokeErased", 4, true, true,
         [](UnsavedChangesTest& test) {
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_ERASE));
             test.PaintStroke();
         }},
-    {"PeepholeCleared", 4, true,
+    {"PeepholeCleared", 4, true, true,
         [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_CLEAR_PEEPHOLE)); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ModifiedMarkTest, testing::ValuesIn(changeCases),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// ---- Undo and redo -----------------------------------------------------------------------
+
+// What the history restores, as values.
+struct EditedState {
+    std::vector<std::pair<float, float>> primary;
+    std::vector<std::pair<float, float>> secondary;
+    std::vector<PeepholeStroke> strokes;
+    std::array<float, 3> colour;
+
+    bool operator==(const EditedState&) const = default;
+};
+
+class UndoTest : public ModifiedMarkTest {
+protected:
+    static std::vector<std::pair<float, float>> Places(const CImageViewMarker& control)
+    {
+        std::vector<std::pair<float, float>> places;
+        for (const Marker& marker : control.GetMarkers())
+            places.emplace_back(marker.x, marker.y);
+        return places;
+    }
+
+    EditedState State() const
+    {
+        const D2D1_COLOR_F& colour = PrimaryControl().GetMarkerColour();
+        return {Places(PrimaryControl()), Places(DualMarker().rightPane->markerControl), CrossfadeControl().GetStrokes(),
+            {colour.r, colour.g, colour.b}};
+    }
+};
+
+TEST_P(UndoTest, UndoAndRedoRestoreTheExactListsAndTheMarkFollowsToTheSavedState)
+{
+    Start();
+    OpenProject("graf.fotoweld", ImageProject(GetParam().pairs, GetParam().withStrokes));
+    const EditedState before = State();
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+
+    Change();
+    const EditedState after = State();
+    if (!GetParam().undoable) {
+        // Images chosen, a merge and going back are not steps: nothing before them can be undone.
+        EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+        return;
+    }
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(Document().IsModified());
+    EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_REDO));
+    EXPECT_EQ(State(), after);
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_FALSE(Enabled(ID_EDIT_REDO));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UndoTest, testing::ValuesIn(changeCases),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(UnsavedChangesTest, SelectingAMarkerOrChoosingAModeChangesNothing)
@@ -273,6 +339,76 @@ TEST_F(UnsavedChangesTest, YesOnAnUntitledProjectAsksForANameAndCancellingThatCa
     EXPECT_FALSE(DualMarker().leftPane->markerControl.HasImage());
     EXPECT_FALSE(Document().IsModified());
     EXPECT_TRUE(ReadFile(named).startsWith(char(PrimaryImage().size())));
+}
+
+TEST_F(UnsavedChangesTest, KeysMenuAndQuickAccessReachUndoAndRedo)
+{
+    Start();
+    OpenProject("graf.fotoweld", ImageProject(0, false));
+    AddMarker();
+    auto press = [this](Qt::KeyboardModifiers modifiers, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&Frame(), &down);
+    };
+    press(Qt::ControlModifier, Qt::Key_Z);
+    EXPECT_EQ(PrimaryMarkerCount(), 0u);
+    press(Qt::ControlModifier, Qt::Key_Y);
+    EXPECT_EQ(PrimaryMarkerCount(), 1u);
+    press(Qt::ControlModifier, Qt::Key_Z);
+    press(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+    EXPECT_EQ(PrimaryMarkerCount(), 1u);
+
+    const fw::RibbonDefinition ribbon = *fw::RibbonDefinition::Parse(fw::Resources::Module().ribbons.at(IDR_RIBBON));
+    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_REDO})
+        EXPECT_NE(std::find(ribbon.quickAccess.begin(), ribbon.quickAccess.end(), id), ribbon.quickAccess.end()) << id;
+    std::vector<UINT> editCommands;
+    for (const fw::MenuItem& popup : fw::Resources::Module().menus.at(IDR_MAINFRAME).children) {
+        if (popup.text == "&Edit") {
+            for (const fw::MenuItem& entry : popup.children)
+                editCommands.push_back(entry.command);
+        }
+    }
+    EXPECT_EQ(std::vector<UINT>(editCommands.begin(), editCommands.begin() + 2), (std::vector<UINT>{ID_EDIT_UNDO, ID_EDIT_REDO}));
+}
+
+TEST_F(UnsavedChangesTest, HistoryIsBoundedAndTheMarkStaysWhenTheSavedStateFellOff)
+{
+    Start();
+    OpenProject("graf.fotoweld", ImageProject(0, false));
+    for (int i = 0; i <= fw::Document::undoLimit; ++i)
+        AddMarker();
+    EXPECT_EQ(Document().GetUndoHistory().count(), fw::Document::undoLimit);
+    while (Enabled(ID_EDIT_UNDO))
+        ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(PrimaryMarkerCount(), 1u);
+    EXPECT_TRUE(Document().IsModified());
+}
+
+// A command that replaces the markers of both images (finding pairs, for one) records one step.
+TEST_F(UnsavedChangesTest, ReplacingBothMarkerListsIsOneStep)
+{
+    Start();
+    OpenProject("graf.fotoweld", ImageProject(2, false));
+    DualMarker().leftPane->markerControl.SetMarkers({{1, 2}, {3, 4}, {5, 6}});
+    DualMarker().rightPane->markerControl.SetMarkers({{7, 8}, {9, 10}, {11, 12}});
+    Document().RecordEdit("Find pairs");
+    EXPECT_EQ(Document().GetUndoHistory().count(), 1);
+    EXPECT_EQ(Document().GetUndoHistory().undoText(), "Find pairs");
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(PrimaryMarkerCount(), 2u);
+    EXPECT_EQ(DualMarker().rightPane->markerControl.GetMarkers().size(), 2u);
+    EXPECT_FALSE(Document().IsModified());
+}
+
+TEST_F(UnsavedChangesTest, UndoingAStrokeFromTheMarkingStepShowsTheCrossfade)
+{
+    Start();
+    OpenProject("graf.fotoweld", ImageProject(4, true));
+    PaintStroke();
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_BACK_MARKER));
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(application->currentStep, StepCrossfade);
+    EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
 }
 
 } // namespace

@@ -184,7 +184,10 @@ TEST(RibbonResourceTest, ApplicationButtonQuickAccessAndTabElements)
     EXPECT_EQ(ribbon.recentLabel, "Recent Documents");
     EXPECT_EQ(ribbon.recentWidth, 300);
 
-    EXPECT_EQ(ribbon.quickAccess, (std::vector<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT_DIRECT}));
+    EXPECT_EQ(ribbon.quickAccess, (std::vector<UINT>{ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_REDO,
+                                      ID_FILE_PRINT_DIRECT}));
+    // Undo and Redo have no other element to take a picture from.
+    EXPECT_EQ(ribbon.quickAccessImages, (std::map<UINT, int>{{ID_EDIT_UNDO, 5}, {ID_EDIT_REDO, 6}}));
     ASSERT_EQ(ribbon.tabElements.size(), 1u);
     EXPECT_EQ(ribbon.tabElements.front().id, ID_APP_ABOUT);
     EXPECT_EQ(ribbon.tabElements.front().keytip, "A");

@@ -1,0 +1,51 @@
+#include "document/ProjectEditStep.h"
+
+#include <algorithm>
+
+CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& name, const CProjectSnapshot& before,
+    const CProjectSnapshot& after)
+    : QUndoCommand(name)
+    , target(target)
+{
+    if (MarkersDiffer(before, after)) {
+        markersBefore = MarkerLists{before.primaryMarkers, before.secondaryMarkers};
+        markersAfter = MarkerLists{after.primaryMarkers, after.secondaryMarkers};
+    }
+    if (StrokesDiffer(before, after)) {
+        const auto [endBefore, endAfter] = std::mismatch(before.strokes.begin(), before.strokes.end(),
+            after.strokes.begin(), after.strokes.end());
+        strokes = StrokeEnds{std::size_t(endBefore - before.strokes.begin()), {endBefore, before.strokes.end()},
+            {endAfter, after.strokes.end()}};
+    }
+    if (ColourDiffers(before, after)) {
+        colourBefore = before.markerColour;
+        colourAfter = after.markerColour;
+    }
+}
+
+void CProjectEditStep::undo()
+{
+    Restore(false);
+}
+
+void CProjectEditStep::redo()
+{
+    if (!pushed) {
+        pushed = true;
+        return;
+    }
+    Restore(true);
+}
+
+void CProjectEditStep::Restore(bool toAfter)
+{
+    const std::optional<MarkerLists>& markers = toAfter ? markersAfter : markersBefore;
+    if (markers)
+        target.RestoreMarkers(markers->primary, markers->secondary);
+    if (strokes)
+        target.RestoreStrokes(strokes->kept, toAfter ? strokes->after : strokes->before);
+    const std::optional<D2D1_COLOR_F>& colour = toAfter ? colourAfter : colourBefore;
+    if (colour)
+        target.RestoreMarkerColour(*colour);
+    target.OnStepRestored(markers || colour, strokes.has_value());
+}
