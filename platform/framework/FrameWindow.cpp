@@ -25,6 +25,7 @@ namespace fw {
 namespace {
 
 constexpr int refreshThrottleMs = 50;
+constexpr int minimumViewHeight = 64;
 
 QStringList LocalFiles(const QMimeData* data)
 {
@@ -163,6 +164,7 @@ void FrameWindow::AddControlBar(QWidget* bar)
 void FrameWindow::RecalcLayout(bool)
 {
     QRect client = GetClientRect();
+    QSize minimum(0, 0);
     for (const QPointer<QWidget>& bar : controlBars) {
         if (!bar || bar->parentWidget() != this || bar->isHidden())
             continue;
@@ -170,9 +172,13 @@ void FrameWindow::RecalcLayout(bool)
             bar->minimumHeight());
         bar->setGeometry(client.x(), client.y(), client.width(), height);
         client.setTop(client.top() + height);
+        minimum = QSize(std::max(minimum.width(), bar->minimumSizeHint().width()), minimum.height() + height);
     }
     if (QWidget* pane = FindFirstPane())
         pane->setGeometry(client);
+    // A frame with bars stays wide enough for them and keeps room for its view under them.
+    if (isWindow() && !minimum.isNull())
+        setMinimumSize(minimum + QSize(0, minimumViewHeight));
 }
 
 QWidget* FrameWindow::FindFirstPane() const

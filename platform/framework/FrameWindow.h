@@ -3,7 +3,8 @@
 // caption bar, menu bar) and, filling the rest of its client area, the child
 // window that carries the first pane id (AFX_IDW_PANE_FIRST); other children
 // are left where they are, so swapping window ids and calling RecalcLayout
-// changes which view fills the frame.
+// changes which view fills the frame. A frame with bars is never narrower than
+// its bars allow, and keeps room for its view under them.
 //
 // Commands reach the frame from the ribbon, menus and accelerators through
 // SendCommand, which asks the enabling handlers first and runs a command only

@@ -4,6 +4,7 @@
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/RibbonColorButton.h"
+#include "platform/framework/RibbonPanel.h"
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/VisualManager.h"
@@ -31,10 +32,11 @@ namespace {
 constexpr int quickAccessHeight = 24;
 constexpr int tabRowHeight = 24;
 constexpr int bandHeight = 102;
-constexpr int elementHeight = 22;    // one row of small elements; three fill a column
-constexpr int largeButtonHeight = 70;
-constexpr int smallRowsPerColumn = 3;
+constexpr int elementHeight = RibbonPanel::elementHeight;
 constexpr int orbSize = 44;          // the round application button spans both top rows
+// The band's page: panels in a row with margins around and gaps between.
+constexpr int pageMargin = 3;
+constexpr int panelGap = 2;
 
 QString DisplayText(const QString& text)
 {
@@ -45,48 +47,10 @@ QString DisplayText(const QString& text)
     return shown;
 }
 
-// Large buttons carry their caption on up to two lines under the icon.
-QString LargeCaption(const QString& text)
-{
-    const QString shown = DisplayText(text);
-    const int middle = int(shown.size()) / 2;
-    int best = -1;
-    for (int i = 0; i < shown.size(); ++i) {
-        if (shown[i] == ' ' && (best < 0 || std::abs(i - middle) < std::abs(best - middle)))
-            best = i;
-    }
-    if (best < 0 || shown.size() < 9)
-        return shown;
-    return shown.left(best) + '\n' + shown.mid(best + 1);
-}
-
 QString Css(const QColor& colour)
 {
     return colour.name();
 }
-
-// A panel of the band: its columns, and its caption along the foot.
-class PanelWidget : public QWidget {
-public:
-    explicit PanelWidget(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const VisualManager::Colours& colours = VisualManager::GetColours();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-        QPainterPath outline;
-        outline.addRoundedRect(frame, 3, 3);
-        painter.fillPath(outline, colours.panel);
-        QPainterPath caption;
-        caption.addRoundedRect(QRectF(frame.left(), frame.bottom() - 17, frame.width(), 17), 3, 3);
-        painter.fillPath(caption, colours.panelCaption);
-        painter.setPen(colours.panelBorder);
-        painter.drawPath(outline);
-    }
-};
 
 } // namespace
 
@@ -149,6 +113,7 @@ void RibbonBar::Clear()
     panelElements.clear();
     otherElements.clear();
     categoryTips.clear();
+    categoryPanels.clear();
     tabs.clear();
     quickAccessRow = tabRow = nullptr;
     applicationButton = nullptr;
@@ -179,64 +144,54 @@ void RibbonBar::BuildCategory(const RibbonCategoryDefinition& category)
     const ImageStrip large = ImageStrip::Load(category.largeImages);
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(3, 2, 3, 3);
-    layout->setSpacing(2);
+    layout->setContentsMargins(pageMargin, 2, pageMargin, 3);
+    layout->setSpacing(panelGap);
     std::vector<KeyTip> tips;
-    for (const RibbonPanelDefinition& panel : category.panels)
-        layout->addWidget(BuildPanel(panel, small, large, tips));
+    std::vector<RibbonPanel*> panels;
+    for (const RibbonPanelDefinition& panel : category.panels) {
+        panels.push_back(BuildPanel(panel, small, large, tips));
+        layout->addWidget(panels.back());
+    }
     layout->addStretch(1);
     band->addWidget(page);
     categoryTips.push_back(std::move(tips));
+    categoryPanels.push_back(std::move(panels));
 }
 
-QWidget* RibbonBar::BuildPanel(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large,
+RibbonPanel* RibbonBar::BuildPanel(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large,
     std::vector<KeyTip>& tips)
 {
-    auto* widget = new PanelWidget;
-    auto* outer = new QVBoxLayout(widget);
-    outer->setContentsMargins(4, 3, 4, 1);
-    outer->setSpacing(0);
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(2);
-    outer->addLayout(columns, 1);
-    auto* caption = new QLabel(panel.name);
-    caption->setObjectName(QStringLiteral("ribbonPanelCaption"));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setFixedHeight(16);
-    outer->addWidget(caption);
-
-    QVBoxLayout* smallColumn = nullptr;
-    int smallCount = 0;
-    auto closeColumn = [&] {
-        if (smallColumn)
-            smallColumn->addStretch(1);
-        smallColumn = nullptr;
-        smallCount = 0;
-    };
     using Kind = RibbonElementDefinition::Kind;
+    using Placement = RibbonPanel::Placement;
+    auto* widget = new RibbonPanel(panel.name, CollapsedIcon(panel, small, large));
     for (const RibbonElementDefinition& element : panel.elements) {
         QWidget* built = BuildElement(element, small, large);
         if (!element.keytip.isEmpty())
             tips.push_back({element.keytip, built});
-        const bool isLarge = element.kind == Kind::Button &&
-            (element.alwaysLarge || (element.largeImage >= 0 && element.smallImage < 0));
-        if (element.kind == Kind::Separator || isLarge) {
-            closeColumn();
-            columns->addWidget(built, 0, Qt::AlignVCenter);
-            continue;
-        }
-        if (!smallColumn || smallCount == smallRowsPerColumn) {
-            closeColumn();
-            smallColumn = new QVBoxLayout;
-            smallColumn->setSpacing(0);
-            smallColumn->addStretch(1);
-            columns->addLayout(smallColumn);
-        }
-        smallColumn->addWidget(built, 0, Qt::AlignLeft);
-        ++smallCount;
+        const Placement placement = element.kind == Kind::Separator ? Placement::Separator
+            : IsLargeButton(element)                                ? Placement::Large
+                                                                    : Placement::Small;
+        widget->AddElement(built, placement);
     }
-    closeColumn();
     return widget;
+}
+
+// The collapsed panel's picture: the one the definition names, else its first large one.
+QIcon RibbonBar::CollapsedIcon(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large)
+{
+    if (panel.collapsedImage >= 0)
+        return small.GetIcon(panel.collapsedImage);
+    for (const RibbonElementDefinition& element : panel.elements) {
+        if (element.largeImage >= 0)
+            return large.GetIcon(element.largeImage);
+    }
+    return {};
+}
+
+bool RibbonBar::IsLargeButton(const RibbonElementDefinition& element)
+{
+    return element.kind == RibbonElementDefinition::Kind::Button
+        && (element.alwaysLarge || (element.largeImage >= 0 && element.smallImage < 0));
 }
 
 QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const ImageStrip& small, const ImageStrip& large)
@@ -248,7 +203,7 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
         auto* line = new QFrame;
         line->setObjectName(QStringLiteral("ribbonSeparator"));
         line->setFrameShape(QFrame::VLine);
-        line->setFixedSize(5, largeButtonHeight);
+        line->setFixedSize(5, RibbonPanel::largeButtonHeight);
         return line;
     }
     case Kind::Label: {
@@ -297,11 +252,9 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
         built = box;
         break;
     }
-    case Kind::Button: {
-        const bool isLarge = element.alwaysLarge || (element.largeImage >= 0 && element.smallImage < 0);
-        built = MakeButton(element, isLarge ? large.GetIcon(element.largeImage) : small.GetIcon(element.smallImage), isLarge);
+    case Kind::Button:
+        built = MakeButton(element, IsLargeButton(element) ? large.GetIcon(element.largeImage) : small.GetIcon(element.smallImage));
         break;
-    }
     }
     smallIcons.emplace(element.id, small.GetIcon(element.smallImage));
     RegisterElement(panelElements, element.id, built);
@@ -310,22 +263,15 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
     return built;
 }
 
-QToolButton* RibbonBar::MakeButton(const RibbonElementDefinition& element, const QIcon& icon, bool large)
+// A small button; the panel gives a large one its size.
+QToolButton* RibbonBar::MakeButton(const RibbonElementDefinition& element, const QIcon& icon)
 {
     auto* button = new QToolButton;
     button->setIcon(icon);
-    if (large) {
-        button->setText(LargeCaption(element.text));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setIconSize(QSize(32, 32));
-        button->setFixedHeight(largeButtonHeight);
-        button->setMinimumWidth(44);
-    } else {
-        button->setText(DisplayText(element.text));
-        button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
-        button->setIconSize(QSize(16, 16));
-        button->setFixedHeight(elementHeight);
-    }
+    button->setText(DisplayText(element.text));
+    button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(16, 16));
+    button->setFixedHeight(elementHeight);
     ConnectCommand(button, element.id);
     return button;
 }
@@ -402,7 +348,7 @@ void RibbonBar::BuildTabRow()
     layout->addStretch(1);
     const ImageStrip tabImages = ImageStrip::Load(definition.tabImages);
     for (const RibbonElementDefinition& element : definition.tabElements) {
-        auto* button = MakeButton(element, tabImages.GetIcon(element.smallImage), false);
+        auto* button = MakeButton(element, tabImages.GetIcon(element.smallImage));
         if (!button->icon().isNull())
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         RegisterElement(otherElements, element.id, button);
@@ -565,6 +511,49 @@ QSize RibbonBar::sizeHint() const
     return QSize(400, quickAccessHeight + tabRowHeight + bandHeight);
 }
 
+// As narrow as the rows allow with every panel collapsed.
+QSize RibbonBar::minimumSizeHint() const
+{
+    const int left = windows7Look || !applicationButton ? 0 : orbSize + 8;
+    int width = 0;
+    if (quickAccessRow)
+        width = std::max(width, left + quickAccessRow->minimumSizeHint().width());
+    if (tabRow)
+        width = std::max(width, (windows7Look ? 56 : left) + tabRow->minimumSizeHint().width());
+    for (const std::vector<RibbonPanel*>& panels : categoryPanels) {
+        std::vector<RibbonPanel::Size> collapsed(panels.size(), RibbonPanel::Size::Collapsed);
+        width = std::max(width, PageWidth(panels, collapsed));
+    }
+    return QSize(width, sizeHint().height());
+}
+
+int RibbonBar::PageWidth(const std::vector<RibbonPanel*>& panels, const std::vector<RibbonPanel::Size>& sizes)
+{
+    int width = 2 * pageMargin + panelGap * std::max(0, int(panels.size()) - 1);
+    for (size_t i = 0; i < panels.size(); ++i)
+        width += panels[i]->WidthAt(sizes[i]);
+    return width;
+}
+
+// The usual ribbon way, from the right: panels turn their large buttons small while that
+// makes them narrower, then panels collapse into a button, until the band holds them all.
+void RibbonBar::FitPanels()
+{
+    using Size = RibbonPanel::Size;
+    for (const std::vector<RibbonPanel*>& panels : categoryPanels) {
+        std::vector<Size> sizes(panels.size(), Size::Large);
+        const int count = int(panels.size());
+        for (int i = count - 1; i >= 0 && PageWidth(panels, sizes) > width(); --i) {
+            if (panels[size_t(i)]->WidthAt(Size::Small) < panels[size_t(i)]->WidthAt(Size::Large))
+                sizes[size_t(i)] = Size::Small;
+        }
+        for (int i = count - 1; i >= 0 && PageWidth(panels, sizes) > width(); --i)
+            sizes[size_t(i)] = Size::Collapsed;
+        for (size_t i = 0; i < panels.size(); ++i)
+            panels[i]->SetSize(sizes[i]);
+    }
+}
+
 void RibbonBar::OnSize(UINT, int, int)
 {
     LayoutRows();
@@ -591,6 +580,7 @@ void RibbonBar::LayoutRows()
         tabRow->setGeometry(tabsLeft, quickAccessHeight, width() - tabsLeft, tabRowHeight);
     if (band)
         band->setGeometry(0, quickAccessHeight + tabRowHeight, width(), height() - quickAccessHeight - tabRowHeight);
+    FitPanels();
 }
 
 bool RibbonBar::OnEraseBkgnd(QPainter& painter)
@@ -653,6 +643,12 @@ void RibbonBar::ApplyColours()
                 Css(c.bandBorder))
             .arg(Css(c.band.lighter(104)), Css(c.tabActiveText), Css(c.panelCaptionText));
     setStyleSheet(sheet + orb);
+    // The style sheet sets the elements' padding: panels measure themselves again.
+    for (const std::vector<RibbonPanel*>& panels : categoryPanels) {
+        for (RibbonPanel* panel : panels)
+            panel->ForgetWidths();
+    }
+    FitPanels();
     update();
 }
 

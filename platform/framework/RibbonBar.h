@@ -3,7 +3,9 @@
 // quick access toolbar, a row with the application button, the category tabs
 // and the tab elements, and under it the band of the active category's panels
 // (large buttons with their caption under the icon, columns of small elements,
-// each panel captioned at its foot). Every element sends its command through the
+// each panel captioned at its foot). A band too narrow for its panels shrinks them
+// from the right: large buttons become small, then panels collapse into a button
+// that opens their content. Every element sends its command through the
 // frame and shows the state its enabling handler gives it; elements are found
 // by command id. Alt shows the key tips.
 //
@@ -13,6 +15,7 @@
 
 #include "platform/framework/ImageStrip.h"
 #include "platform/framework/RibbonDefinition.h"
+#include "platform/framework/RibbonPanel.h"
 #include "platform/framework/Window.h"
 
 #include <QPointer>
@@ -59,6 +62,7 @@ public:
     bool AreKeyTipsShown() const { return !keyTips.empty(); }
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     bool OnEraseBkgnd(QPainter& painter) override;
@@ -78,15 +82,20 @@ private:
     void BuildQuickAccess();
     void BuildTabRow();
     void BuildCategory(const RibbonCategoryDefinition& category);
-    QWidget* BuildPanel(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large,
+    RibbonPanel* BuildPanel(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large,
         std::vector<KeyTip>& tips);
+    static QIcon CollapsedIcon(const RibbonPanelDefinition& panel, const ImageStrip& small, const ImageStrip& large);
+    static bool IsLargeButton(const RibbonElementDefinition& element);
     QWidget* BuildElement(const RibbonElementDefinition& element, const ImageStrip& small, const ImageStrip& large);
-    QToolButton* MakeButton(const RibbonElementDefinition& element, const QIcon& icon, bool large);
+    QToolButton* MakeButton(const RibbonElementDefinition& element, const QIcon& icon);
     void ConnectCommand(QAbstractButton* button, UINT id);
     void ShowCommandState(QWidget* element, UINT id);
     void SetToolTip(QWidget* element, UINT id, const QString& text);
     void RegisterElement(std::multimap<UINT, QWidget*>& map, UINT id, QWidget* element);
     void LayoutRows();
+    void FitPanels();
+    // The band's width for `panels` at `sizes`.
+    static int PageWidth(const std::vector<RibbonPanel*>& panels, const std::vector<RibbonPanel::Size>& sizes);
     QMenu* BuildApplicationMenu();
     void FillApplicationMenu(QMenu* menu);
     void UpdateApplicationButton();
@@ -100,6 +109,7 @@ private:
     std::multimap<UINT, QWidget*> panelElements; // found first by FindByID
     std::multimap<UINT, QWidget*> otherElements;
     std::vector<std::vector<KeyTip>> categoryTips;
+    std::vector<std::vector<RibbonPanel*>> categoryPanels; // owned by their pages
     QWidget* quickAccessRow = nullptr;
     QWidget* tabRow = nullptr;
     QToolButton* applicationButton = nullptr;

@@ -1,8 +1,12 @@
 #include "tests/app/window/RealWindowFixture.h"
 
 #include "platform/framework/RibbonColorButton.h"
+#include "platform/framework/RibbonPanel.h"
 #include "res/Resource.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -10,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -135,6 +140,76 @@ TEST_F(RealWindowTest, SlidersAreGreyedWhileDisabled)
     const QImage enabled = ScreenPixels(*crossfade);
     EXPECT_GT(ColouredPixels(enabled), 20);
     EXPECT_EQ(ColouredPixels(disabled), 0);
+}
+
+// Every ribbon control the user sees in the frame: buttons, sliders, labels, separators.
+std::vector<QWidget*> VisibleControls(fw::RibbonBar& ribbon)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* child : ribbon.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(child) || qobject_cast<QAbstractSlider*>(child)
+            || qobject_cast<QLabel*>(child) || child->objectName() == QLatin1String("ribbonSeparator");
+        if (control && child->isVisible() && child->window() == ribbon.window())
+            controls.push_back(child);
+    }
+    return controls;
+}
+
+std::string Name(const QWidget* control)
+{
+    QString text;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        text = button->text();
+    else if (const auto* label = qobject_cast<const QLabel*>(control))
+        text = label->text();
+    return std::string(control->metaObject()->className()) + " \"" + text.simplified().toStdString() + "\"";
+}
+
+QRect RectIn(const QWidget* control, const QWidget* ancestor)
+{
+    return QRect(control->mapTo(ancestor, QPoint(0, 0)), control->size());
+}
+
+// No two controls overlap, none is cut (narrower than it needs, or out of its panel or
+// the ribbon).
+void ExpectRibbonFits(fw::RibbonBar& ribbon, const std::string& size)
+{
+    const std::vector<QWidget*> controls = VisibleControls(ribbon);
+    ASSERT_GT(controls.size(), 10u) << size;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const QWidget* control = controls[i];
+        const QRect rect = RectIn(control, &ribbon);
+        EXPECT_TRUE(ribbon.rect().contains(rect)) << size << ": " << Name(control);
+        // A caption narrower than it needs is cut (the quick access icons have a fixed size).
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        if ((button && !button->text().isEmpty()) || qobject_cast<const QLabel*>(control)) {
+            EXPECT_GE(control->width(), control->minimumSizeHint().width()) << size << ": " << Name(control);
+        }
+        for (const QWidget* parent = control->parentWidget(); parent && parent != &ribbon; parent = parent->parentWidget()) {
+            if (dynamic_cast<const fw::RibbonPanel*>(parent)) {
+                EXPECT_TRUE(RectIn(parent, &ribbon).contains(rect)) << size << ": " << Name(control);
+            }
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(rect.intersects(RectIn(controls[j], &ribbon)))
+                << size << ": " << Name(control) << " and " << Name(controls[j]);
+    }
+}
+
+TEST_F(RealWindowTest, RibbonFitsWideAndNarrowWindowsWithoutOverlaps)
+{
+    Start();
+    fw::RibbonBar& ribbon = Frame().GetRibbonBar();
+    EXPECT_LE(Frame().minimumWidth(), 700);
+    EXPECT_LE(Frame().minimumHeight(), 450);
+    const QSize sizes[] = {{1600, 1000}, {900, 600}, {700, 450}, Frame().minimumSize()};
+    for (const QSize& size : sizes) {
+        ShowAt(size);
+        ExpectRibbonFits(ribbon, std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    }
+    ShowAt({1600, 1000});
+    EXPECT_EQ(ribbon.FindByID<QToolButton>(ID_BTN_PRIMARY)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon)
+        << "a wide window shows large buttons";
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "platform/framework/ImageStrip.h"
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonDefinition.h"
+#include "platform/framework/RibbonPanel.h"
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/VisualManager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -274,6 +276,88 @@ TEST_F(RibbonTest, RecentDocumentsLineUpOnTheLeft)
     // The text starts where the heading does, not in the middle of a 300-pixel column.
     EXPECT_LT(entry->geometry().left() + entry->width() / 2, heading->geometry().left() + 80);
     menu->close();
+}
+
+// The panels of the active category, left to right.
+std::vector<fw::RibbonPanel*> Panels(fw::RibbonBar& ribbon)
+{
+    std::vector<fw::RibbonPanel*> panels;
+    for (QWidget* child : ribbon.findChildren<QWidget*>()) {
+        if (auto* panel = dynamic_cast<fw::RibbonPanel*>(child); panel && panel->isVisibleTo(&ribbon))
+            panels.push_back(panel);
+    }
+    std::sort(panels.begin(), panels.end(),
+        [&](QWidget* a, QWidget* b) { return a->mapTo(&ribbon, QPoint()).x() < b->mapTo(&ribbon, QPoint()).x(); });
+    return panels;
+}
+
+TEST_F(RibbonTest, NarrowerFramesShrinkPanelsFromTheRightSmallButtonsBeforeCollapsing)
+{
+    using Size = fw::RibbonPanel::Size;
+    frame->show();
+    QApplication::processEvents();
+    std::vector<fw::RibbonPanel*> panels = Panels(Ribbon());
+    ASSERT_EQ(panels.size(), 4u);
+    for (fw::RibbonPanel* panel : panels)
+        EXPECT_EQ(panel->GetSize(), Size::Large);
+
+    // A little narrower than the large panels need: large buttons turn small, nothing collapses.
+    int full = 0;
+    for (fw::RibbonPanel* panel : panels)
+        full += panel->WidthAt(Size::Large);
+    frame->resize(full - 10, 600);
+    QApplication::processEvents();
+    int small = 0;
+    for (fw::RibbonPanel* panel : panels) {
+        EXPECT_NE(panel->GetSize(), Size::Collapsed);
+        small += panel->GetSize() == Size::Small ? 1 : 0;
+    }
+    EXPECT_GT(small, 0);
+
+    // Every width down to the smallest the frame allows: the panels fit, and panels
+    // collapse from the right (none while one on its right is still open).
+    for (int width = full; width >= frame->minimumWidth(); width -= 40) {
+        frame->resize(width, 600);
+        QApplication::processEvents();
+        int used = 0;
+        for (size_t i = 0; i < panels.size(); ++i) {
+            used += panels[i]->width();
+            if (i > 0 && panels[i - 1]->GetSize() == Size::Collapsed) {
+                EXPECT_EQ(panels[i]->GetSize(), Size::Collapsed) << width;
+            }
+        }
+        EXPECT_LE(used, Ribbon().width()) << width;
+    }
+    frame->resize(frame->minimumWidth(), 600);
+    QApplication::processEvents();
+    EXPECT_EQ(panels.front()->GetSize(), Size::Collapsed);
+}
+
+TEST_F(RibbonTest, CollapsedPanelOpensItsContentAndACommandInItClosesIt)
+{
+    frame->show();
+    frame->resize(frame->minimumWidth(), 600);
+    QApplication::processEvents();
+    auto* command = Ribbon().FindByID<QToolButton>(ID_TEST_COMMAND);
+    ASSERT_NE(command, nullptr);
+    // The popup is a window of its own: the panel is found through the parents.
+    fw::RibbonPanel* panel = nullptr;
+    for (QWidget* parent = command->parentWidget(); parent && !panel; parent = parent->parentWidget())
+        panel = dynamic_cast<fw::RibbonPanel*>(parent);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetSize(), fw::RibbonPanel::Size::Collapsed);
+    EXPECT_FALSE(command->isVisible());
+
+    panel->CollapsedButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->Popup()->isVisible());
+    EXPECT_TRUE(command->isVisible());
+    EXPECT_EQ(command->toolButtonStyle(), Qt::ToolButtonTextUnderIcon) << "the popup shows the panel large";
+
+    const int runs = frame->commandRuns;
+    command->click();
+    EXPECT_EQ(frame->commandRuns, runs + 1);
+    EXPECT_FALSE(panel->Popup()->isVisible());
 }
 
 TEST_F(RibbonTest, VisualStylesRecolourTheBarsAndWindows7ChangesTheApplicationButton)
