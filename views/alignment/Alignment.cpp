@@ -44,6 +44,15 @@ bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary
 
 } // namespace
 
+cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
+                                const std::vector<cv::Point2f>& secondaryPoints, cv::OutputArray kept)
+{
+    if (primaryPoints.size() != secondaryPoints.size() || primaryPoints.size() < MinimumPairs)
+        return cv::Mat();
+    // The threshold is unused by least median of squares; the inlier mask does not change the estimate.
+    return cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0, kept);
+}
+
 bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                  const std::vector<cv::Point2f>& primaryPoints,
                  const std::vector<cv::Point2f>& secondaryPoints,
@@ -56,7 +65,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
         return Refuse("AlignImages() - fewer than 4 point pairs - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
 
-    const cv::Mat homography = cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0, cv::noArray());
+    const cv::Mat homography = EstimateMergeHomography(primaryPoints, secondaryPoints);
     if (homography.empty())
         return Refuse("AlignImages() - no homography could be estimated from the point pairs - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
