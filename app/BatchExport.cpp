@@ -42,6 +42,15 @@ QString Quoted(const QString& path)
     return '"' + QDir::toNativeSeparators(path) + '"';
 }
 
+// A damaged photo fails the export too: nobody is there to see the grey part.
+QString ImageProblemText(const CFotoweldDoc::ImageProblem& problem, const QString& project)
+{
+    const QString image = Quoted(QFile::decodeName(QByteArray::fromStdString(problem.path)));
+    if (problem.status == ImageFileRead::Status::Missing)
+        return QStringLiteral("missing image %1 named by %2").arg(image, Quoted(project));
+    return QStringLiteral("cannot read image %1 named by %2 (%3)").arg(image, Quoted(project), problem.cause);
+}
+
 } // namespace
 
 int CBatchExport::DivertDiagnostics()
@@ -105,17 +114,19 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
     if (!application.StartWorkspaces())
         return QStringLiteral("cannot start the workspaces");
+    return ExportFromStarted(application, request);
+}
+
+std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application, const Request& request)
+{
     // Set before the project is read, so the merge is shown as the export asks, whatever the
     // window's check box was left at.
     application.pViewCrossfade->SetMatchTones(request.matchTones);
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
         return QStringLiteral("unreadable project %1: %2").arg(Quoted(request.project), *failure);
-    if (!document.GetMissingImages().empty()) {
-        const std::string& missing = document.GetMissingImages().front();
-        return QStringLiteral("missing image %1 named by %2")
-            .arg(Quoted(QFile::decodeName(QByteArray::fromStdString(missing))), Quoted(request.project));
-    }
+    if (!document.GetImageProblems().empty())
+        return ImageProblemText(document.GetImageProblems().front(), request.project);
     CViewCrossfade& crossfade = *application.pViewCrossfade;
     if (!crossfade.crossfadeControl.HasImage())
         return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
@@ -127,7 +138,8 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.SecondaryForResult(peephole),
         peephole, request.blurPercent);
     const gpu::PhotoMetadata& metadata = application.pViewDualMarker->leftPane->metadata;
-    if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata))
-        return QStringLiteral("cannot write %1").arg(Quoted(request.output));
+    HRESULT failure = S_OK;
+    if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata, &failure))
+        return QStringLiteral("cannot write %1 (%2)").arg(Quoted(request.output), CImageViewBase::SaveFailureText(failure));
     return std::nullopt;
 }

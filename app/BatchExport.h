@@ -38,4 +38,7 @@ public:
     static int Run(CFotoweldApp& application, const QStringList& arguments, int outcomeStream);
     // The same for a parsed request; the reason it failed, or nothing.
     static std::optional<QString> Export(CFotoweldApp& application, const Request& request);
+    // The export on an application whose workspaces are started (Export starts them first),
+    // so that one application can export many projects.
+    static std::optional<QString> ExportFromStarted(CFotoweldApp& application, const Request& request);
 };

@@ -107,9 +107,11 @@ void TellMergeFailed()
         MB_OK | MB_ICONWARNING);
 }
 
-void TellSaveFailed(const QString& path)
+void TellSaveFailed(const QString& path, HRESULT failure)
 {
-    fw::MessageBox(QStringLiteral("The result could not be saved to \"%1\".").arg(path), MB_OK | MB_ICONWARNING);
+    fw::MessageBox(QStringLiteral("The result could not be saved to \"%1\": %2")
+                       .arg(path, CImageViewBase::SaveFailureText(failure)),
+        MB_OK | MB_ICONWARNING);
 }
 
 void OpenImageInto(CMainFrame& frame, CViewMarker* CViewDualMarker::*pane)
@@ -189,14 +191,15 @@ void SaveResult(CMainFrame& frame)
     if (dialog.DoModal() == IDOK) {
         const QString path = dialog.GetPathName();
         bool saved = false;
+        HRESULT failure = S_OK;
         {
             fw::WaitCursor wait;
             const Workspaces spaces = *FindWorkspaces();
             saved = spaces.CompositeControl().SaveImage(
-                QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata);
+                QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata, &failure);
         }
         if (!saved)
-            TellSaveFailed(path);
+            TellSaveFailed(path, failure);
     }
     frame.RefreshWorkspace();
 }

@@ -86,8 +86,12 @@ public:
     // Renders what the control shows at the image's own size, independent of zoom, pan and
     // window size, and writes it to `path` as PNG, BMP, TIFF or JPEG by the file name's
     // extension, carrying `metadata` (the primary photo's profile, Exif and XMP) when given;
-    // BMP carries none. True when the file was written, even when its metadata could not be.
-    bool SaveImage(const char* path, const gpu::PhotoMetadata* metadata = nullptr);
+    // BMP carries none. True when the file was written, even when its metadata could not be;
+    // otherwise `failure`, when given, receives the failed step's code (E_INVALIDARG for a
+    // name of no known type).
+    bool SaveImage(const char* path, const gpu::PhotoMetadata* metadata = nullptr, HRESULT* failure = nullptr);
+    // The cause of a failed SaveImage for a message: "There is not enough space on the disk.", ...
+    static QString SaveFailureText(HRESULT failure);
 
     // Reads or writes the control's part of a project; the base has none.
     virtual void Serialize(fw::Archive& archive);

@@ -6,6 +6,7 @@
 #include "graphics/Global.h"
 #include "graphics/OffscreenRenderer.h"
 #include "platform/gpu/PhotoMetadata.h"
+#include "platform/gpu/SystemErrorText.h"
 
 #include <QString>
 
@@ -37,12 +38,14 @@ const GUID* ContainerFormat(imageview::ImageFileType type)
     return nullptr;
 }
 
-// Checks one encoding step: a failure is logged and ends the save.
-bool Succeeded(HRESULT hr, const char* failure)
+// Checks one encoding step: a failure is logged, kept for the caller and ends the save.
+bool Succeeded(HRESULT hr, const char* message, HRESULT* failure)
 {
     if (SUCCEEDED(hr))
         return true;
-    LogFailure(failure, hr);
+    LogFailure(message, hr);
+    if (failure)
+        *failure = hr;
     return false;
 }
 
@@ -50,43 +53,43 @@ bool Succeeded(HRESULT hr, const char* failure)
 // replaces the file at `path` only when the encoder commits, so a failed save leaves an
 // existing file as it was.
 bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width,
-                     UINT height, BYTE* pixels, UINT size, const gpu::PhotoMetadata* metadata)
+                     UINT height, BYTE* pixels, UINT size, const gpu::PhotoMetadata* metadata, HRESULT* failure)
 {
     ComPtr<IWICBitmapEncoder> encoder;
     HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateEncoder() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateEncoder() failed", failure))
         return false;
     ComPtr<IWICStream> stream;
     hr = factory->CreateStream(&stream);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateStream() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateStream() failed", failure))
         return false;
     const std::wstring widePath = QString::fromLocal8Bit(path).toStdWString();
     hr = stream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to InitializeFromFilename() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to InitializeFromFilename() failed", failure))
         return false;
     hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed", failure))
         return false;
     ComPtr<IWICBitmapFrameEncode> frame;
     hr = encoder->CreateNewFrame(&frame, nullptr);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateNewFrame() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateNewFrame() failed", failure))
         return false;
     hr = frame->Initialize(nullptr);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed", failure))
         return false;
     hr = frame->SetSize(width, height);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed", failure))
         return false;
     // The encoder answers with the format it takes (blue, green, red rows, as read back).
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
     hr = frame->SetPixelFormat(&format);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed", failure))
         return false;
     hr = frame->WritePixels(height, width * BytesPerResultPixel, size, pixels);
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed", failure))
         return false;
     hr = frame->Commit();
-    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed"))
+    if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed", failure))
         return false;
     // Pixels without the photo's metadata are still worth keeping.
     if (metadata && !metadata->IsEmpty()) {
@@ -95,15 +98,30 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
             LogFailure("CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed", hr);
     }
     hr = encoder->Commit();
-    return Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed");
+    return Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pEncoder->Commit() failed", failure);
 }
 
 } // namespace
 
-bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metadata)
+QString CImageViewBase::SaveFailureText(HRESULT failure)
 {
+    if (failure == E_INVALIDARG)
+        return QStringLiteral("unsupported file type: the name must contain .png, .bmp, .tif or .jpg");
+    const std::string text = gpu::SystemErrorText(failure);
+    if (text.empty())
+        return QStringLiteral("error 0x%1").arg(std::uint32_t(failure), 8, 16, QLatin1Char('0'));
+    return QString::fromStdString(text).trimmed();
+}
+
+bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metadata, HRESULT* failure)
+{
+    // Until a step says otherwise, the failure is one of the renderer or the read-back.
+    if (failure)
+        *failure = E_FAIL;
     const GUID* container = ContainerFormat(imageview::ImageFileTypeFromName(path));
     if (!container) {
+        if (failure)
+            *failure = E_INVALIDARG;
         LogFailure("CImageViewBase::SaveImage() - unable to continue - cannot determine a valid output format from "
                    "given filename");
         return false;
@@ -144,5 +162,5 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
         return false;
     }
     return EncodeImageFile(
-        factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size), metadata);
+        factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size), metadata, failure);
 }

@@ -37,9 +37,22 @@ ComPtr<ID2D1StrokeStyle> SharedStrokeStyle()
     return ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
 }
 
-void DrawStroke(ID2D1RenderTarget* target, const PeepholeStroke& stroke, ID2D1Brush* brush, ID2D1StrokeStyle* style)
+// The image's size in image pixels, which bounds what a stroke can paint.
+struct ImageExtent {
+    float width;
+    float height;
+};
+
+ImageExtent ExtentOf(const CImageViewBase& control)
 {
-    target->DrawLine({stroke.x1, stroke.y1}, {stroke.x2, stroke.y2}, brush, stroke.width, style);
+    return {float(control.GetImageWidth()), float(control.GetImageHeight())};
+}
+
+void DrawStroke(ID2D1RenderTarget* target, const PeepholeStroke& stroke, ID2D1Brush* brush, ID2D1StrokeStyle* style,
+                ImageExtent image)
+{
+    if (const std::optional<PeepholeStroke> drawn = StrokeOnImage(stroke, image.width, image.height))
+        target->DrawLine({drawn->x1, drawn->y1}, {drawn->x2, drawn->y2}, brush, drawn->width, style);
 }
 
 // Draws loaded strokes on the overlay, when it and its brush exist, and ends drawing and
@@ -47,8 +60,10 @@ void DrawStroke(ID2D1RenderTarget* target, const PeepholeStroke& stroke, ID2D1Br
 // error leaves the overlay usable.
 class OverlayReplay {
 public:
-    OverlayReplay(ID2D1RenderTarget* target, ID2D1SolidColorBrush* brush, const D2D1_COLOR_F& modeColour)
-        : target(brush ? target : nullptr), brush(brush), modeColour(modeColour), style(SharedStrokeStyle())
+    OverlayReplay(ID2D1RenderTarget* target, ID2D1SolidColorBrush* brush, const D2D1_COLOR_F& modeColour,
+                  ImageExtent image)
+        : target(brush ? target : nullptr), brush(brush), modeColour(modeColour), style(SharedStrokeStyle()),
+          image(image)
     {
         if (this->target)
             this->target->BeginDraw();
@@ -62,7 +77,7 @@ public:
         if (!target)
             return;
         brush->SetColor(stroke.paint ? CImageViewCrossfade::PaintColour : CImageViewCrossfade::EraseColour);
-        DrawStroke(target, stroke, brush, style.Get());
+        DrawStroke(target, stroke, brush, style.Get(), image);
     }
 
     void End()
@@ -79,6 +94,7 @@ private:
     ID2D1SolidColorBrush* brush;
     D2D1_COLOR_F modeColour;
     ComPtr<ID2D1StrokeStyle> style;
+    ImageExtent image;
 };
 
 // 0xFF where the mask surface pixel (B, G, R, A) has any coverage, the anti-aliased rim too,
@@ -223,7 +239,7 @@ void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POI
     // Without the overlay the stroke still counts: the result mask is rebuilt from the list.
     if (peepholeTarget && strokeBrush) {
         peepholeTarget->BeginDraw();
-        DrawStroke(peepholeTarget, stroke, strokeBrush, SharedStrokeStyle().Get());
+        DrawStroke(peepholeTarget, stroke, strokeBrush, SharedStrokeStyle().Get(), ExtentOf(*this));
         peepholeTarget->EndDraw();
     }
     strokes.push_back(stroke);
@@ -298,8 +314,10 @@ void CImageViewCrossfade::SetStrokes(std::vector<PeepholeStroke> newStrokes)
     if (!grows)
         FillPeephole(EraseColour);
     {
-        OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour());
-        for (std::size_t i = grows ? strokes.size() : 0; i < newStrokes.size(); ++i)
+        const ImageExtent image = ExtentOf(*this);
+        OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour(), image);
+        const std::size_t first = grows ? strokes.size() : FirstVisibleStroke(newStrokes, image.width, image.height);
+        for (std::size_t i = first; i < newStrokes.size(); ++i)
             replay.Draw(newStrokes[i]);
     }
     strokes = std::move(newStrokes);
@@ -349,9 +367,10 @@ bool CImageViewCrossfade::ReplayStrokesIntoMaskSurface()
     const ComPtr<ID2D1StrokeStyle> style = SharedStrokeStyle();
     peepholeWicTarget->BeginDraw();
     peepholeWicTarget->Clear(MaskErase);
-    for (const PeepholeStroke& stroke : strokes) {
-        brush->SetColor(stroke.paint ? MaskPaint : MaskErase);
-        DrawStroke(peepholeWicTarget, stroke, brush.Get(), style.Get());
+    const ImageExtent image = ExtentOf(*this);
+    for (std::size_t i = FirstVisibleStroke(strokes, image.width, image.height); i < strokes.size(); ++i) {
+        brush->SetColor(strokes[i].paint ? MaskPaint : MaskErase);
+        DrawStroke(peepholeWicTarget, strokes[i], brush.Get(), style.Get(), image);
     }
     peepholeWicTarget->EndDraw();
     return true;
@@ -408,14 +427,28 @@ void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
     std::uint32_t count = 0;
     archive >> count;
     // Strokes are read and kept even when the overlay cannot show them, so the next save
-    // writes them back.
-    OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        PeepholeStroke stroke;
-        archive >> stroke;
-        replay.Draw(stroke);
-        strokes.push_back(stroke);
+    // writes them back. They are drawn once all are read (or the archive fails), from the
+    // last one that covers the image, which paints over all before it.
+    const std::size_t first = strokes.size();
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            PeepholeStroke stroke;
+            archive >> stroke;
+            strokes.push_back(stroke);
+        }
+    } catch (...) {
+        ReplayOnOverlay(first);
+        throw;
     }
-    replay.End();
+    ReplayOnOverlay(first);
     DrawScene();
+}
+
+void CImageViewCrossfade::ReplayOnOverlay(std::size_t first)
+{
+    const ImageExtent image = ExtentOf(*this);
+    const std::vector<PeepholeStroke> loaded(strokes.begin() + std::ptrdiff_t(first), strokes.end());
+    OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour(), image);
+    for (std::size_t i = FirstVisibleStroke(loaded, image.width, image.height); i < loaded.size(); ++i)
+        replay.Draw(loaded[i]);
 }

@@ -73,5 +73,7 @@ private:
     // result = 255 where the mask surface's blue byte and the validity mask are both set.
     bool CombineWithValidityMask(cv::Mat& result);
     void LoadStrokes(fw::Archive& archive);
+    // Draws strokes[first] and those after it on the overlay, from the last that covers the image.
+    void ReplayOnOverlay(std::size_t first);
     void StoreStrokes(fw::Archive& archive) const;
 };

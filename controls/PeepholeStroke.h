@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -27,3 +29,18 @@ fw::Archive& operator>>(fw::Archive& archive, PeepholeStroke& stroke);
 
 // The stroke piece of a project: the count, then each stroke in drawing order.
 void StoreStrokeList(fw::Archive& archive, const std::vector<PeepholeStroke>& strokes);
+
+// A project's strokes are outside data: their replay must cost what the image can show, not
+// what the numbers claim. On an image of `imageWidth` x `imageHeight` pixels:
+
+// The stroke as it is drawn: nothing when a coordinate is not a finite number or the width is
+// not a number; otherwise its width bounded to just beyond the image's farthest corner, as a
+// wider stroke paints the same pixels.
+std::optional<PeepholeStroke> StrokeOnImage(const PeepholeStroke& stroke, float imageWidth, float imageHeight);
+
+// Whether the stroke's paint covers every pixel of the image, edges included.
+bool CoversImage(const PeepholeStroke& stroke, float imageWidth, float imageHeight);
+
+// The index of the first stroke whose paint can still show: the last one that covers the
+// whole image, or 0. The strokes before it are painted over.
+std::size_t FirstVisibleStroke(const std::vector<PeepholeStroke>& strokes, float imageWidth, float imageHeight);

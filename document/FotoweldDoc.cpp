@@ -5,6 +5,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FrameWindow.h"
+#include "platform/gpu/RegularFile.h"
 #include "platform/gpu/SystemErrorText.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
@@ -65,20 +66,18 @@ void TellOpenFailure(const QString& path, const QString& reason)
         MB_OK | MB_ICONERROR);
 }
 
+// No real project comes near this: a million strokes take 21 MB.
+constexpr std::int64_t LargestProjectBytes = std::int64_t{1} << 30;
+
 // The whole file, or why it cannot be read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString& failure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = file.errorString();
+    gpu::RegularFileRead file = gpu::ReadRegularFile(path, LargestProjectBytes);
+    if (!file.Succeeded()) {
+        failure = QStringLiteral("The file cannot be read: %1.").arg(file.Reason());
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        failure = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
+    return std::move(file.bytes);
 }
 
 // The secondary image path of checked project bytes, read as the secondary pane will read
@@ -165,7 +164,7 @@ bool CFotoweldDoc::OnOpenDocument(const QString& path)
         return false;
     }
     SetModifiedFlag(false);
-    TellMissingImages();
+    TellImageProblems();
     return true;
 }
 
@@ -239,7 +238,7 @@ void CFotoweldDoc::LoadProject(fw::Archive& archive)
         return;
     ForgetProject();
     spaces->dualMarker.Serialize(archive);
-    NoteMissingImages();
+    NoteImageProblems();
     LoadPeephole(archive);
     ForgetEdits();
     RefreshWorkspace();
@@ -285,7 +284,7 @@ void CFotoweldDoc::StoreKeptStrokes(fw::Archive& archive) const
 void CFotoweldDoc::ForgetProject()
 {
     keptStrokes.clear();
-    missingImages.clear();
+    imageProblems.clear();
     // The first document is started before the crossfade and composite workspaces exist.
     CWorkflow* workflow = CWorkflow::Get();
     if (!workflow)
@@ -307,26 +306,50 @@ void CFotoweldDoc::ForgetProject()
         composite->compositeControl.ClearImage();
 }
 
-void CFotoweldDoc::NoteMissingImages()
+std::vector<std::string> CFotoweldDoc::GetMissingImages() const
+{
+    std::vector<std::string> paths;
+    for (const ImageProblem& problem : imageProblems) {
+        if (problem.status != ImageFileRead::Status::Damaged)
+            paths.push_back(problem.path);
+    }
+    return paths;
+}
+
+void CFotoweldDoc::NoteImageProblems()
 {
     const Workspaces spaces = *FindWorkspaces();
     for (const CViewMarker* pane : {spaces.dualMarker.leftPane, spaces.dualMarker.rightPane}) {
-        if (!pane->imagePath.empty() && pane->image.empty())
-            missingImages.push_back(pane->imagePath);
+        if (pane->imagePath.empty())
+            continue;
+        if (pane->image.empty())
+            imageProblems.push_back({pane->imagePath,
+                pane->readStatus == ImageFileRead::Status::Read ? ImageFileRead::Status::Unreadable : pane->readStatus,
+                pane->readCause});
+        else if (pane->readStatus == ImageFileRead::Status::Damaged)
+            imageProblems.push_back({pane->imagePath, pane->readStatus, pane->readCause});
     }
 }
 
-void CFotoweldDoc::TellMissingImages() const
+void CFotoweldDoc::TellImageProblems() const
 {
-    if (missingImages.empty())
-        return;
-    QStringList paths;
-    for (const std::string& path : missingImages)
-        paths << QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
-    fw::MessageBox(QStringLiteral("The project is open, but these image files could not be found or read:\n%1\n"
-                                  "Their markers are kept, and saving the project keeps naming the files.")
-                       .arg(paths.join('\n')),
-        MB_OK | MB_ICONWARNING);
+    QStringList unread;
+    QStringList damaged;
+    for (const ImageProblem& problem : imageProblems) {
+        const QString line = QStringLiteral("%1 (%2)").arg(
+            QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(problem.path))), problem.cause);
+        (problem.status == ImageFileRead::Status::Damaged ? damaged : unread) << line;
+    }
+    if (!unread.isEmpty())
+        fw::MessageBox(QStringLiteral("The project is open, but these image files could not be found or read:\n%1\n"
+                                      "Their markers are kept, and saving the project keeps naming the files.")
+                           .arg(unread.join('\n')),
+            MB_OK | MB_ICONWARNING);
+    if (!damaged.isEmpty())
+        fw::MessageBox(QStringLiteral("The project is open, but these photos are damaged:\n%1\n"
+                                      "They are shown as far as they could be read; the rest of each is grey.")
+                           .arg(damaged.join('\n')),
+            MB_OK | MB_ICONWARNING);
 }
 
 void CFotoweldDoc::WatchWorkspaces()

@@ -11,6 +11,7 @@
 #include "document/ProjectEditStep.h"
 #include "document/ProjectFileLayout.h"
 #include "document/ProjectSnapshot.h"
+#include "graphics/ImageFile.h"
 #include "platform/framework/Document.h"
 
 #include <QByteArray>
@@ -34,8 +35,15 @@ public:
     // Reads project `path` into the workspaces without asking or telling the user. Returns
     // why it cannot be read (the workspaces are then unchanged), or nothing.
     std::optional<QString> ReadProject(const QString& path);
+    // An image file named by the last project read that could not be read, or was damaged.
+    struct ImageProblem {
+        std::string path;
+        ImageFileRead::Status status;
+        QString cause;
+    };
+    const std::vector<ImageProblem>& GetImageProblems() const { return imageProblems; }
     // The image files named by the last project read that could not be read.
-    const std::vector<std::string>& GetMissingImages() const { return missingImages; }
+    std::vector<std::string> GetMissingImages() const;
 
     // ---- Changes ----------------------------------------------------------------------
     // The user's edits on the workspaces' marker and crossfade controls reach RecordEdit
@@ -64,8 +72,8 @@ private:
     void KeepUnreplayedStrokes(fw::Archive& archive);
     void StoreKeptStrokes(fw::Archive& archive) const;
     void ForgetProject();
-    void NoteMissingImages();
-    void TellMissingImages() const;
+    void NoteImageProblems();
+    void TellImageProblems() const;
     // What the workspaces hold now (empty without them).
     CProjectSnapshot Snapshot() const;
     // The history starts again from what the workspaces hold now.
@@ -79,7 +87,7 @@ private:
     // Strokes of a project that could not merge, written back by the next save until a
     // merge starts a new peephole.
     std::vector<PeepholeStroke> keptStrokes;
-    std::vector<std::string> missingImages;
+    std::vector<ImageProblem> imageProblems;
     // The project as the last step (or the last open, New or outside change) left it.
     CProjectSnapshot recorded;
     // The checked layout of the file being read; set only while reading.

@@ -15,11 +15,19 @@ namespace {
 
 const char* const imageFilter = "JPEG images|*.jpg|PNG images|*.png|TIF images|*.tif|All files (*.*)|*.*||";
 
-void TellUnreadableImage(const QString& path)
+void TellUnreadableImage(const QString& path, const QString& cause)
 {
-    fw::MessageBox(QStringLiteral("The image file \"%1\" could not be opened. It is missing, unreadable or not an "
-                                  "image. The images and markers are unchanged.")
-                       .arg(path),
+    fw::MessageBox(QStringLiteral("The image file \"%1\" could not be opened: %2.\nThe images and markers are "
+                                  "unchanged.")
+                       .arg(path, cause),
+        MB_OK | MB_ICONWARNING);
+}
+
+void TellDamagedImage(const QString& path, const QString& cause)
+{
+    fw::MessageBox(QStringLiteral("The image file \"%1\" is %2.\nIt is shown as far as it could be read; the rest "
+                                  "of the photo is grey.")
+                       .arg(path, cause),
         MB_OK | MB_ICONWARNING);
 }
 
@@ -138,20 +146,26 @@ bool CViewDualMarker::OpenImage(CViewMarker* pane)
         return false;
     const QString chosen = dialog.GetPathName();
     const std::string path = QFile::encodeName(chosen).toStdString();
-    cv::Mat decoded;
+    ImageFileRead read;
     {
         fw::WaitCursor wait;
-        decoded = CViewMarker::ReadImageFile(path);
+        read = CViewMarker::ReadImageFile(path);
     }
-    if (decoded.empty()) {
-        TellUnreadableImage(chosen);
+    if (!read.HasImage()) {
+        TellUnreadableImage(chosen, read.cause);
         return false;
     }
-    fw::WaitCursor wait;
-    // The new image invalidates every pair, on both images.
-    if (HasMarkers())
-        leftPane->markerControl.ClearAllMarkers();
-    pane->ShowImage(path, std::move(decoded));
+    {
+        fw::WaitCursor wait;
+        // The new image invalidates every pair, on both images.
+        if (HasMarkers())
+            leftPane->markerControl.ClearAllMarkers();
+        pane->readStatus = read.status;
+        pane->readCause = read.cause;
+        pane->ShowImage(path, std::move(read.image));
+    }
+    if (read.status == ImageFileRead::Status::Damaged)
+        TellDamagedImage(chosen, read.cause);
     return true;
 }
 

@@ -3,19 +3,20 @@
 #include "graphics/Global.h"
 #include "platform/framework/Archive.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <exception>
 #include <utility>
 
-cv::Mat CViewMarker::ReadImageFile(const std::string& path)
+ImageFileRead CViewMarker::ReadImageFile(const std::string& path)
 {
-    return cv::imread(path, cv::IMREAD_COLOR);
+    return DecodeImageFile(path);
 }
 
 void CViewMarker::LoadImageFile(const char* path)
 {
-    ShowImage(path, TakeImageRead(path));
+    ImageFileRead read = TakeImageRead(path);
+    readStatus = read.status;
+    readCause = read.cause;
+    ShowImage(path, std::move(read.image));
 }
 
 void CViewMarker::ReadImageFileAhead(const std::string& path)
@@ -32,17 +33,17 @@ void CViewMarker::ReadImageFileAhead(const std::string& path)
 void CViewMarker::ForgetImageReadAhead()
 {
     pathReadAhead.clear();
-    imageReadAhead = std::future<cv::Mat>();
+    imageReadAhead = std::future<ImageFileRead>();
 }
 
-cv::Mat CViewMarker::TakeImageRead(const std::string& path)
+ImageFileRead CViewMarker::TakeImageRead(const std::string& path)
 {
     if (!imageReadAhead.valid() || pathReadAhead != path) {
         ForgetImageReadAhead();
         return ReadImageFile(path);
     }
     pathReadAhead.clear();
-    return std::exchange(imageReadAhead, std::future<cv::Mat>()).get();
+    return std::exchange(imageReadAhead, std::future<ImageFileRead>()).get();
 }
 
 // Metadata that cannot be read only costs the results their metadata.

@@ -5,6 +5,7 @@
 
 #include "controls/ImageViewMarker.h"
 #include "platform/gpu/PhotoMetadata.h"
+#include "graphics/ImageFile.h"
 #include "views/SingleControlView.h"
 
 #include <opencv2/core/mat.hpp>
@@ -22,11 +23,15 @@ public:
     std::string imagePath; // 8-bit path bytes, as stored in a project
     cv::Mat image;         // 8-bit, 3 channels, B, G, R; empty when the file could not be read
     gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
+    // How the last LoadImageFile went: why there is no image, or what is damaged in it.
+    ImageFileRead::Status readStatus = ImageFileRead::Status::Read;
+    QString readCause;
 
-    // Decodes an image file as 8-bit B, G, R; empty when it cannot be read.
-    static cv::Mat ReadImageFile(const std::string& path);
+    // Decodes an image file as 8-bit B, G, R after checking that it can be held and shown.
+    static ImageFileRead ReadImageFile(const std::string& path);
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
-    // without an image but with the path (a project keeps naming it).
+    // without an image but with the path (a project keeps naming it). The outcome is kept
+    // in readStatus and readCause.
     void LoadImageFile(const char* path);
     // Starts decoding `path` on a thread of its own for the LoadImageFile of the same path
     // that follows, so that the other pane's image is decoded meanwhile.
@@ -47,8 +52,8 @@ private:
     // The metadata of the shown image's file; none without an image.
     void ReadMetadata();
     // The image decoded ahead from `path`, or else `path` decoded now.
-    cv::Mat TakeImageRead(const std::string& path);
+    ImageFileRead TakeImageRead(const std::string& path);
 
     std::string pathReadAhead;
-    std::future<cv::Mat> imageReadAhead;
+    std::future<ImageFileRead> imageReadAhead;
 };

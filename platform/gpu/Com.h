@@ -51,7 +51,12 @@ constexpr HRESULT HRESULT_FROM_WIN32(uint32_t error)
 }
 constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
 constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
+constexpr uint32_t ERROR_WRITE_PROTECT = 19;
 constexpr uint32_t ERROR_WRITE_FAULT = 29;
+constexpr uint32_t ERROR_OPEN_FAILED = 110;
+constexpr uint32_t ERROR_DISK_FULL = 112;
+constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 constexpr uint32_t ERROR_ARITHMETIC_OVERFLOW = 534; // 0x80070216 as an HRESULT
 
 struct GUID {

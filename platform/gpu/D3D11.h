@@ -47,6 +47,9 @@ constexpr UINT D3D11_CREATE_DEVICE_DEBUG = 0x2;
 constexpr UINT D3D11_CREATE_DEVICE_BGRA_SUPPORT = 0x20;
 constexpr UINT D3D11_SDK_VERSION = 7;
 
+// The largest width or height of a 2-D texture; an image beyond it cannot be shown.
+constexpr UINT D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION = 16384;
+
 // ---- Resources ---------------------------------------------------------------------------
 enum D3D11_USAGE : int32_t {
     D3D11_USAGE_DEFAULT = 0,

@@ -10,7 +10,7 @@
 namespace gpu {
 namespace {
 
-constexpr UINT MaxTextureDimension = 16384;
+constexpr UINT MaxTextureDimension = D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
 
 bool UsageFits(const D3D11_TEXTURE2D_DESC& d, const D3D11_SUBRESOURCE_DATA* initialData)
 {

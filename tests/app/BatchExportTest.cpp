@@ -5,11 +5,25 @@
 #include "res/Resource.h"
 #include "tests/support/CameraMetadata.h"
 
+#include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <climits>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace apptest {
 namespace {
@@ -71,10 +85,57 @@ TEST_F(BatchExportTest, ResultsOfTheWindowAndTheExportCarryThePrimarysMetadata)
     }
 }
 
+// A project can claim any number of strokes of any width; the replay costs what the image
+// can show. 100,000 strokes a million pixels wide paint what their last one paints.
+TEST_F(BatchExportTest, ManyStrokesWiderThanTheImageReplayInBoundedTime)
+{
+    Project project = ImageProject(4, true);
+    const PeepholeStroke last{48, 32, 50, 32, 1e6f, true};
+    project.strokes.clear();
+    for (int i = 0; i < 100000; ++i)
+        project.strokes.push_back({float(i % 96), float(i % 64), float(i % 50), 10.0f, 1e6f, i % 2 == 0});
+    project.strokes.push_back(last);
+    const QString manyPath = WriteFile("many.fotoweld", ProjectBytes(project));
+    project.strokes = {last};
+    const QString lastPath = WriteFile("last.fotoweld", ProjectBytes(project));
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(CBatchExport::Export(*application, {manyPath, folder.filePath("many.png"), 0}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    application = std::make_unique<CFotoweldApp>();
+    ASSERT_EQ(CBatchExport::Export(*application, {lastPath, folder.filePath("last.png"), 0}), std::nullopt);
+    EXPECT_EQ(ReadFileBytes(folder.filePath("many.png")), ReadFileBytes(folder.filePath("last.png")));
+}
+
 struct FailureCase {
     const char* name;
     const char* cause;
+    const char* detail = ""; // a part of the reason that names what went wrong
 };
+
+// A small valid PNG whose header claims `width` x `height` pixels.
+QByteArray PngClaiming(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<uchar> png;
+    cv::imencode(".png", cv::Mat(4, 4, CV_8UC3, cv::Scalar(1, 2, 3)), png);
+    for (int i = 0; i < 4; ++i) {
+        png[std::size_t(16 + i)] = uchar(width >> (24 - 8 * i));
+        png[std::size_t(20 + i)] = uchar(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[std::size_t(29 + i)] = uchar(crc >> (24 - 8 * i));
+    return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+}
+
+QByteArray TruncatedJpeg()
+{
+    cv::Mat image(AppFixture::imageHeight, AppFixture::imageWidth, CV_8UC3);
+    cv::randu(image, 0, 256);
+    std::vector<uchar> jpeg;
+    cv::imencode(".jpg", image, jpeg);
+    return QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size() * 3 / 5));
+}
 
 class BatchExportFailureTest : public AppFixture, public testing::WithParamInterface<FailureCase> {
 protected:
@@ -84,6 +145,7 @@ protected:
         QString output = folder.filePath("out.png");
         Project project = ImageProject(4, true);
         QByteArray bytes;
+        QString projectPath;
         if (name == "UnreadableProject") {
             bytes = ProjectBytes(project).left(30);
         } else if (name == "MissingImage") {
@@ -94,26 +156,125 @@ protected:
             project = ImageProject(4, false);
         } else if (name == "CannotWrite") {
             output = folder.filePath("no-such-folder/out.png");
+        } else if (name == "ImageHeaderClaiming60000Squared") {
+            project.primaryPath = ImageFile("bomb.png", PngClaiming(60000, 60000));
+        } else if (name == "ImageWiderThanATexture") {
+            project.secondaryPath = ImageFile("wide.png", PngClaiming(20000, 8));
+        } else if (name == "NotAnImage") {
+            project.primaryPath = ImageFile("text.png", "not an image");
+        } else if (name == "TruncatedJpeg") {
+            project.secondaryPath = ImageFile("cut.jpg", TruncatedJpeg());
+        } else if (name == "FifoAsImage") {
+            project.primaryPath = QFile::encodeName(Fifo("image.png")).toStdString();
+        } else if (name == "FifoAsProject") {
+            projectPath = Fifo("fifo.fotoweld");
+        } else if (name == "DeviceAsProject") {
+            projectPath = "/dev/zero";
+        } else if (name == "ProjectLargerThanAnyProject") {
+            projectPath = WriteFile("huge.fotoweld", ProjectBytes(project));
+            EXPECT_TRUE(QFile::resize(projectPath, (qint64(1) << 30) + 1)); // sparse: no disk used
+        } else if (name == "SecondaryMarkersNearlyCoincide") {
+            for (std::size_t i = 0; i < project.secondaryMarkers.size(); ++i)
+                project.secondaryMarkers[i] = {30.0f + 0.01f * float(i % 2), 30.0f + 0.01f * float(i / 2)};
+        } else if (name == "SecondaryMappedOutsideThePrimary") {
+            for (Point& marker : project.primaryMarkers)
+                marker.x += 1000.0f;
+        } else if (name == "UnsupportedOutputType") {
+            output = folder.filePath("out.gif");
+        } else if (name == "OutputNameTooLong") {
+            output = folder.filePath(QString(300, 'n') + ".png");
+        } else if (name == "OutputIsAFifo") {
+            output = Fifo("out.png");
+        } else if (name == "DiskFullWhileWriting") {
+            output = folder.filePath("out.bmp");
         }
         if (bytes.isEmpty())
             bytes = ProjectBytes(project);
-        return {WriteFile("case.fotoweld", bytes), output, CBatchExport::defaultBlurPercent};
+        if (projectPath.isEmpty())
+            projectPath = WriteFile("case.fotoweld", bytes);
+        return {projectPath, output, CBatchExport::defaultBlurPercent};
+    }
+
+    std::string ImageFile(const QString& name, const QByteArray& bytes) const
+    {
+        return QFile::encodeName(WriteFile(name, bytes)).toStdString();
+    }
+
+    QString Fifo(const QString& name) const
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+
+    // What the case's export returns; a full disk is a file size limit while it runs.
+    std::optional<QString> Export(const CBatchExport::Request& request)
+    {
+        if (std::string(GetParam().name) != "DiskFullWhileWriting")
+            return CBatchExport::Export(*application, request);
+        const FileSizeLimit limit(1000);
+        return CBatchExport::Export(*application, request);
+    }
+
+    static long PeakResidentKilobytes()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
     }
 };
 
 TEST_P(BatchExportFailureTest, NamesTheCauseAndWritesNothing)
 {
     const CBatchExport::Request request = RequestFor(GetParam().name);
-    const std::optional<QString> failure = CBatchExport::Export(*application, request);
+    const std::optional<QString> failure = Export(request);
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->startsWith(GetParam().cause)) << failure->toStdString();
-    EXPECT_FALSE(QFile::exists(request.output));
+    EXPECT_TRUE(failure->contains(QString::fromUtf8(GetParam().detail))) << failure->toStdString();
+    EXPECT_FALSE(QFileInfo(request.output).isFile());
+}
+
+// The same with a result of an earlier export in place: it stays as it was, and the refusal
+// comes at once and without the memory the input claims.
+TEST_P(BatchExportFailureTest, LeavesAnExistingOutputUntouchedInBoundedTimeAndMemory)
+{
+    const CBatchExport::Request request = RequestFor(GetParam().name);
+    const bool outputCanExist = QFileInfo(request.output).dir().exists() && !QFileInfo(request.output).exists()
+        && QFileInfo(request.output).fileName().toUtf8().size() <= NAME_MAX;
+    if (outputCanExist)
+        ASSERT_TRUE(WriteFileBytes(request.output, "previous result"));
+    const long peakBefore = PeakResidentKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+
+    const std::optional<QString> failure = Export(request);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 256 * 1024);
+    ASSERT_TRUE(failure.has_value());
+    if (outputCanExist)
+        EXPECT_EQ(ReadFileBytes(request.output), QByteArray("previous result"));
+    const QStringList left = QDir(folder.path()).entryList({".fotoweld-*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
     testing::Values(FailureCase{"UnreadableProject", "unreadable project"},
         FailureCase{"MissingImage", "missing image"}, FailureCase{"NoMergePossible", "no merge possible"},
-        FailureCase{"NoStrokes", "no strokes"}, FailureCase{"CannotWrite", "cannot write"}),
+        FailureCase{"NoStrokes", "no strokes"}, FailureCase{"CannotWrite", "cannot write", "path specified"},
+        FailureCase{"ImageHeaderClaiming60000Squared", "cannot read image", "60000 x 60000 pixels"},
+        FailureCase{"ImageWiderThanATexture", "cannot read image", "largest side of 16384 pixels"},
+        FailureCase{"NotAnImage", "cannot read image", "(not an image, or damaged)"},
+        FailureCase{"TruncatedJpeg", "cannot read image", "damaged"},
+        FailureCase{"FifoAsImage", "cannot read image", "not a regular file"},
+        FailureCase{"FifoAsProject", "unreadable project", "not a regular file"},
+        FailureCase{"DeviceAsProject", "unreadable project", "not a regular file"},
+        FailureCase{"ProjectLargerThanAnyProject", "unreadable project", "larger than"},
+        FailureCase{"SecondaryMarkersNearlyCoincide", "no merge possible"},
+        FailureCase{"SecondaryMappedOutsideThePrimary", "no merge possible"},
+        FailureCase{"UnsupportedOutputType", "cannot write", "unsupported file type"},
+        FailureCase{"OutputNameTooLong", "cannot write", "too long"},
+        FailureCase{"OutputIsAFifo", "cannot write", "cannot open the device or file"},
+        FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the limit"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)

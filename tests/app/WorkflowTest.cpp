@@ -6,6 +6,7 @@
 #include "res/Resource.h"
 #include "tests/support/FileBytes.h"
 
+#include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -333,6 +335,27 @@ TEST_F(WorkflowTest, UnreadableImageChangesNothingAndNamesTheFile)
     EXPECT_TRUE(Primary().HasImage());
     EXPECT_EQ(Primary().GetMarkers().size(), 2u);
     EXPECT_EQ(Secondary().GetMarkers().size(), 2u);
+}
+
+// A photo cut short decodes with a grey lower part: it is shown, and the user is told.
+TEST_F(WorkflowTest, DamagedPhotoIsShownWithAWarning)
+{
+    OpenImages();
+    cv::Mat photo(64, 96, CV_8UC3);
+    cv::randu(photo, 0, 256);
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", photo, jpeg));
+    const QString cut = folder.filePath(QStringLiteral("cut.jpg"));
+    ASSERT_TRUE(WriteFileBytes(cut, QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size() / 2))));
+
+    dialogs->AnswerFileDialog(cut);
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_SECONDARY));
+    const fw::ScriptedDialogProvider::Question& told = dialogs->Questions().back();
+    EXPECT_EQ(told.kind, fw::ScriptedDialogProvider::Question::Kind::MessageBox);
+    EXPECT_TRUE(told.text.contains(cut)) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("damaged")) << told.text.toStdString();
+    EXPECT_EQ(DualMarker().rightPane->imagePath, QFile::encodeName(cut).toStdString());
+    EXPECT_TRUE(Secondary().HasImage());
 }
 
 TEST_F(WorkflowTest, ReadableImageDiscardsThePairs)

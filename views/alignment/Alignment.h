@@ -21,7 +21,10 @@ cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
 // data and (0, 0, 0) elsewhere, where `alignedSecondary` is (0, 0, 0) too.
 //
 // Returns false, logs why and leaves the three results empty when the point lists
-// differ in length, hold fewer than 4 pairs, or no homography can be estimated.
+// differ in length, hold fewer than 4 pairs, or no homography can be estimated, and when
+// the homography cannot show the same scene: singular, mirroring or folding the secondary,
+// scaling its area more than 10^4 times either way at a corner, or leaving less than 1 % of
+// the primary covered.
 bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                  const std::vector<cv::Point2f>& primaryPoints,
                  const std::vector<cv::Point2f>& secondaryPoints,

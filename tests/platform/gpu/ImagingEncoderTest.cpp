@@ -1,5 +1,6 @@
 #include "tests/platform/gpu/ImagingFactoryFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <csignal>
@@ -92,7 +97,10 @@ protected:
         return hr;
     }
 
-    QStringList FolderEntries() const { return QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList FolderEntries() const
+    {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
     QTemporaryDir folder;
 
@@ -125,6 +133,27 @@ struct ContainerCase {
 };
 
 class ImagingEncoderContainerTest : public ImagingEncoderTest, public testing::WithParamInterface<ContainerCase> {};
+
+// A disk that fills up while the file is written (here: a file size limit) fails the save
+// with its cause for every type, and the previous file and the folder stay as they were.
+TEST_P(ImagingEncoderContainerTest, FullDiskFailsWithItsCauseAndKeepsTheExistingFile)
+{
+    const cv::Mat image = ColourBlocks();
+    const QString reference = PathOf(QString("reference_") + GetParam().fileName);
+    ASSERT_EQ(Save(image, reference, {GetParam().container}), S_OK);
+    const rlim_t halfTheFile = rlim_t(QFileInfo(reference).size() / 2);
+    ASSERT_TRUE(QFile::remove(reference));
+    const QString path = PathOf(GetParam().fileName);
+    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
+    HRESULT result = S_OK;
+    {
+        const FileSizeLimit limit(halfTheFile);
+        result = Save(image, path, {GetParam().container});
+    }
+    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
+    EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
+}
 
 TEST_P(ImagingEncoderContainerTest, FileReadsBackWithTheSizeAndColoursWritten)
 {
@@ -194,29 +223,6 @@ protected:
     }
 };
 
-// Files may not grow beyond a limit while it is set; writes past it fail instead of
-// raising the signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-
 // The PNG and JPEG writers encode stripes of about a megapixel apart and join them. 1.1
 // megapixels of noise make several stripes, the last one short and, for JPEG, ending
 // inside an MCU row; the file must decode to exactly what OpenCV's own single-stream
@@ -249,7 +255,7 @@ TEST_P(ImagingEncoderStripesTest, WriteFailingHalfwayKeepsTheExistingFile)
         const FileSizeLimit limit(halfTheFile);
         result = Save(noise, path, {GetParam().container});
     }
-    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_WRITE_FAULT));
+    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
     EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
     EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
 }
@@ -295,6 +301,64 @@ TEST_F(ImagingEncoderTest, FolderInPlaceOfTheFileIsRefused)
     ASSERT_TRUE(QDir(folder.path()).mkdir("result.png"));
     EXPECT_EQ(Save(ColourBlocks(), PathOf("result.png")), E_ACCESSDENIED);
     EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
+}
+
+// Saving over what the name points at: the link, the other names of the file and its mode
+// stay; what is not a regular file is refused.
+TEST_F(ImagingEncoderTest, SymbolicLinkIsWrittenThroughAndStays)
+{
+    const QString target = PathOf("target.png");
+    const QString link = PathOf("link.png");
+    ASSERT_TRUE(WriteFileBytes(target, "previous result"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(Save(ColourBlocks(), link), S_OK);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(LargestDifference(cv::imread(target.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
+    EXPECT_EQ(FolderEntries(), (QStringList{"link.png", "target.png"}));
+}
+
+TEST_F(ImagingEncoderTest, HardLinkedFileIsRewrittenSoEveryNameShowsTheResult)
+{
+    const QString first = PathOf("first.png");
+    const QString second = PathOf("second.png");
+    ASSERT_TRUE(WriteFileBytes(first, "previous result"));
+    ASSERT_EQ(link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
+    ASSERT_EQ(Save(ColourBlocks(), first), S_OK);
+    EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
+    EXPECT_EQ(LargestDifference(cv::imread(second.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
+    EXPECT_EQ(FolderEntries(), (QStringList{"first.png", "second.png"}));
+}
+
+TEST_F(ImagingEncoderTest, ReplacedFileKeepsItsMode)
+{
+    const QString path = PathOf("result.png");
+    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
+TEST_F(ImagingEncoderTest, FifoInPlaceOfTheFileIsRefusedWithoutBlocking)
+{
+    const QByteArray fifo = QFile::encodeName(PathOf("result.png"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(Save(ColourBlocks(), PathOf("result.png")), HRESULT_FROM_WIN32(ERROR_OPEN_FAILED));
+    struct stat status {};
+    ASSERT_EQ(lstat(fifo.constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
+}
+
+// The temporary file's name must not be what makes a valid name fail.
+TEST_F(ImagingEncoderTest, NamesUpToTheFileSystemLimitAreSavedAndLongerOnesNamed)
+{
+    const QString longest = QString(NAME_MAX - 4, 'n') + ".png";
+    ASSERT_EQ(Save(ColourBlocks(), PathOf(longest)), S_OK);
+    EXPECT_EQ(FolderEntries(), QStringList{longest});
+    EXPECT_EQ(Save(ColourBlocks(), PathOf("n" + longest)), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(FolderEntries(), QStringList{longest});
 }
 
 TEST_F(ImagingEncoderTest, UnknownContainerHasNoEncoder)

@@ -166,8 +166,7 @@ TEST_P(AlignImagesSizeTest, ResultsHaveThePrimarySize)
 INSTANTIATE_TEST_SUITE_P(
     Sizes, AlignImagesSizeTest,
     testing::Values(SizeCase{"SmallerSecondary", {12, 10}, {3, 4}, true},
-                    SizeCase{"LargerSecondary", {100, 70}, {-5, -6}, true},
-                    SizeCase{"MappedOutsideThePrimary", {20, 20}, {200, 0}, false}),
+                    SizeCase{"LargerSecondary", {100, 70}, {-5, -6}, true}),
     [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 struct RefusalCase {
@@ -203,7 +202,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "AlignImages() - fewer than 4 point pairs - images not aligned"},
         RefusalCase{"PointsOnOneLine", {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}},
                     {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {8, 8}},
-                    "AlignImages() - no homography could be estimated from the point pairs - images not aligned"}),
+                    "AlignImages() - no homography could be estimated from the point pairs - images not aligned"},
+        // Alignments no two views of one scene can have: a merge of them would give the primary
+        // unchanged, a mirror image or a smear of a few secondary pixels.
+        RefusalCase{"MappedOutsideThePrimary", Shifted(Corners(16, 16), {200, 0}), Corners(16, 16),
+                    "AlignImages() - the aligned secondary image covers less than 1 % of the primary image - "
+                    "images not aligned"},
+        RefusalCase{"MappedMostlyOutsideThePrimary", Shifted(Corners(16, 16), {15.5f, 15.5f}), Corners(16, 16),
+                    "AlignImages() - the aligned secondary image covers less than 1 % of the primary image - "
+                    "images not aligned"},
+        RefusalCase{"Mirrored", {{15, 0}, {0, 0}, {0, 15}, {15, 15}}, Corners(16, 16),
+                    "AlignImages() - the marker pairs mirror or fold the secondary image - images not aligned"},
+        RefusalCase{"SecondaryPointsNearlyCoincide", Corners(16, 16), {{5, 5}, {5.01f, 5}, {5.01f, 5.01f}, {5, 5.01f}},
+                    "AlignImages() - the marker pairs stretch or squeeze the secondary image more than a hundred "
+                    "times - images not aligned"},
+        RefusalCase{"PrimaryPointsNearlyCoincide", {{5, 5}, {5.01f, 5}, {5.01f, 5.01f}, {5, 5.01f}}, Corners(16, 16),
+                    "AlignImages() - the marker pairs stretch or squeeze the secondary image more than a hundred "
+                    "times - images not aligned"},
+        RefusalCase{"FoldedThroughTheHorizon", Corners(16, 16), {{0, 0}, {15, 0}, {0, 15}, {15, 15}},
+                    "AlignImages() - the marker pairs mirror or fold the secondary image - images not aligned"}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 } // namespace

@@ -1,0 +1,144 @@
+#include "graphics/ImageFile.h"
+
+#include "graphics/ImageHeader.h"
+#include "platform/gpu/D3D11.h"
+#include "platform/gpu/RegularFile.h"
+
+#include <QFile>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <fstream>
+#include <limits>
+#include <span>
+
+#include <sys/resource.h>
+
+namespace {
+
+// cv::imdecode takes the file as one row of bytes, whose length is an int.
+constexpr std::int64_t LargestImageFileBytes = std::numeric_limits<int>::max();
+
+constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
+
+// A "Name:   12345 kB" line of /proc/meminfo, in bytes.
+std::uint64_t AvailableMemoryBytes()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string name;
+    std::uint64_t kilobytes = 0;
+    std::string unit;
+    while (meminfo >> name >> kilobytes >> unit) {
+        if (name == "MemAvailable:")
+            return kilobytes * 1024;
+    }
+    return Unlimited;
+}
+
+std::uint64_t ResourceLimitBytes(int resource)
+{
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return Unlimited;
+    return limit.rlim_cur;
+}
+
+// The room left under a cgroup v2 memory limit ("max" when there is none).
+std::uint64_t ControlGroupRoomBytes()
+{
+    std::ifstream maximumFile("/sys/fs/cgroup/memory.max");
+    std::ifstream currentFile("/sys/fs/cgroup/memory.current");
+    std::uint64_t maximum = 0;
+    std::uint64_t current = 0;
+    if (!(maximumFile >> maximum) || !(currentFile >> current))
+        return Unlimited;
+    return maximum > current ? maximum - current : 0;
+}
+
+ImageFileRead Refused(ImageFileRead::Status status, const QString& cause)
+{
+    ImageFileRead read;
+    read.status = status;
+    read.cause = cause;
+    return read;
+}
+
+QString Megapixels(std::uint64_t pixels)
+{
+    return QString::number(double(pixels) / 1e6, 'f', 1);
+}
+
+// Why an image of `size` cannot be held or shown; empty when it can.
+QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
+{
+    const QString dimensions = QStringLiteral("%1 x %2 pixels").arg(size.width).arg(size.height);
+    if (size.width == 0 || size.height == 0)
+        return QStringLiteral("not an image, or damaged: its header gives %1").arg(dimensions);
+    constexpr std::uint64_t largestSide = D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
+    if (size.width > largestSide || size.height > largestSide)
+        return QStringLiteral("too large: %1, more than the largest side of %2 pixels an image can have")
+            .arg(dimensions)
+            .arg(largestSide);
+    // Both sides are at most 16384 here, so the product cannot overflow.
+    const std::uint64_t pixels = size.width * size.height;
+    if (pixels > pixelLimit)
+        return QStringLiteral("too large: %1 (%2 megapixels), more than the %3 megapixels the available memory can hold")
+            .arg(dimensions, Megapixels(pixels), Megapixels(pixelLimit));
+    return {};
+}
+
+cv::Mat Decode(const QByteArray& bytes)
+{
+    const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<char*>(bytes.constData()));
+    try {
+        return cv::imdecode(encoded, cv::IMREAD_COLOR);
+    } catch (const std::exception&) {
+        // A decoder that gives up throws (a cv::Exception, or memory running out).
+        return {};
+    }
+}
+
+} // namespace
+
+std::uint64_t ImagePixelLimit()
+{
+    const std::uint64_t memory = std::min({AvailableMemoryBytes(), ResourceLimitBytes(RLIMIT_AS),
+        ResourceLimitBytes(RLIMIT_DATA), ControlGroupRoomBytes()});
+    return memory / SessionBytesPerPixel;
+}
+
+ImageFileRead DecodeImageFile(const std::string& path)
+{
+    return DecodeImageFile(path, ImagePixelLimit());
+}
+
+ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
+{
+    const gpu::RegularFileRead file =
+        gpu::ReadRegularFile(QFile::decodeName(QByteArray::fromStdString(path)), LargestImageFileBytes);
+    if (file.failure == gpu::RegularFileRead::Failure::Missing)
+        return Refused(ImageFileRead::Status::Missing, file.Reason());
+    if (!file.Succeeded())
+        return Refused(ImageFileRead::Status::Unreadable, file.Reason());
+    const std::span<const std::uint8_t> bytes(
+        reinterpret_cast<const std::uint8_t*>(file.bytes.constData()), std::size_t(file.bytes.size()));
+    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(bytes);
+    // Without a size from the header nothing bounds what the decoder would allocate.
+    if (!size)
+        return Refused(ImageFileRead::Status::Unreadable, QStringLiteral("not an image, or damaged"));
+    if (const QString problem = SizeProblem(*size, pixelLimit); !problem.isEmpty())
+        return Refused(ImageFileRead::Status::Unreadable, problem);
+    ImageFileRead read;
+    read.image = Decode(file.bytes);
+    if (read.image.empty())
+        return Refused(ImageFileRead::Status::Unreadable, QStringLiteral("not an image, or damaged"));
+    if (IsTruncatedJpeg(bytes)) {
+        read.status = ImageFileRead::Status::Damaged;
+        read.cause = QStringLiteral("damaged: the file ends before the end of the picture");
+    } else {
+        read.status = ImageFileRead::Status::Read;
+    }
+    return read;
+}

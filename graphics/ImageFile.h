@@ -1,0 +1,40 @@
+#pragma once
+// Reading a photo named by outside data (an open dialog, a project): the file must be a
+// regular file, its header must claim a size the session can hold and show, and only then
+// is it decoded. Every refusal names its cause.
+
+#include <QString>
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstdint>
+#include <string>
+
+struct ImageFileRead {
+    enum class Status {
+        Read,       // decoded and whole
+        Missing,    // no file at the path
+        Unreadable, // refused or not decodable: `cause` tells why
+        Damaged,    // decoded, but part of the picture is missing: `cause` tells what
+    };
+
+    cv::Mat image; // 8-bit B, G, R; empty unless Read or Damaged
+    Status status = Status::Missing;
+    QString cause; // a phrase for a message, empty when Read
+
+    bool HasImage() const { return status == Status::Read || status == Status::Damaged; }
+};
+
+// What the session keeps per pixel of an image: the decoded photo, its copies for the merge,
+// mask, textures, bitmaps and the result, as measured on a whole session.
+constexpr std::uint64_t SessionBytesPerPixel = 96;
+
+// The most pixels an image may have: the memory available to this process now (the
+// machine's, its address space limit and its control group's), shared by the bytes a session
+// needs per pixel.
+std::uint64_t ImagePixelLimit();
+
+// Decodes the image at `path` (8-bit file-system bytes) as 8-bit B, G, R, after the checks
+// above; refuses an image larger than `pixelLimit` pixels or wider or higher than a texture.
+ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit);
+ImageFileRead DecodeImageFile(const std::string& path);

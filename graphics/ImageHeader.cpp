@@ -1,0 +1,302 @@
+#include "graphics/ImageHeader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+
+using namespace std::literals;
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+bool StartsWith(Bytes file, std::string_view signature)
+{
+    return file.size() >= signature.size() && std::memcmp(file.data(), signature.data(), signature.size()) == 0;
+}
+
+std::uint64_t Big(Bytes file, std::size_t at, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | file[at + std::size_t(i)];
+    return value;
+}
+
+std::uint64_t Little(Bytes file, std::size_t at, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | file[at + std::size_t(i)];
+    return value;
+}
+
+bool Has(Bytes file, std::size_t at, std::size_t count)
+{
+    return at <= file.size() && count <= file.size() - at;
+}
+
+std::optional<ImageHeaderSize> Size(std::uint64_t width, std::uint64_t height)
+{
+    return ImageHeaderSize{width, height};
+}
+
+std::optional<ImageHeaderSize> PngSize(Bytes file)
+{
+    // The signature, then the IHDR chunk: length, type, width, height (big-endian).
+    if (!Has(file, 16, 8) || std::memcmp(file.data() + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    return Size(Big(file, 16, 4), Big(file, 20, 4));
+}
+
+bool IsJpegFrameMarker(std::uint8_t marker)
+{
+    // SOF0 to SOF15 except DHT (C4), JPG (C8) and DAC (CC).
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsJpegStandaloneMarker(std::uint8_t marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+// Walks the marker segments up to `stop` (true ends the walk); the offset of the marker's
+// segment length, or nothing when the header is damaged or ends first.
+template <class Stop>
+std::optional<std::size_t> FindJpegSegment(Bytes file, Stop stop)
+{
+    std::size_t at = 2;
+    while (Has(file, at, 2)) {
+        if (file[at] != 0xFF)
+            return std::nullopt;
+        const std::uint8_t marker = file[at + 1];
+        at += 2;
+        if (marker == 0xFF) { // fill byte
+            --at;
+            continue;
+        }
+        if (stop(marker))
+            return at;
+        if (IsJpegStandaloneMarker(marker))
+            continue;
+        if (!Has(file, at, 2) || Big(file, at, 2) < 2)
+            return std::nullopt;
+        at += std::size_t(Big(file, at, 2));
+    }
+    return std::nullopt;
+}
+
+std::optional<ImageHeaderSize> JpegSize(Bytes file)
+{
+    const std::optional<std::size_t> frame = FindJpegSegment(file, IsJpegFrameMarker);
+    // Length, precision, height, width.
+    if (!frame || !Has(file, *frame, 7))
+        return std::nullopt;
+    return Size(Big(file, *frame + 5, 2), Big(file, *frame + 3, 2));
+}
+
+std::optional<ImageHeaderSize> BmpSize(Bytes file)
+{
+    if (!Has(file, 14, 4))
+        return std::nullopt;
+    const std::uint64_t infoSize = Little(file, 14, 4);
+    if (infoSize == 12 && Has(file, 18, 4)) // the old core header: 16-bit sizes
+        return Size(Little(file, 18, 2), Little(file, 20, 2));
+    if (!Has(file, 18, 8))
+        return std::nullopt;
+    // 32-bit signed; a negative height means rows from the top.
+    const auto width = std::int32_t(std::uint32_t(Little(file, 18, 4)));
+    const auto height = std::int32_t(std::uint32_t(Little(file, 22, 4)));
+    const auto magnitude = [](std::int32_t value) { return value < 0 ? -std::uint64_t(value) : std::uint64_t(value); };
+    return Size(magnitude(width), magnitude(height));
+}
+
+std::optional<ImageHeaderSize> TiffSize(Bytes file)
+{
+    const bool little = file[0] == 'I';
+    const auto read = [&](std::size_t at, int count) { return little ? Little(file, at, count) : Big(file, at, count); };
+    const bool big = read(2, 2) == 43; // BigTIFF: 64-bit offsets and counts
+    const std::size_t entrySize = big ? 20 : 12;
+    const int countSize = big ? 8 : 2;
+    const int offsetSize = big ? 8 : 4;
+    if (!Has(file, big ? 8 : 4, std::size_t(offsetSize)))
+        return std::nullopt;
+    const std::uint64_t directory = read(big ? 8 : 4, offsetSize);
+    if (directory > file.size() || !Has(file, std::size_t(directory), std::size_t(countSize)))
+        return std::nullopt;
+    const std::uint64_t entries = read(std::size_t(directory), countSize);
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::size_t at = std::size_t(directory) + std::size_t(countSize);
+    for (std::uint64_t i = 0; i < entries && Has(file, at, entrySize); ++i, at += entrySize) {
+        const std::uint64_t tag = read(at, 2);
+        const std::uint64_t type = read(at + 2, 2);
+        const std::size_t valueAt = at + (big ? 12 : 8);
+        // SHORT, LONG or LONG8, stored in the entry itself.
+        const std::uint64_t value = type == 3 ? read(valueAt, 2) : type == 4 ? read(valueAt, 4)
+                                  : type == 16 && big                   ? read(valueAt, 8)
+                                                                        : 0;
+        if (tag == 256)
+            width = value;
+        else if (tag == 257)
+            height = value;
+    }
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    return Size(width, height);
+}
+
+std::optional<ImageHeaderSize> WebpSize(Bytes file)
+{
+    if (!Has(file, 12, 18))
+        return std::nullopt;
+    const std::uint8_t* chunk = file.data() + 12;
+    if (std::memcmp(chunk, "VP8 ", 4) == 0) // frame tag (3), start code (3), 14-bit sizes
+        return Size(Little(file, 26, 2) & 0x3FFF, Little(file, 28, 2) & 0x3FFF);
+    if (std::memcmp(chunk, "VP8L", 4) == 0) { // signature byte, then 14 bits each of size - 1
+        const std::uint64_t bits = Little(file, 21, 4);
+        return Size((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (std::memcmp(chunk, "VP8X", 4) == 0) // flags (4), then 24 bits each of canvas size - 1
+        return Size(Little(file, 24, 3) + 1, Little(file, 27, 3) + 1);
+    return std::nullopt;
+}
+
+// Text headers (PNM, PAM, PFM, Radiance) are short; nothing beyond this is looked at.
+constexpr std::size_t TextHeaderLimit = 4096;
+
+class TextHeader {
+public:
+    TextHeader(Bytes file, std::size_t start) : file(file.first(std::min(file.size(), TextHeaderLimit))), at(start) {}
+
+    // The next decimal number, skipping white space and # comments.
+    std::optional<std::uint64_t> Number()
+    {
+        SkipSpaceAndComments();
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        for (; at < file.size() && std::isdigit(file[at]) && digits < 19; ++at, ++digits)
+            value = value * 10 + std::uint64_t(file[at] - '0');
+        if (digits == 0)
+            return std::nullopt;
+        return value;
+    }
+    // The next word of letters and signs.
+    std::string_view Word()
+    {
+        SkipSpaceAndComments();
+        const std::size_t start = at;
+        while (at < file.size() && !std::isspace(file[at]))
+            ++at;
+        return {reinterpret_cast<const char*>(file.data()) + start, at - start};
+    }
+    bool AtEnd() const { return at >= file.size(); }
+
+private:
+    void SkipSpaceAndComments()
+    {
+        while (at < file.size() && (std::isspace(file[at]) || file[at] == '#')) {
+            if (file[at] == '#') {
+                while (at < file.size() && file[at] != '\n')
+                    ++at;
+            } else {
+                ++at;
+            }
+        }
+    }
+
+    Bytes file;
+    std::size_t at;
+};
+
+std::optional<ImageHeaderSize> PortableMapSize(Bytes file)
+{
+    TextHeader header(file, 2);
+    const std::optional<std::uint64_t> width = header.Number();
+    const std::optional<std::uint64_t> height = header.Number();
+    if (!width || !height)
+        return std::nullopt;
+    return Size(*width, *height);
+}
+
+std::optional<ImageHeaderSize> PamSize(Bytes file)
+{
+    TextHeader header(file, 2);
+    std::optional<std::uint64_t> width;
+    std::optional<std::uint64_t> height;
+    while (!header.AtEnd()) {
+        const std::string_view word = header.Word();
+        if (word == "WIDTH")
+            width = header.Number();
+        else if (word == "HEIGHT")
+            height = header.Number();
+        else if (word == "ENDHDR" || word.empty())
+            break;
+    }
+    if (!width || !height)
+        return std::nullopt;
+    return Size(*width, *height);
+}
+
+// Lines up to an empty one, then "-Y rows +X columns" (or another of the eight orders).
+std::optional<ImageHeaderSize> RadianceSize(Bytes file)
+{
+    const std::size_t limit = std::min(file.size(), TextHeaderLimit);
+    const std::uint8_t* begin = file.data();
+    const std::uint8_t* end = begin + limit;
+    const std::array<std::uint8_t, 2> blankLine{'\n', '\n'};
+    const std::uint8_t* blank = std::search(begin, end, blankLine.begin(), blankLine.end());
+    if (blank == end)
+        return std::nullopt;
+    TextHeader header(file, std::size_t(blank - begin) + 2);
+    const std::string_view first = header.Word();
+    const std::optional<std::uint64_t> firstSize = header.Number();
+    header.Word();
+    const std::optional<std::uint64_t> secondSize = header.Number();
+    if (first.size() != 2 || !firstSize || !secondSize)
+        return std::nullopt;
+    // The axis named first holds the rows when it is Y.
+    return first[1] == 'Y' ? Size(*secondSize, *firstSize) : Size(*firstSize, *secondSize);
+}
+
+} // namespace
+
+std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t> file)
+{
+    if (StartsWith(file, "\x89PNG\r\n\x1A\n"sv))
+        return PngSize(file);
+    if (StartsWith(file, "\xFF\xD8"sv))
+        return JpegSize(file);
+    if (StartsWith(file, "BM"sv))
+        return BmpSize(file);
+    if (StartsWith(file, "II*\0"sv) || StartsWith(file, "MM\0*"sv) || StartsWith(file, "II+\0"sv)
+        || StartsWith(file, "MM\0+"sv))
+        return TiffSize(file);
+    if (StartsWith(file, "RIFF"sv) && file.size() >= 12 && std::memcmp(file.data() + 8, "WEBP", 4) == 0)
+        return WebpSize(file);
+    if (StartsWith(file, "P7"sv))
+        return PamSize(file);
+    if (file.size() >= 2 && file[0] == 'P' && "123456fF"sv.find(char(file[1])) != std::string_view::npos)
+        return PortableMapSize(file);
+    if (StartsWith(file, "\x59\xA6\x6A\x95"sv) && Has(file, 4, 8))
+        return Size(Big(file, 4, 4), Big(file, 8, 4));
+    if (StartsWith(file, "#?"sv))
+        return RadianceSize(file);
+    return std::nullopt;
+}
+
+bool IsTruncatedJpeg(std::span<const std::uint8_t> file)
+{
+    if (!StartsWith(file, "\xFF\xD8"sv))
+        return false;
+    const std::optional<std::size_t> scan = FindJpegSegment(file, [](std::uint8_t marker) { return marker == 0xDA; });
+    if (!scan)
+        return true;
+    // Inside entropy-coded data an FF byte is followed by 00 or a restart marker, so the end
+    // marker cannot occur by chance.
+    const std::array<std::uint8_t, 2> endMarker{0xFF, 0xD9};
+    return std::search(file.begin() + std::ptrdiff_t(*scan), file.end(), endMarker.begin(), endMarker.end())
+        == file.end();
+}

@@ -1,0 +1,70 @@
+#include "controls/PeepholeStroke.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A 200 x 160 image: its pixels' outer corners are (-0.5, -0.5) and (199.5, 159.5).
+constexpr float ImageWidth = 200.0f;
+constexpr float ImageHeight = 160.0f;
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();
+
+struct StrokeCase {
+    const char* name;
+    PeepholeStroke stroke;
+    bool drawn;
+    bool coversImage;
+    float largestWidth; // the drawn width is at most this
+};
+
+class StrokeOnImageTest : public testing::TestWithParam<StrokeCase> {};
+
+TEST_P(StrokeOnImageTest, DrawsWhatTheImageCanShowAtTheCostOfItsPixels)
+{
+    const StrokeCase& c = GetParam();
+    const std::optional<PeepholeStroke> drawn = StrokeOnImage(c.stroke, ImageWidth, ImageHeight);
+    ASSERT_EQ(drawn.has_value(), c.drawn);
+    EXPECT_EQ(CoversImage(c.stroke, ImageWidth, ImageHeight), c.coversImage);
+    if (!drawn)
+        return;
+    EXPECT_LE(drawn->width, c.largestWidth);
+    EXPECT_EQ(drawn->paint, c.stroke.paint);
+    // What is drawn stays near the image, so no coordinate makes the rasterizer's work grow.
+    for (const float x : {drawn->x1, drawn->x2})
+        EXPECT_LE(std::abs(x - ImageWidth / 2), ImageWidth / 2 + drawn->width / 2 + 3) << x;
+    for (const float y : {drawn->y1, drawn->y2})
+        EXPECT_LE(std::abs(y - ImageHeight / 2), ImageHeight / 2 + drawn->width / 2 + 3) << y;
+    // A stroke that covers the image still does once bounded.
+    EXPECT_EQ(CoversImage(*drawn, ImageWidth, ImageHeight), c.coversImage);
+}
+
+// The farthest corner of the image from its centre is 128.8 pixels away.
+INSTANTIATE_TEST_SUITE_P(Strokes, StrokeOnImageTest,
+    testing::Values(StrokeCase{"Ordinary", {10, 10, 50, 40, 12, true}, true, false, 12},
+        StrokeCase{"MillionPixelsWideInTheMiddle", {100, 80, 100, 80, 1e6f, true}, true, true, 2 * (128.8f + 2) + 2},
+        StrokeCase{"InfinitelyWide", {100, 80, 120, 80, Infinity, false}, true, true, 2 * (128.8f + 2) + 2},
+        StrokeCase{"WideButNotCovering", {-50, 80, -50, 80, 150, true}, true, false, 150},
+        StrokeCase{"FarOutside", {5000, 5000, 6000, 5000, 10, true}, false, false, 0},
+        StrokeCase{"CrossingFromFarAway", {-1e9f, 80, 1e9f, 80, 10, true}, true, false, 10},
+        StrokeCase{"NotANumber", {NotANumber, 80, 10, 80, 10, true}, false, false, 0},
+        StrokeCase{"WidthNotANumber", {10, 80, 10, 80, NotANumber, true}, false, false, 0},
+        StrokeCase{"InfiniteEnd", {10, 80, Infinity, 80, 10, true}, false, false, 0}),
+    [](const testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+TEST(FirstVisibleStroke, StartsAtTheLastStrokeThatCoversTheImage)
+{
+    const PeepholeStroke small{10, 10, 20, 20, 5, true};
+    const PeepholeStroke covering{100, 80, 100, 80, 1e6f, false};
+    EXPECT_EQ(FirstVisibleStroke({}, ImageWidth, ImageHeight), 0u);
+    EXPECT_EQ(FirstVisibleStroke({small, small}, ImageWidth, ImageHeight), 0u);
+    EXPECT_EQ(FirstVisibleStroke({small, covering, small, covering, small}, ImageWidth, ImageHeight), 3u);
+    EXPECT_EQ(FirstVisibleStroke({small, covering}, ImageWidth, ImageHeight), 1u);
+}
+
+} // namespace

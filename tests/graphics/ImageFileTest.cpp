@@ -1,0 +1,232 @@
+#include "graphics/ImageFile.h"
+#include "graphics/ImageHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Bytes = std::vector<uchar>;
+
+Bytes Encoded(const std::string& extension, int width = 8, int height = 6)
+{
+    cv::Mat image(height, width, CV_8UC3);
+    cv::randu(image, 0, 256);
+    Bytes bytes;
+    EXPECT_TRUE(cv::imencode(extension, image, bytes)) << extension;
+    return bytes;
+}
+
+void PutBig(Bytes& bytes, std::size_t at, std::uint32_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i, value >>= 8)
+        bytes[at + std::size_t(i)] = uchar(value & 0xFF);
+}
+
+void PutLittle(Bytes& bytes, std::size_t at, std::uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i, value >>= 8)
+        bytes[at + std::size_t(i)] = uchar(value & 0xFF);
+}
+
+// A small, valid file of `extension` whose header is changed to claim `width` x `height`:
+// a few hundred bytes that ask the decoder for gigabytes.
+Bytes ClaimingSize(const std::string& extension, std::uint32_t width, std::uint32_t height)
+{
+    Bytes bytes = Encoded(extension);
+    if (extension == ".png") {
+        PutBig(bytes, 16, width, 4);
+        PutBig(bytes, 20, height, 4);
+        // The chunk's CRC covers its type and data, so the decoder would believe it.
+        PutBig(bytes, 29, std::uint32_t(crc32(0, bytes.data() + 12, 17)), 4);
+    } else if (extension == ".jpg") {
+        const uchar frame[] = {0xFF, 0xC0};
+        const auto at = std::search(bytes.begin(), bytes.end(), std::begin(frame), std::end(frame));
+        const std::size_t offset = std::size_t(at - bytes.begin());
+        PutBig(bytes, offset + 5, height, 2);
+        PutBig(bytes, offset + 7, width, 2);
+    } else if (extension == ".bmp") {
+        PutLittle(bytes, 18, width, 4);
+        PutLittle(bytes, 22, height, 4);
+    }
+    return bytes;
+}
+
+std::span<const std::uint8_t> View(const Bytes& bytes)
+{
+    return {bytes.data(), bytes.size()};
+}
+
+struct HeaderCase {
+    const char* name;
+    const char* extension;
+};
+
+class ImageHeaderTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ImageHeaderTest, ReadsTheSizeOfEveryTypeTheDecoderWrites)
+{
+    const Bytes bytes = Encoded(GetParam().extension, 8, 6);
+    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(View(bytes));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 8u);
+    EXPECT_EQ(size->height, 6u);
+    // Every prefix is safe to look at: a header cut short gives no size or a size, never a crash.
+    for (std::size_t length = 0; length < std::min<std::size_t>(bytes.size(), 64); ++length)
+        ReadImageHeaderSize(View(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(length))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ImageHeaderTest,
+    testing::Values(HeaderCase{"Png", ".png"}, HeaderCase{"Jpeg", ".jpg"}, HeaderCase{"Bmp", ".bmp"},
+        HeaderCase{"Tiff", ".tiff"}, HeaderCase{"Webp", ".webp"}, HeaderCase{"Ppm", ".ppm"},
+        HeaderCase{"Pam", ".pam"}, HeaderCase{"SunRaster", ".ras"},
+        HeaderCase{"Radiance", ".hdr"}),
+    [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
+
+TEST(ImageHeader, ReadsTheSizeAHeaderClaimsWithoutTheImageData)
+{
+    for (const char* extension : {".png", ".jpg", ".bmp"}) {
+        const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(View(ClaimingSize(extension, 60000, 50000)));
+        ASSERT_TRUE(size.has_value()) << extension;
+        EXPECT_EQ(size->width, 60000u) << extension;
+        EXPECT_EQ(size->height, 50000u) << extension;
+    }
+}
+
+TEST(ImageHeader, FindsAJpegCutShort)
+{
+    const Bytes whole = Encoded(".jpg", 64, 64);
+    EXPECT_FALSE(IsTruncatedJpeg(View(whole)));
+    EXPECT_TRUE(IsTruncatedJpeg(View(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 3 / 5)))));
+    EXPECT_FALSE(IsTruncatedJpeg(View(Encoded(".png"))));
+}
+
+// Pixel limit for the cases: 1 megapixel, whatever the machine has.
+constexpr std::uint64_t TestPixelLimit = 1'000'000;
+
+enum class Fixture { Bytes, Fifo, Directory, Missing };
+
+struct DecodeCase {
+    const char* name;
+    Fixture fixture;
+    Bytes bytes;
+    ImageFileRead::Status status;
+    const char* cause; // a part of the cause
+};
+
+class DecodeImageFileTest : public testing::TestWithParam<DecodeCase> {
+protected:
+    std::string MakeFixture()
+    {
+        const QString path = folder.filePath(QStringLiteral("image"));
+        const std::string native = QFile::encodeName(path).toStdString();
+        switch (GetParam().fixture) {
+        case Fixture::Bytes: {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(reinterpret_cast<const char*>(GetParam().bytes.data()), qint64(GetParam().bytes.size()));
+            break;
+        }
+        case Fixture::Fifo: EXPECT_EQ(mkfifo(native.c_str(), 0600), 0); break;
+        case Fixture::Directory: EXPECT_EQ(mkdir(native.c_str(), 0700), 0); break;
+        case Fixture::Missing: break;
+        }
+        return native;
+    }
+
+    static long PeakResidentKilobytes()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_P(DecodeImageFileTest, RefusesOrWarnsWithTheCauseInBoundedTimeAndMemory)
+{
+    const std::string path = MakeFixture();
+    const long peakBefore = PeakResidentKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+
+    const ImageFileRead read = DecodeImageFile(path, TestPixelLimit);
+
+    // Refused from the header: no decoder ran, so neither seconds nor gigabytes went by.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
+    EXPECT_EQ(read.status, GetParam().status);
+    EXPECT_TRUE(read.cause.contains(QString::fromUtf8(GetParam().cause))) << read.cause.toStdString();
+    EXPECT_EQ(read.HasImage(), !read.image.empty());
+}
+
+Bytes TruncatedJpeg()
+{
+    const Bytes whole = Encoded(".jpg", 64, 64);
+    return Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 3 / 5));
+}
+
+Bytes Text(const char* text)
+{
+    return Bytes(text, text + std::strlen(text));
+}
+
+using Status = ImageFileRead::Status;
+
+INSTANTIATE_TEST_SUITE_P(Files, DecodeImageFileTest,
+    testing::Values(DecodeCase{"WholePng", Fixture::Bytes, Encoded(".png"), Status::Read, ""},
+        DecodeCase{"PngClaiming60000Squared", Fixture::Bytes, ClaimingSize(".png", 60000, 60000), Status::Unreadable,
+            "60000 x 60000 pixels"},
+        DecodeCase{"JpegClaiming30000Squared", Fixture::Bytes, ClaimingSize(".jpg", 30000, 30000), Status::Unreadable,
+            "30000 x 30000 pixels"},
+        DecodeCase{"BmpClaiming60000Squared", Fixture::Bytes, ClaimingSize(".bmp", 60000, 60000), Status::Unreadable,
+            "60000 x 60000 pixels"},
+        DecodeCase{"PngOverTheMemoryLimit", Fixture::Bytes, ClaimingSize(".png", 2000, 1000), Status::Unreadable,
+            "2000 x 1000 pixels (2.0 megapixels), more than the 1.0 megapixels"},
+        DecodeCase{"PngWiderThanATexture", Fixture::Bytes, ClaimingSize(".png", 20000, 10), Status::Unreadable,
+            "largest side of 16384 pixels"},
+        DecodeCase{"PngOfNoPixels", Fixture::Bytes, ClaimingSize(".png", 0, 10), Status::Unreadable, "not an image"},
+        DecodeCase{"Text", Fixture::Bytes, Text("not an image"), Status::Unreadable, "not an image, or damaged"},
+        DecodeCase{"EmptyFile", Fixture::Bytes, Bytes(), Status::Unreadable, "not an image, or damaged"},
+        DecodeCase{"PngWithoutPixelData", Fixture::Bytes, [] {
+                       Bytes png = Encoded(".png");
+                       png.resize(40);
+                       return png;
+                   }(), Status::Unreadable, "not an image, or damaged"},
+        DecodeCase{"TruncatedJpeg", Fixture::Bytes, TruncatedJpeg(), Status::Damaged, "damaged"},
+        DecodeCase{"Fifo", Fixture::Fifo, {}, Status::Unreadable, "not a regular file"},
+        DecodeCase{"Directory", Fixture::Directory, {}, Status::Unreadable, "not a regular file"},
+        DecodeCase{"Missing", Fixture::Missing, {}, Status::Missing, "no such file"}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+TEST(DecodeImageFile, DeviceFilesAreRefusedBeforeAnythingIsRead)
+{
+    for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+        const ImageFileRead read = DecodeImageFile(device, TestPixelLimit);
+        EXPECT_EQ(read.status, Status::Unreadable) << device;
+        EXPECT_EQ(read.cause, "not a regular file") << device;
+    }
+}
+
+TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)
+{
+    // Not a bound on the machine: a sanity check that the limit is read from memory at all.
+    EXPECT_GT(ImagePixelLimit(), 24'000'000u / 4);
+}
+
+} // namespace
