@@ -2,6 +2,7 @@
 
 #include "platform/gpu/WorkerPool.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -47,6 +48,25 @@ void* MapHugePageAligned(std::size_t bytes)
     return block;
 }
 
+// The address sanitizer sees only heap blocks. Outside its build these marks are nothing;
+// in it, a mapping's header, its slack after the pixels and a kept mapping are poisoned, so
+// reads and writes past an image or after its release are reported as on the heap.
+void Poison(void* start, std::size_t bytes)
+{
+    ASAN_POISON_MEMORY_REGION(start, bytes);
+}
+
+void Unpoison(void* start, std::size_t bytes)
+{
+    ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+}
+
+void Unmap(void* block, std::size_t bytes)
+{
+    Unpoison(block, bytes); // the addresses may come back from a mapping the sanitizer does not know
+    munmap(block, bytes);
+}
+
 // Freed mappings waiting for a buffer of their size, the most recently freed last.
 class KeptMappings {
 public:
@@ -76,9 +96,10 @@ public:
     void Keep(void* block, std::size_t mappedBytes)
     {
         if (mappedBytes > KeptBytesLimit) {
-            munmap(block, mappedBytes);
+            Unmap(block, mappedBytes);
             return;
         }
+        Poison(block, mappedBytes);
         std::vector<Mapping> released;
         {
             const std::lock_guard<std::mutex> guard(mutex);
@@ -92,7 +113,7 @@ public:
             blocks.erase(blocks.begin(), blocks.begin() + std::ptrdiff_t(oldest));
         }
         for (const Mapping& mapping : released)
-            munmap(mapping.block, mapping.mappedBytes);
+            Unmap(mapping.block, mapping.mappedBytes);
     }
 
 private:
@@ -114,7 +135,20 @@ void* PixelsOf(void* block, std::size_t mappedBytes)
 
 BlockHeader* HeaderOf(void* pixels)
 {
-    return reinterpret_cast<BlockHeader*>(static_cast<char*>(pixels) - HeaderBytes);
+    void* const header = static_cast<char*>(pixels) - HeaderBytes;
+    Unpoison(header, sizeof(BlockHeader));
+    return static_cast<BlockHeader*>(header);
+}
+
+// Only the pixels of a mapping may be used: its header and the rest of its last huge page
+// are poisoned.
+void* UsablePixelsOf(void* block, std::size_t bytes, std::size_t mappedBytes)
+{
+    Unpoison(block, HeaderBytes + bytes);
+    void* const pixels = PixelsOf(block, mappedBytes);
+    Poison(block, HeaderBytes);
+    Poison(static_cast<char*>(pixels) + bytes, mappedBytes - HeaderBytes - bytes);
+    return pixels;
 }
 
 void* AllocateOnHeap(std::size_t bytes, bool zeroed)
@@ -145,12 +179,14 @@ void* AllocateMapped(std::size_t bytes, bool zeroed)
     const std::size_t mappedBytes = RoundUp(HeaderBytes + bytes, HugePageBytes);
     if (void* const kept = KeptMappings::Shared().Take(mappedBytes)) {
         // A kept mapping holds its last pixels; a fresh one is zero already.
-        if (zeroed)
+        if (zeroed) {
+            Unpoison(kept, mappedBytes);
             ZeroOnAllCores(kept, mappedBytes);
-        return PixelsOf(kept, mappedBytes);
+        }
+        return UsablePixelsOf(kept, bytes, mappedBytes);
     }
     void* const fresh = MapHugePageAligned(mappedBytes);
-    return fresh ? PixelsOf(fresh, mappedBytes) : nullptr;
+    return fresh ? UsablePixelsOf(fresh, bytes, mappedBytes) : nullptr;
 }
 
 void* Allocate(std::size_t bytes, bool zeroed)
