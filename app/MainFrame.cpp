@@ -116,12 +116,13 @@ void CMainFrame::OnUpdateToggleHelpPrompt(fw::CommandState* state)
     state->SetCheck(helpPromptBar.isHidden() ? 0 : 1);
 }
 
-void CMainFrame::SetHelpPrompt(int stringId)
+void CMainFrame::SetHelpPrompt(int stringId, const QString& addition)
 {
-    if (stringId == helpPromptId)
+    if (stringId == helpPromptId && addition == helpPromptAddition)
         return;
-    helpPromptBar.SetText(fw::LoadString(UINT(stringId)), fw::CaptionBar::Alignment::Left);
+    helpPromptBar.SetText(fw::LoadString(UINT(stringId)) + addition, fw::CaptionBar::Alignment::Left);
     helpPromptId = stringId;
+    helpPromptAddition = addition;
 }
 
 void CMainFrame::RefreshWorkspace()

@@ -28,9 +28,9 @@ public:
     // Checked while the help prompt bar is shown.
     void OnUpdateToggleHelpPrompt(fw::CommandState* state);
 
-    // Shows string `stringId` in the help prompt bar unless it already shows it.
-    // The text follows even while the bar is hidden.
-    void SetHelpPrompt(int stringId);
+    // Shows string `stringId`, followed by `addition`, in the help prompt bar unless it
+    // already shows them. The text follows even while the bar is hidden.
+    void SetHelpPrompt(int stringId, const QString& addition = QString());
     // The string id shown: 0 before the bar exists.
     int GetHelpPrompt() const { return helpPromptId; }
 
@@ -55,8 +55,8 @@ protected:
 private:
     bool CreateHelpPromptBar();
     void BindFrameCommands();
-    // The workflow commands 32771 to 32786, Match tones (32791) and their enabling handlers
-    // (WorkflowCommands.cpp).
+    // The workflow commands 32771 to 32786, Match tones (32791), Find pairs and Refine pairs,
+    // and their enabling handlers (WorkflowCommands.cpp).
     void BindWorkflowCommands();
     // The child that fills the client area: the workspace of the current step.
     fw::Window* VisibleWorkspace() const;
@@ -64,5 +64,6 @@ private:
     fw::RibbonBar ribbonBar;
     fw::CaptionBar helpPromptBar;
     int helpPromptId = 0;
+    QString helpPromptAddition;
     CApplicationLookHolder& lookHolder;
 };

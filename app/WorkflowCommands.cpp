@@ -14,6 +14,7 @@
 #include "views/ViewMarker.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <optional>
 
@@ -105,6 +106,67 @@ void TellMergeFailed()
                                   "Drag each marker onto the same feature in both images, spread the pairs "
                                   "over the scene (not all on one line), then choose Merge again."),
         MB_OK | MB_ICONWARNING);
+}
+
+void TellNoPairsFound(PairSearchFailure failure)
+{
+    fw::MessageBox(QStringLiteral("No marker pairs were added: %1.\n\n"
+                                  "You can still place pairs by hand: right-click a point on either image, then "
+                                  "drag each marker onto the same feature in both images.")
+                       .arg(QString::fromLatin1(PairSearchFailureText(failure))),
+        MB_OK | MB_ICONINFORMATION);
+}
+
+// Pair numbers as the markers show them, from 1: "3", "3 and 7", "2, 3 and 7".
+QString PairNumbers(const std::vector<int>& indexes)
+{
+    QStringList numbers;
+    for (const int index : indexes)
+        numbers << QString::number(index + 1);
+    const QString last = numbers.takeLast();
+    return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+void TellPairsNotRefined(const std::vector<int>& unmatched)
+{
+    const QString text = unmatched.size() == 1
+        ? QStringLiteral("Pair %1 could not be matched (flat texture, outside the overlap or too far off) and "
+                         "stays where it was.")
+        : QStringLiteral("Pairs %1 could not be matched (flat texture, outside the overlap or too far off) and "
+                         "stay where they were.");
+    fw::MessageBox(text.arg(PairNumbers(unmatched)), MB_OK | MB_ICONINFORMATION);
+}
+
+// Follows the merge prompt while the pairs define a mapping.
+QString MeanPairErrorText(const std::optional<PairErrors>& errors)
+{
+    if (!errors)
+        return QString();
+    return QStringLiteral("   Mean pair error: %1 px").arg(double(errors->meanKeptError), 0, 'f', 1);
+}
+
+void FindPairs()
+{
+    CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
+    PairSearchFailure failure = PairSearchFailure::None;
+    {
+        fw::WaitCursor wait;
+        failure = dualMarker.FindPairs();
+    }
+    if (failure != PairSearchFailure::None)
+        TellNoPairsFound(failure);
+}
+
+void RefinePairs()
+{
+    CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
+    std::vector<int> unmatched;
+    {
+        fw::WaitCursor wait;
+        unmatched = dualMarker.RefinePairs();
+    }
+    if (!unmatched.empty())
+        TellPairsNotRefined(unmatched);
 }
 
 void TellSaveFailed(const QString& path, HRESULT failure)
@@ -220,6 +282,14 @@ void CMainFrame::BindWorkflowCommands()
     OnCommand(ID_BTN_MARKER_COLOUR, [this] { ApplyMarkerColour(*this); });
     OnUpdateCommand(ID_BTN_MARKER_COLOUR, [](fw::CommandState* state) { EnableIn(state, StepMarking); });
 
+    OnCommand(ID_BTN_FIND_PAIRS, [] { FindPairs(); });
+    OnUpdateCommand(ID_BTN_FIND_PAIRS, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.BothImagesShown(); });
+    });
+    OnCommand(ID_BTN_REFINE_PAIRS, [] { RefinePairs(); });
+    OnUpdateCommand(ID_BTN_REFINE_PAIRS, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.CanMerge(); });
+    });
     OnCommand(ID_BTN_MERGE, [this] { MergeImages(*this); });
     OnUpdateCommand(ID_BTN_MERGE, [](fw::CommandState* state) {
         EnableIn(state, StepMarking,
@@ -348,7 +418,7 @@ void CMainFrame::UpdateHelpPrompt()
     if (!dualMarker.BothImagesShown())
         SetHelpPrompt(IDS_PROMPT_SELECT_IMAGES);
     else if (dualMarker.CanMerge())
-        SetHelpPrompt(IDS_PROMPT_MERGE);
+        SetHelpPrompt(IDS_PROMPT_MERGE, MeanPairErrorText(dualMarker.CurrentPairErrors()));
     else if (dualMarker.HasMarkers())
         SetHelpPrompt(IDS_PROMPT_DRAG_POINTS);
     else

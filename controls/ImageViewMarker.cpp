@@ -15,6 +15,14 @@ namespace {
 // Marker circles in client pixels, the same at every zoom.
 constexpr FLOAT MarkerRadius = 4.0f;
 constexpr FLOAT MarkerOutlineWidth = 1.0f;
+// Labels in client pixels: up and to the right of the marker, a halo under light strokes.
+constexpr FLOAT LabelOffsetX = 7.0f;
+constexpr FLOAT LabelOffsetY = -14.0f;
+constexpr FLOAT LabelHaloWidth = 3.5f;
+constexpr FLOAT LabelStrokeWidth = 1.4f;
+constexpr FLOAT CrossHalfSide = 6.0f;
+constexpr D2D1_COLOR_F LabelHalo{0.0f, 0.0f, 0.0f, 0.8f};
+constexpr D2D1_COLOR_F LabelInk{1.0f, 1.0f, 1.0f, 1.0f};
 
 // Rings around the marker's circle, a dark one and then a light one, so that a marker
 // stands out on any photo whatever its colour: radius, stroke width, colour.
@@ -39,6 +47,7 @@ CImageViewMarker::~CImageViewMarker()
             partner->partner = nullptr;
     }
     ReleaseAndNull(markerBrush);
+    ReleaseAndNull(labelBrush);
 }
 
 bool CImageViewMarker::LoadImageMat(const cv::Mat& image)
@@ -190,6 +199,21 @@ int CImageViewMarker::GetSelectedMarker() const
     return -1;
 }
 
+void CImageViewMarker::SetMarkerPoints(const std::vector<cv::Point2f>& points)
+{
+    markers.clear();
+    for (const cv::Point2f& point : points)
+        markers.push_back({point.x, point.y, false});
+    selectedIndex = -1;
+    DrawScene();
+}
+
+void CImageViewMarker::SetPairLabelSource(PairLabelSource source)
+{
+    pairLabelSource = std::move(source);
+    DrawScene();
+}
+
 int CImageViewMarker::GetMarkerPoints(std::vector<cv::Point2f>& points) const
 {
     points.clear();
@@ -263,15 +287,18 @@ void CImageViewMarker::OnD2DRenderTargetCreated()
     // The base calls this also when it could not make the target.
     if (!d2dRenderTarget)
         return;
-    const HRESULT hr = d2dRenderTarget->CreateSolidColorBrush(&markerColour, nullptr, &markerBrush);
-    if (FAILED(hr))
-        CGlobal::LogMessage("CImageViewMarker::OnD2DRenderTargetCreated() - call to CreateSolidColorBrush() failed",
-                            LogError, hr);
+    for (ID2D1SolidColorBrush** brush : {&markerBrush, &labelBrush}) {
+        const HRESULT hr = d2dRenderTarget->CreateSolidColorBrush(&markerColour, nullptr, brush);
+        if (FAILED(hr))
+            CGlobal::LogMessage(
+                "CImageViewMarker::OnD2DRenderTargetCreated() - call to CreateSolidColorBrush() failed", LogError, hr);
+    }
 }
 
 void CImageViewMarker::OnD2DRenderTargetReleased()
 {
     ReleaseAndNull(markerBrush);
+    ReleaseAndNull(labelBrush);
 }
 
 void CImageViewMarker::DrawOverlay()
@@ -282,8 +309,12 @@ void CImageViewMarker::DrawOverlay()
             selectedIndex = i;
     }
     // Without a target or a brush (both already logged where they failed) markers are not drawn.
-    if (d2dRenderTarget && markerBrush)
-        DrawMarkers();
+    if (!d2dRenderTarget || !markerBrush)
+        return;
+    DrawMarkers();
+    const std::vector<PairLabel> labels = pairLabelSource ? pairLabelSource() : std::vector<PairLabel>();
+    if (labelBrush && labels.size() == markers.size())
+        DrawPairLabels(labels);
 }
 
 void CImageViewMarker::DrawMarkers()
@@ -304,6 +335,39 @@ void CImageViewMarker::DrawMarkers()
         d2dRenderTarget->DrawEllipse(circle, markerBrush, MarkerOutlineWidth, strokeStyle.Get());
     }
     // Its result tells nothing the next frame would not redraw.
+    d2dRenderTarget->EndDraw();
+}
+
+void CImageViewMarker::DrawPairLabels(const std::vector<PairLabel>& labels)
+{
+    std::vector<imageview::LabelStroke> glyphs;
+    std::vector<imageview::LabelStroke> crosses;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const imageview::ClientPoint centre = ImageToClient(markers[i].x, markers[i].y);
+        const std::vector<imageview::LabelStroke> text = imageview::LabelStrokes(
+            imageview::PairLabelText(int(i), labels[i].error), centre.x + LabelOffsetX, centre.y + LabelOffsetY);
+        glyphs.insert(glyphs.end(), text.begin(), text.end());
+        if (labels[i].rejected) {
+            const float d = CrossHalfSide;
+            crosses.push_back({centre.x - d, centre.y - d, centre.x + d, centre.y + d});
+            crosses.push_back({centre.x + d, centre.y - d, centre.x - d, centre.y + d});
+        }
+    }
+    const auto strokeStyle = ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
+    const auto draw = [&](const std::vector<imageview::LabelStroke>& strokes, FLOAT width) {
+        for (const imageview::LabelStroke& stroke : strokes)
+            d2dRenderTarget->DrawLine({stroke.x1, stroke.y1}, {stroke.x2, stroke.y2}, labelBrush, width,
+                                      strokeStyle.Get());
+    };
+    d2dRenderTarget->BeginDraw();
+    // Every halo first, so that no label's halo covers a neighbour's strokes.
+    labelBrush->SetColor(LabelHalo);
+    draw(glyphs, LabelHaloWidth);
+    draw(crosses, LabelHaloWidth);
+    labelBrush->SetColor(markerColour);
+    draw(crosses, LabelStrokeWidth);
+    labelBrush->SetColor(LabelInk);
+    draw(glyphs, LabelStrokeWidth);
     d2dRenderTarget->EndDraw();
 }
 
@@ -374,6 +438,9 @@ bool CImageViewMarker::OnImageMouseMove(int x, int y)
         marker.x = imageX;
         marker.y = imageY;
         DrawScene();
+        // The pair's error shows on both images.
+        if (pairLabelSource && partner)
+            partner->DrawScene();
     }
     return false;
 }

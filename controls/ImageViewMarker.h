@@ -7,9 +7,11 @@
 #include "controls/ImageViewBase.h"
 #include "controls/ImageViewMarkerObserver.h"
 #include "controls/Marker.h"
+#include "controls/PairLabel.h"
 
 #include <opencv2/core/types.hpp>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -41,6 +43,9 @@ public:
     void ClearAllMarkers();
     // The selected marker's index, -1 when none.
     int GetSelectedMarker() const;
+    // Replaces the whole list with unselected markers at `points` (image pixels) and redraws;
+    // the partner is not told, so whoever sets one list sets the partner's too.
+    void SetMarkerPoints(const std::vector<cv::Point2f>& points);
     // Replaces `points` with every marker's (x, y) in list order; returns the count.
     int GetMarkerPoints(std::vector<cv::Point2f>& points) const;
     // Replaces the marker list with `newMarkers`, none selected, and redraws; the partner is
@@ -48,6 +53,11 @@ public:
     void SetMarkers(std::vector<Marker> newMarkers);
     // Colour of every marker, each channel 0..1 (alpha unchanged); redraws.
     void SetMarkerColour(float r, float g, float b);
+
+    // Where the labels of the markers come from: one per marker, or none while the pairs
+    // define no mapping. Asked on every frame; a drag redraws the partner's labels too.
+    using PairLabelSource = std::function<std::vector<PairLabel>()>;
+    void SetPairLabelSource(PairLabelSource source);
 
     const std::vector<Marker>& GetMarkers() const { return markers; }
     const D2D1_COLOR_F& GetMarkerColour() const { return markerColour; }
@@ -84,6 +94,9 @@ protected:
 private:
     int MarkerCount() const { return int(markers.size()); }
     void DrawMarkers();
+    // Pair numbers and errors beside the markers, rejected pairs crossed; light strokes on a
+    // dark halo so they read on any photo.
+    void DrawPairLabels(const std::vector<PairLabel>& labels);
 
     std::set<CImageViewMarkerObserver*> observers; // told about this control's marker changes
     CImageViewMarker* partner = nullptr;
@@ -93,5 +106,7 @@ private:
     // after an append.
     int selectedIndex = -1;
     ID2D1SolidColorBrush* markerBrush = nullptr;
+    ID2D1SolidColorBrush* labelBrush = nullptr;
+    PairLabelSource pairLabelSource;
     bool draggingMarker = false;
 };

@@ -15,7 +15,7 @@ using P = Pictogram;
 const std::vector<Pictogram> homeSmall{P::Clear, P::Remove, P::Colour, P::PaintBrush, P::Eraser, P::OpenPrimary,
     P::Merge, P::Composite, P::Undo, P::SaveImage};
 const std::vector<Pictogram> homeLarge{P::OpenPrimary, P::Merge, P::Composite, P::OpenSecondary, P::Undo,
-    P::SaveImage};
+    P::SaveImage, P::FindPairs, P::RefinePairs};
 const std::vector<Pictogram> tabButtons{P::About, P::NewDocument, P::OpenFolder, P::Save, P::Print, P::Undo, P::Redo};
 const std::vector<Pictogram> fileSmall{P::NewDocument, P::OpenFolder, P::Save, P::SaveAs, P::Print, P::Undo,
     P::OpenPrimary, P::Merge, P::Composite, P::About, P::Exit};

@@ -402,6 +402,39 @@ void DrawHelpBulb(QPainter& painter)
     painter.drawLine(QPointF(14, 30), QPointF(18, 30));
 }
 
+// Two photographs side by side with matching points joined across them.
+void DrawFindPairs(QPainter& painter)
+{
+    DrawPhoto(painter, QRectF(1, 6, 13, 12), sky, hill);
+    DrawPhoto(painter, QRectF(18, 14, 13, 12), QColor(0xF4, 0xD6, 0xA8), orange);
+    const QPointF pairs[3][2]{{{5, 9}, {22, 17}}, {{11, 11}, {28, 19}}, {{7, 15}, {24, 23}}};
+    painter.setPen(QPen(blue, 1.2, Qt::DashLine, Qt::RoundCap));
+    for (const auto& pair : pairs)
+        painter.drawLine(pair[0], pair[1]);
+    painter.setPen(Outline(paper, 1.0));
+    painter.setBrush(red);
+    for (const auto& pair : pairs) {
+        painter.drawEllipse(pair[0], 2.2, 2.2);
+        painter.drawEllipse(pair[1], 2.2, 2.2);
+    }
+}
+
+// A marker drawn into the centre of cross hairs.
+void DrawRefinePairs(QPainter& painter)
+{
+    painter.setPen(Outline(ink, 1.5));
+    painter.setBrush(paper);
+    painter.drawEllipse(QPointF(16, 16), 12, 12);
+    painter.drawEllipse(QPointF(16, 16), 6.5, 6.5);
+    painter.drawLine(QPointF(16, 1), QPointF(16, 9));
+    painter.drawLine(QPointF(16, 23), QPointF(16, 31));
+    painter.drawLine(QPointF(1, 16), QPointF(9, 16));
+    painter.drawLine(QPointF(23, 16), QPointF(31, 16));
+    painter.setPen(Outline(paper, 1.0));
+    painter.setBrush(red);
+    painter.drawEllipse(QPointF(16, 16), 3.2, 3.2);
+}
+
 void DrawOnGrid(QPainter& painter, Pictogram pictogram)
 {
     switch (pictogram) {
@@ -429,6 +462,8 @@ void DrawOnGrid(QPainter& painter, Pictogram pictogram)
     case Pictogram::Colour: DrawColour(painter); break;
     case Pictogram::Logo: DrawLogo(painter); break;
     case Pictogram::HelpBulb: DrawHelpBulb(painter); break;
+    case Pictogram::FindPairs: DrawFindPairs(painter); break;
+    case Pictogram::RefinePairs: DrawRefinePairs(painter); break;
     }
 }
 

@@ -29,6 +29,8 @@ enum class Pictogram {
     Colour,
     Logo,
     HelpBulb,
+    FindPairs,
+    RefinePairs,
 };
 
 // Draws `pictogram` into the square `box`, leaving the painter's state as it was.

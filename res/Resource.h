@@ -30,7 +30,7 @@ constexpr UINT IDS_EDIT_MENU = 306;
 // ---- Ribbon definition and its image strips -------------------------------------
 constexpr UINT IDR_RIBBON = 307;
 constexpr UINT IDB_HOME_SMALL = 110;  // ten 16 x 16
-constexpr UINT IDB_HOME_LARGE = 111;  // six 32 x 32
+constexpr UINT IDB_HOME_LARGE = 111;  // eight 32 x 32
 constexpr UINT IDB_MAIN = 112;        // the application button, 24 x 24
 constexpr UINT IDB_TAB_BUTTONS = 113; // five 16 x 16, beside the tabs
 constexpr UINT IDB_FILE_LARGE = 114;  // nine 32 x 32
@@ -72,6 +72,9 @@ constexpr UINT ID_BTN_SAVE_RESULT = 32784;
 constexpr UINT ID_SLD_BLUR = 32785;
 constexpr UINT ID_SLD_CROSSFADE = 32786;
 constexpr UINT ID_BTN_MATCH_TONES = 32791; // check box
+// Automatic alignment, beside Merge.
+constexpr UINT ID_BTN_FIND_PAIRS = 32795;
+constexpr UINT ID_BTN_REFINE_PAIRS = 32796;
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

@@ -39,6 +39,8 @@ QString RibbonXml()
       <button id="32777" text="Clear" small="0"/>
       <colorButton id="32779" text="Colour" small="2" color="#80ff80" boxSize="22"
                    automatic="#000000" automaticText="Automatic" otherText="More Colours..."/>
+      <button id="32795" text="Find pairs" large="6" alwaysLarge="1"/>
+      <button id="32796" text="Refine pairs" large="7" alwaysLarge="1"/>
       <button id="32773" text="Merge" large="1" alwaysLarge="1"/>
       <separator/>
       <button id="32775" text="Undo merge" large="4" alwaysLarge="1"/>

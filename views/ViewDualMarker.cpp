@@ -66,6 +66,8 @@ int CViewDualMarker::OnCreate(const fw::CreateContext* context)
     if (!leftPane || !rightPane)
         return -1;
     leftPane->markerControl.SetPartner(&rightPane->markerControl, true);
+    leftPane->markerControl.SetPairLabelSource([this] { return PairLabels(); });
+    rightPane->markerControl.SetPairLabelSource([this] { return PairLabels(); });
     layoutReady = true;
     return 0;
 }
@@ -123,6 +125,70 @@ bool CViewDualMarker::Merge()
     leftPane->markerControl.GetMarkerPoints(primaryPoints);
     return AlignImages(leftPane->image, rightPane->image, primaryPoints, secondaryPoints, primaryCopy,
         alignedSecondary, validityMask);
+}
+
+MarkerPairs CViewDualMarker::GetMarkerPairs() const
+{
+    MarkerPairs pairs;
+    if (leftPane && rightPane) {
+        leftPane->markerControl.GetMarkerPoints(pairs.primary);
+        rightPane->markerControl.GetMarkerPoints(pairs.secondary);
+    }
+    return pairs;
+}
+
+void CViewDualMarker::SetMarkerPairs(const MarkerPairs& pairs)
+{
+    if (!leftPane || !rightPane)
+        return;
+    leftPane->markerControl.SetMarkerPoints(pairs.primary);
+    rightPane->markerControl.SetMarkerPoints(pairs.secondary);
+}
+
+PairSearchFailure CViewDualMarker::FindPairs()
+{
+    if (!BothImagesShown())
+        return PairSearchFailure::TooFewPoints;
+    MarkerPairs pairs = GetMarkerPairs();
+    const PairSearchResult found = FindMarkerPairs(leftPane->image, rightPane->image, pairs.primary);
+    if (found.failure != PairSearchFailure::None)
+        return found.failure;
+    pairs.primary.insert(pairs.primary.end(), found.pairs.primary.begin(), found.pairs.primary.end());
+    pairs.secondary.insert(pairs.secondary.end(), found.pairs.secondary.begin(), found.pairs.secondary.end());
+    SetMarkerPairs(pairs);
+    return PairSearchFailure::None;
+}
+
+std::vector<int> CViewDualMarker::RefinePairs()
+{
+    if (!CanMerge())
+        return {};
+    MarkerPairs pairs = GetMarkerPairs();
+    PairRefinement refinement = RefineMarkerPairs(leftPane->image, rightPane->image, pairs);
+    pairs.secondary = std::move(refinement.secondary);
+    SetMarkerPairs(pairs);
+    return refinement.unmatched;
+}
+
+const std::optional<PairErrors>& CViewDualMarker::CurrentPairErrors()
+{
+    MarkerPairs pairs = CanMerge() ? GetMarkerPairs() : MarkerPairs{};
+    if (pairs.primary != measuredPairs.primary || pairs.secondary != measuredPairs.secondary) {
+        pairErrors = pairs.primary.empty() ? std::nullopt : MeasurePairErrors(pairs);
+        measuredPairs = std::move(pairs);
+    }
+    return pairErrors;
+}
+
+std::vector<PairLabel> CViewDualMarker::PairLabels()
+{
+    const std::optional<PairErrors>& errors = CurrentPairErrors();
+    if (!errors)
+        return {};
+    std::vector<PairLabel> labels;
+    for (size_t i = 0; i < errors->errors.size(); ++i)
+        labels.push_back({errors->errors[i], !errors->kept[i]});
+    return labels;
 }
 
 void CViewDualMarker::ResetWorkspace()

@@ -7,7 +7,13 @@
 #include "platform/framework/SplitterWindow.h"
 #include "platform/framework/View.h"
 
+#include "controls/PairLabel.h"
+#include "views/alignment/PairSearch.h"
+
 #include <opencv2/core/mat.hpp>
+
+#include <optional>
+#include <vector>
 
 class CViewMarker;
 
@@ -34,6 +40,21 @@ public:
     bool HasMarkers();
     // Both marker controls show an image.
     bool BothImagesShown();
+    // The marker pairs of both panes: element i of each list is pair i.
+    MarkerPairs GetMarkerPairs() const;
+    // Replaces the marker lists of both panes at once, unselected, and redraws them. Every
+    // command that changes many pairs goes through here.
+    void SetMarkerPairs(const MarkerPairs& pairs);
+    // Adds pairs found in the two images (up to 12, spread over their overlap) after those
+    // placed. Adds nothing and returns why when no reliable mapping exists.
+    PairSearchFailure FindPairs();
+    // Places each secondary marker to a fraction of a pixel; returns the indexes of the pairs
+    // that could not be matched and stay where they were. Callers check CanMerge first.
+    std::vector<int> RefinePairs();
+    // Each pair's error under the mapping Merge would compute; nothing without CanMerge or
+    // when the pairs define no mapping. Kept until the pairs change.
+    const std::optional<PairErrors>& CurrentPairErrors();
+
     // Both controls lose image and markers, and the alignment results go; the panes keep
     // their paths and decoded images.
     void ResetWorkspace();
@@ -63,6 +84,10 @@ protected:
 
 private:
     int PrimaryMarkerCount() const;
+    // One label per pair while the pairs define a mapping, else none.
+    std::vector<PairLabel> PairLabels();
 
     bool layoutReady = false;
+    MarkerPairs measuredPairs; // the pairs `pairErrors` belongs to
+    std::optional<PairErrors> pairErrors;
 };

@@ -273,4 +273,60 @@ TEST_F(MarkerPairTest, MarkerListRoundTripsThroughTheProjectBytes)
     EXPECT_EQ(left.control.GetMarkers().size(), 2u); // the partner is not told
 }
 
+// Labels are light strokes on a dark halo, so on a mid-grey photo both show; the pair the fit
+// rejected is crossed through its marker, the others are not.
+TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
+{
+    testsupport::HostedControl<CImageViewMarker> hosted(200, 150);
+    CImageViewMarker& control = hosted.control;
+    const cv::Vec3b grey(128, 128, 128);
+    ASSERT_TRUE(control.LoadImageMat(cv::Mat(75, 100, CV_8UC3, cv::Scalar(128, 128, 128)))); // zoom 2
+    const std::vector<QPoint> centres{{40, 80}, {140, 80}};
+    for (const QPoint& client : centres) {
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(control.ClientToImage(client.x(), client.y(), &x, &y));
+        control.AddMarker(x, y);
+    }
+    const auto centre = [&](int index) { return centres[size_t(index)]; };
+    // Darkest and lightest pixel of the label area up and to the right of a marker.
+    const auto labelRange = [&](int index) {
+        int darkest = 255;
+        int lightest = 0;
+        for (int y = centre(index).y() - 15; y <= centre(index).y() - 4; ++y) {
+            for (int x = centre(index).x() + 6; x <= centre(index).x() + 30; ++x) {
+                const cv::Vec3b pixel = FramePixel(control, x, y);
+                darkest = std::min(darkest, int(pixel[1]));
+                lightest = std::max(lightest, int(pixel[1]));
+            }
+        }
+        return std::make_pair(darkest, lightest);
+    };
+    const auto onCross = [&](int index) { return FramePixel(control, centre(index).x() + 5, centre(index).y() + 5); };
+    EXPECT_EQ(labelRange(0), std::make_pair(128, 128));
+
+    control.SetPairLabelSource([] { return std::vector<PairLabel>{{0.4f, false}, {12.5f, true}}; });
+
+    for (const int index : {0, 1}) {
+        EXPECT_LT(labelRange(index).first, 60) << "halo of label " << index;
+        EXPECT_GT(labelRange(index).second, 220) << "strokes of label " << index;
+    }
+    EXPECT_EQ(onCross(0), grey);
+    EXPECT_NE(onCross(1), grey);
+
+    // No label while the labels do not match the markers one to one.
+    control.SetPairLabelSource([] { return std::vector<PairLabel>{{0.4f, false}}; });
+    EXPECT_EQ(labelRange(0), std::make_pair(128, 128));
+    EXPECT_EQ(onCross(1), grey);
+}
+
+TEST(PairLabelTest, TextIsPairNumberAndErrorToOneDecimal)
+{
+    EXPECT_EQ(imageview::PairLabelText(0, 0.04f), "1: 0.0");
+    EXPECT_EQ(imageview::PairLabelText(11, 12.46f), "12: 12.5");
+    // "1" is two strokes, ":" two dots, "8" seven strokes; a space adds nothing.
+    EXPECT_EQ(imageview::LabelStrokes("1: 8", 0, 0).size(), 2u + 2u + 7u);
+}
+
 } // namespace
+

@@ -47,7 +47,7 @@ TEST_P(ImageStripTest, HoldsOnePicturePerCellOnATransparentGround)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strips, ImageStripTest,
-    testing::Values(StripCase{"HomeSmall", IDB_HOME_SMALL, 10, 16}, StripCase{"HomeLarge", IDB_HOME_LARGE, 6, 32},
+    testing::Values(StripCase{"HomeSmall", IDB_HOME_SMALL, 10, 16}, StripCase{"HomeLarge", IDB_HOME_LARGE, 8, 32},
         StripCase{"ApplicationButton", IDB_MAIN, 1, 24}, StripCase{"TabButtons", IDB_TAB_BUTTONS, 7, 16},
         StripCase{"FileLarge", IDB_FILE_LARGE, 9, 32}, StripCase{"FileSmall", IDB_FILE_SMALL, 11, 16},
         StripCase{"FrameIcon", IDR_MAINFRAME, 1, 128}, StripCase{"SmallIcon", IDI_FOTOWELD_SMALL, 1, 24}),

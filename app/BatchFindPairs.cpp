@@ -1,0 +1,100 @@
+#include "app/BatchFindPairs.h"
+
+#include "app/FotoweldApp.h"
+#include "document/FotoweldDoc.h"
+#include "platform/framework/ScriptedDialogProvider.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QString findPairsOption = QStringLiteral("--find-pairs");
+
+QString Quoted(const QString& path)
+{
+    return '"' + QDir::toNativeSeparators(path) + '"';
+}
+
+// Shows the image at `path` in `pane`; false when it cannot be read.
+bool ShowImage(CViewMarker& pane, const QString& path)
+{
+    const std::string bytes = QFile::encodeName(path).toStdString();
+    cv::Mat decoded = CViewMarker::ReadImageFile(bytes);
+    if (decoded.empty())
+        return false;
+    pane.ShowImage(bytes, std::move(decoded));
+    return pane.markerControl.HasImage();
+}
+
+// The save failure the document told the (scripted) user: its second line is the reason.
+QString SaveFailureReason(const fw::ScriptedDialogProvider& dialogs)
+{
+    if (dialogs.Questions().empty())
+        return QStringLiteral("the write failed");
+    const QStringList lines = dialogs.Questions().back().text.split('\n');
+    return lines.size() > 1 ? lines[1] : lines[0];
+}
+
+} // namespace
+
+bool CBatchFindPairs::IsRequested(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && arguments.front() == findPairsOption;
+}
+
+std::optional<CBatchFindPairs::Request> CBatchFindPairs::Parse(const QStringList& arguments)
+{
+    if (arguments.size() != 4 || !IsRequested(arguments))
+        return std::nullopt;
+    return Request{arguments[1], arguments[2], arguments[3]};
+}
+
+int CBatchFindPairs::Run(CFotoweldApp& application, const QStringList& arguments, int outcomeStream)
+{
+    const std::optional<Request> request = Parse(arguments);
+    if (!request) {
+        dprintf(outcomeStream, "fotoweld: usage: fotoweld --find-pairs PRIMARY SECONDARY PROJECT\n");
+        return exitUsage;
+    }
+    const Outcome outcome = FindPairs(application, *request);
+    if (!outcome.written) {
+        dprintf(outcomeStream, "fotoweld: %s\n", outcome.line.toLocal8Bit().constData());
+        return exitFailed;
+    }
+    std::printf("%s\n", outcome.line.toLocal8Bit().constData());
+    return 0;
+}
+
+CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, const Request& request)
+{
+    // Nobody is there to answer; a failed save's message is read back from here.
+    auto provider = std::make_unique<fw::ScriptedDialogProvider>();
+    const fw::ScriptedDialogProvider& dialogs = *provider;
+    fw::DialogProvider::Install(std::move(provider));
+    if (!application.StartWorkspaces())
+        return {false, QStringLiteral("cannot start the workspaces")};
+    CViewDualMarker& dualMarker = *application.pViewDualMarker;
+    const QString primary = QFileInfo(request.primary).absoluteFilePath();
+    const QString secondary = QFileInfo(request.secondary).absoluteFilePath();
+    if (!ShowImage(*dualMarker.leftPane, primary))
+        return {false, QStringLiteral("cannot read the primary image %1").arg(Quoted(request.primary))};
+    if (!ShowImage(*dualMarker.rightPane, secondary))
+        return {false, QStringLiteral("cannot read the secondary image %1").arg(Quoted(request.secondary))};
+    const PairSearchFailure failure = dualMarker.FindPairs();
+    if (failure != PairSearchFailure::None)
+        return {false, QStringLiteral("no pairs found: %1").arg(QString::fromLatin1(PairSearchFailureText(failure)))};
+    if (!application.GetDocument()->OnSaveDocument(request.project))
+        return {false, QStringLiteral("cannot write %1: %2").arg(Quoted(request.project), SaveFailureReason(dialogs))};
+    const std::optional<PairErrors>& errors = dualMarker.CurrentPairErrors();
+    return {true, QStringLiteral("%1 pairs, mean error %2 px, written to %3")
+                      .arg(dualMarker.GetMarkerPairs().primary.size())
+                      .arg(errors ? double(errors->meanKeptError) : 0.0, 0, 'f', 2)
+                      .arg(Quoted(request.project))};
+}

@@ -1,0 +1,146 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/BatchFindPairs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace apptest {
+namespace {
+
+const QString dataPhoto = QStringLiteral(FOTOWELD_TEST_DATA "/chelsea-primary.jpg");
+
+class BatchFindPairsTest : public AppFixture {
+protected:
+    // A second shot of the test photo (turned, shifted, brighter) and, for the failures, a
+    // photo of nothing in particular, written beside the project.
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        const cv::Mat photo = cv::imread(dataPhoto.toStdString(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(photo.empty());
+        const cv::Matx33d primaryToSecondary(0.98, -0.05, 8.0, 0.05, 0.98, -5.0, 0.0001, 0.0, 1.0);
+        cv::Mat shot;
+        cv::warpPerspective(photo, shot, primaryToSecondary, photo.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
+        shot.convertTo(shot, -1, 1.1, 6.0);
+        ASSERT_TRUE(cv::imwrite(folder.filePath("second.png").toStdString(), shot));
+        cv::Mat unrelated(photo.size(), CV_8UC3);
+        cv::randu(unrelated, 0, 256);
+        cv::GaussianBlur(unrelated, unrelated, cv::Size(), 2.5);
+        ASSERT_TRUE(cv::imwrite(folder.filePath("unrelated.png").toStdString(), unrelated));
+    }
+};
+
+std::vector<cv::Point2f> Points(const CImageViewMarker& control)
+{
+    std::vector<cv::Point2f> points;
+    control.GetMarkerPoints(points);
+    return points;
+}
+
+TEST_F(BatchFindPairsTest, WritesAProjectOfAbsolutePathsAndPairsThatOpensAsMarkers)
+{
+    const QString project = folder.filePath("pairs.fotoweld");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path()); // the secondary is named relative to here
+    const CBatchFindPairs::Outcome outcome =
+        CBatchFindPairs::FindPairs(*application, {dataPhoto, "second.png", project});
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(outcome.written) << outcome.line.toStdString();
+    EXPECT_TRUE(outcome.line.contains(" pairs, mean error ")) << outcome.line.toStdString();
+    const std::vector<cv::Point2f> primaryFound = Points(DualMarker().leftPane->markerControl);
+    const std::vector<cv::Point2f> secondaryFound = Points(DualMarker().rightPane->markerControl);
+
+    application = std::make_unique<CFotoweldApp>();
+    Start();
+    ASSERT_EQ(Document().ReadProject(project), std::nullopt);
+    EXPECT_EQ(DualMarker().leftPane->imagePath, QFileInfo(dataPhoto).absoluteFilePath().toStdString());
+    EXPECT_EQ(DualMarker().rightPane->imagePath, folder.filePath("second.png").toStdString());
+    EXPECT_EQ(Points(DualMarker().leftPane->markerControl), primaryFound);
+    EXPECT_EQ(Points(DualMarker().rightPane->markerControl), secondaryFound);
+    EXPECT_GE(primaryFound.size(), 4u);
+    EXPECT_LE(primaryFound.size(), 12u);
+    EXPECT_TRUE(ReadFile(project).endsWith(QByteArray(4, '\0'))) << "no strokes";
+}
+
+struct FailureCase {
+    const char* name;
+    const char* secondary;
+    const char* project;
+    const char* cause;
+};
+
+class BatchFindPairsFailureTest : public BatchFindPairsTest, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(BatchFindPairsFailureTest, NamesTheCauseAndLeavesAnExistingProject)
+{
+    const QString project = folder.filePath(GetParam().project);
+    const QByteArray before("an earlier project");
+    if (QFileInfo(project).dir().exists())
+        WriteFile(GetParam().project, before);
+
+    const CBatchFindPairs::Outcome outcome =
+        CBatchFindPairs::FindPairs(*application, {dataPhoto, folder.filePath(GetParam().secondary), project});
+
+    EXPECT_FALSE(outcome.written);
+    EXPECT_TRUE(outcome.line.startsWith(GetParam().cause)) << outcome.line.toStdString();
+    EXPECT_FALSE(outcome.line.contains('\n'));
+    if (QFileInfo(project).dir().exists())
+        EXPECT_EQ(ReadFile(project), before);
+    else
+        EXPECT_FALSE(QFileInfo::exists(project));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, BatchFindPairsFailureTest,
+    testing::Values(FailureCase{"UnreadableImage", "missing.png", "p.fotoweld", "cannot read the secondary image"},
+        FailureCase{"UnrelatedPhotos", "unrelated.png", "p.fotoweld", "no pairs found: "},
+        FailureCase{"CannotWrite", "second.png", "no-such-folder/p.fotoweld", "cannot write"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(BatchFindPairsArguments, TakesPrimarySecondaryAndProject)
+{
+    const auto parsed = CBatchFindPairs::Parse({"--find-pairs", "a.jpg", "b.jpg", "p.fotoweld"});
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->primary, "a.jpg");
+    EXPECT_EQ(parsed->secondary, "b.jpg");
+    EXPECT_EQ(parsed->project, "p.fotoweld");
+    for (const QStringList& wrong : {QStringList{"--find-pairs", "a.jpg", "b.jpg"},
+             QStringList{"--find-pairs", "a", "b", "c", "d"}, QStringList{"--export", "a", "b", "c"}})
+        EXPECT_FALSE(CBatchFindPairs::Parse(wrong).has_value()) << wrong.join(' ').toStdString();
+}
+
+// The executable itself: no window, the outcome as one line, the exit code.
+TEST_F(BatchFindPairsTest, ExecutablePrintsOneLineAndExitsByOutcome)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    process.setProcessEnvironment(environment);
+    const QString project = folder.filePath("run.fotoweld");
+
+    process.start(FOTOWELD_EXECUTABLE, {"--find-pairs", dataPhoto, folder.filePath("second.png"), project});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString success = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(success.count('\n'), 0) << success.toStdString();
+    EXPECT_TRUE(success.contains(" pairs, mean error ")) << success.toStdString();
+    const QByteArray written = ReadFile(project);
+    EXPECT_FALSE(written.isEmpty());
+
+    process.start(FOTOWELD_EXECUTABLE, {"--find-pairs", dataPhoto, folder.filePath("unrelated.png"), project});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_NE(process.exitCode(), 0);
+    const QString failure = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    EXPECT_EQ(failure.count('\n'), 0) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("no pairs found")) << failure.toStdString();
+    EXPECT_EQ(ReadFile(project), written);
+}
+
+} // namespace
+} // namespace apptest
