@@ -13,6 +13,9 @@ const CommandLineOption options[] = {
     {"--match-tones",
         "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "
         "pixels outside the peephole), as the Match tones check box does"},
+    {"--find-pairs PRIMARY SECONDARY PROJECT",
+        "find marker pairs in the photos PRIMARY and SECONDARY without a window and write them to PROJECT, a new "
+        "project of the two photos"},
 };
 
 // The description starts in this column (a longer synopsis has it on the next line) and is
