@@ -145,7 +145,8 @@ QString MeanPairErrorText(const std::optional<PairErrors>& errors)
     return QStringLiteral("   Mean pair error: %1 px").arg(double(errors->meanKeptError), 0, 'f', 1);
 }
 
-void FindPairs()
+// Each of the two commands changes the pairs in one call, so it is one edit of the project.
+void FindPairs(CMainFrame& frame)
 {
     CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
     PairSearchFailure failure = PairSearchFailure::None;
@@ -153,11 +154,14 @@ void FindPairs()
         fw::WaitCursor wait;
         failure = dualMarker.FindPairs();
     }
-    if (failure != PairSearchFailure::None)
+    if (failure != PairSearchFailure::None) {
         TellNoPairsFound(failure);
+        return;
+    }
+    RecordEdit(frame, "Find pairs");
 }
 
-void RefinePairs()
+void RefinePairs(CMainFrame& frame)
 {
     CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
     std::vector<int> unmatched;
@@ -165,6 +169,7 @@ void RefinePairs()
         fw::WaitCursor wait;
         unmatched = dualMarker.RefinePairs();
     }
+    RecordEdit(frame, "Refine pairs");
     if (!unmatched.empty())
         TellPairsNotRefined(unmatched);
 }
@@ -282,11 +287,11 @@ void CMainFrame::BindWorkflowCommands()
     OnCommand(ID_BTN_MARKER_COLOUR, [this] { ApplyMarkerColour(*this); });
     OnUpdateCommand(ID_BTN_MARKER_COLOUR, [](fw::CommandState* state) { EnableIn(state, StepMarking); });
 
-    OnCommand(ID_BTN_FIND_PAIRS, [] { FindPairs(); });
+    OnCommand(ID_BTN_FIND_PAIRS, [this] { FindPairs(*this); });
     OnUpdateCommand(ID_BTN_FIND_PAIRS, [](fw::CommandState* state) {
         EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.BothImagesShown(); });
     });
-    OnCommand(ID_BTN_REFINE_PAIRS, [] { RefinePairs(); });
+    OnCommand(ID_BTN_REFINE_PAIRS, [this] { RefinePairs(*this); });
     OnUpdateCommand(ID_BTN_REFINE_PAIRS, [](fw::CommandState* state) {
         EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.CanMerge(); });
     });

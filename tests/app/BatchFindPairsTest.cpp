@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/BatchFindPairs.h"
+#include "res/Resource.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,28 @@ TEST_F(BatchFindPairsTest, WritesAProjectOfAbsolutePathsAndPairsThatOpensAsMarke
     EXPECT_GE(primaryFound.size(), 4u);
     EXPECT_LE(primaryFound.size(), 12u);
     EXPECT_TRUE(ReadFile(project).endsWith(QByteArray(4, '\0'))) << "no strokes";
+}
+
+// The window's commands on a project of the same photos: each changes the project once.
+TEST_F(BatchFindPairsTest, FindAndRefinePairsMarkTheProjectModified)
+{
+    Start();
+    Project photos;
+    photos.primaryPath = dataPhoto.toStdString();
+    photos.secondaryPath = folder.filePath("second.png").toStdString();
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("photos.fotoweld", ProjectBytes(photos))), nullptr);
+    ASSERT_FALSE(Document().IsModified());
+
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_FIND_PAIRS));
+    EXPECT_GE(DualMarker().GetMarkerPairs().primary.size(), 4u);
+    EXPECT_TRUE(Document().IsModified());
+
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_SAVE));
+    ::MarkerPairs displaced = DualMarker().GetMarkerPairs();
+    displaced.secondary[0] += cv::Point2f(1.5f, 1.0f);
+    DualMarker().SetMarkerPairs(displaced);
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_REFINE_PAIRS));
+    EXPECT_TRUE(Document().IsModified());
 }
 
 struct FailureCase {
