@@ -279,7 +279,6 @@ TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
 {
     testsupport::HostedControl<CImageViewMarker> hosted(200, 150);
     CImageViewMarker& control = hosted.control;
-    const cv::Vec3b grey(128, 128, 128);
     ASSERT_TRUE(control.LoadImageMat(cv::Mat(75, 100, CV_8UC3, cv::Scalar(128, 128, 128)))); // zoom 2
     const std::vector<QPoint> centres{{40, 80}, {140, 80}};
     for (const QPoint& client : centres) {
@@ -288,13 +287,14 @@ TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
         ASSERT_TRUE(control.ClientToImage(client.x(), client.y(), &x, &y));
         control.AddMarker(x, y);
     }
+    control.SelectMarker(-1); // draws the markers
     const auto centre = [&](int index) { return centres[size_t(index)]; };
     // Darkest and lightest pixel of the label area up and to the right of a marker.
     const auto labelRange = [&](int index) {
         int darkest = 255;
         int lightest = 0;
         for (int y = centre(index).y() - 15; y <= centre(index).y() - 4; ++y) {
-            for (int x = centre(index).x() + 6; x <= centre(index).x() + 30; ++x) {
+            for (int x = centre(index).x() + 8; x <= centre(index).x() + 30; ++x) { // beyond the rings
                 const cv::Vec3b pixel = FramePixel(control, x, y);
                 darkest = std::min(darkest, int(pixel[1]));
                 lightest = std::max(lightest, int(pixel[1]));
@@ -302,8 +302,11 @@ TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
         }
         return std::make_pair(darkest, lightest);
     };
-    const auto onCross = [&](int index) { return FramePixel(control, centre(index).x() + 5, centre(index).y() + 5); };
+    // Inside the circle, which is not filled, on the cross's diagonal.
+    const auto onCross = [&](int index) { return FramePixel(control, centre(index).x() + 2, centre(index).y() + 2); };
     EXPECT_EQ(labelRange(0), std::make_pair(128, 128));
+    const cv::Vec3b uncrossed = onCross(0);
+    EXPECT_EQ(onCross(1), uncrossed);
 
     control.SetPairLabelSource([] { return std::vector<PairLabel>{{0.4f, false}, {12.5f, true}}; });
 
@@ -311,13 +314,13 @@ TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
         EXPECT_LT(labelRange(index).first, 60) << "halo of label " << index;
         EXPECT_GT(labelRange(index).second, 220) << "strokes of label " << index;
     }
-    EXPECT_EQ(onCross(0), grey);
-    EXPECT_NE(onCross(1), grey);
+    EXPECT_EQ(onCross(0), uncrossed);
+    EXPECT_NE(onCross(1), uncrossed);
 
     // No label while the labels do not match the markers one to one.
     control.SetPairLabelSource([] { return std::vector<PairLabel>{{0.4f, false}}; });
     EXPECT_EQ(labelRange(0), std::make_pair(128, 128));
-    EXPECT_EQ(onCross(1), grey);
+    EXPECT_EQ(onCross(1), uncrossed);
 }
 
 TEST(PairLabelTest, TextIsPairNumberAndErrorToOneDecimal)
