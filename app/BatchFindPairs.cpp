@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -22,15 +23,19 @@ QString Quoted(const QString& path)
     return '"' + QDir::toNativeSeparators(path) + '"';
 }
 
-// Shows the image at `path` in `pane`; false when it cannot be read.
-bool ShowImage(CViewMarker& pane, const QString& path)
+// Shows the image at `path` in `pane`; the reason when it cannot. A damaged photo fails
+// too: nobody is there to see its grey part.
+std::optional<QString> ShowImage(CViewMarker& pane, const QString& path, const QString& named)
 {
-    const std::string bytes = QFile::encodeName(path).toStdString();
-    cv::Mat decoded = CViewMarker::ReadImageFile(bytes);
-    if (decoded.empty())
-        return false;
-    pane.ShowImage(bytes, std::move(decoded));
-    return pane.markerControl.HasImage();
+    pane.LoadImageFile(QFile::encodeName(path).constData());
+    switch (pane.readStatus) {
+    case ImageFileRead::Status::Read:
+        return std::nullopt;
+    case ImageFileRead::Status::Missing:
+        return QStringLiteral("missing %1 image %2").arg(named, Quoted(path));
+    default:
+        return QStringLiteral("cannot read %1 image %2 (%3)").arg(named, Quoted(path), pane.readCause);
+    }
 }
 
 // The save failure the document told the (scripted) user: its second line is the reason.
@@ -83,10 +88,10 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     CViewDualMarker& dualMarker = *application.pViewDualMarker;
     const QString primary = QFileInfo(request.primary).absoluteFilePath();
     const QString secondary = QFileInfo(request.secondary).absoluteFilePath();
-    if (!ShowImage(*dualMarker.leftPane, primary))
-        return {false, QStringLiteral("cannot read the primary image %1").arg(Quoted(request.primary))};
-    if (!ShowImage(*dualMarker.rightPane, secondary))
-        return {false, QStringLiteral("cannot read the secondary image %1").arg(Quoted(request.secondary))};
+    if (const std::optional<QString> problem = ShowImage(*dualMarker.leftPane, primary, QStringLiteral("primary")))
+        return {false, *problem};
+    if (const std::optional<QString> problem = ShowImage(*dualMarker.rightPane, secondary, QStringLiteral("secondary")))
+        return {false, *problem};
     const PairSearchFailure failure = dualMarker.FindPairs();
     if (failure != PairSearchFailure::None)
         return {false, QStringLiteral("no pairs found: %1").arg(QString::fromLatin1(PairSearchFailureText(failure)))};

@@ -34,6 +34,7 @@ protected:
         cv::randu(unrelated, 0, 256);
         cv::GaussianBlur(unrelated, unrelated, cv::Size(), 2.5);
         ASSERT_TRUE(cv::imwrite(folder.filePath("unrelated.png").toStdString(), unrelated));
+        WriteFile("not-an-image.png", "plain text");
     }
 };
 
@@ -120,7 +121,8 @@ TEST_P(BatchFindPairsFailureTest, NamesTheCauseAndLeavesAnExistingProject)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BatchFindPairsFailureTest,
-    testing::Values(FailureCase{"UnreadableImage", "missing.png", "p.fotoweld", "cannot read the secondary image"},
+    testing::Values(FailureCase{"MissingImage", "missing.png", "p.fotoweld", "missing secondary image"},
+        FailureCase{"NotAnImage", "not-an-image.png", "p.fotoweld", "cannot read secondary image"},
         FailureCase{"UnrelatedPhotos", "unrelated.png", "p.fotoweld", "no pairs found: "},
         FailureCase{"CannotWrite", "second.png", "no-such-folder/p.fotoweld", "cannot write"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
