@@ -70,7 +70,8 @@ TEST_F(BatchFindPairsTest, WritesAProjectOfAbsolutePathsAndPairsThatOpensAsMarke
     EXPECT_TRUE(ReadFile(project).endsWith(QByteArray(4, '\0'))) << "no strokes";
 }
 
-// The window's commands on a project of the same photos: each changes the project once.
+// The window's commands on a project of the same photos: each changes the project once, as
+// one step of the history.
 TEST_F(BatchFindPairsTest, FindAndRefinePairsMarkTheProjectModified)
 {
     Start();
@@ -81,8 +82,14 @@ TEST_F(BatchFindPairsTest, FindAndRefinePairsMarkTheProjectModified)
     ASSERT_FALSE(Document().IsModified());
 
     ASSERT_TRUE(Frame().SendCommand(ID_BTN_FIND_PAIRS));
-    EXPECT_GE(DualMarker().GetMarkerPairs().primary.size(), 4u);
+    const ::MarkerPairs found = DualMarker().GetMarkerPairs();
+    EXPECT_GE(found.primary.size(), 4u);
     EXPECT_TRUE(Document().IsModified());
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO)); // one step takes all found pairs back
+    EXPECT_TRUE(DualMarker().GetMarkerPairs().primary.empty());
+    EXPECT_FALSE(Document().IsModified());
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_REDO));
+    EXPECT_EQ(DualMarker().GetMarkerPairs().secondary, found.secondary);
 
     ASSERT_TRUE(Frame().SendCommand(ID_FILE_SAVE));
     ::MarkerPairs displaced = DualMarker().GetMarkerPairs();
