@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,25 +119,25 @@ Codec CodecFor(const char* codecExtension)
     return nullptr;
 }
 
-// Runs the codec into `fd` and checks what reached the disk: every write, the flush, the
-// sync and the file's size against the bytes written. S_OK or the failure's HRESULT.
-HRESULT EncodeInto(int fd, Codec codec, const cv::Mat& image)
+// Runs `write` into `fd` and checks what reached the disk: every write, the flush, the sync
+// and the file's size against the bytes written. S_OK or the failure's HRESULT.
+HRESULT WriteCheckedInto(int fd, const std::function<bool(std::FILE*)>& write)
 {
     CheckedFile checked{fd};
     std::FILE* const file = fopencookie(&checked, "w", {nullptr, WriteChecked, nullptr, nullptr});
     if (!file)
         return E_OUTOFMEMORY;
-    bool encoded = false;
+    bool written = false;
     // Memory running out, or a worker thread that cannot start, fails the write; the file is
     // closed either way.
     try {
-        encoded = codec(file, image);
+        written = write(file);
     } catch (const std::exception&) {
     }
     const bool flushed = std::fclose(file) == 0;
     if (checked.error != 0)
         return ImagingFileStream::FileErrorResult(checked.error);
-    if (!encoded || !flushed)
+    if (!written || !flushed)
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     // Space is only certain once the data is on the disk (delayed allocation, quotas).
     if (fsync(fd) != 0)
@@ -150,6 +151,46 @@ HRESULT EncodeInto(int fd, Codec codec, const cv::Mat& image)
 HRESULT CloseChecked(int fd)
 {
     return close(fd) == 0 ? S_OK : ImagingFileStream::FileErrorResult(errno);
+}
+
+// Writes the whole of `write`'s output into the file at `path`, truncating it, and closes it.
+HRESULT WriteWholeFile(const QString& path, const std::function<bool(std::FILE*)>& write)
+{
+    const int fd = open(NativePath(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return ImagingFileStream::FileErrorResult(errno);
+    const HRESULT written = WriteCheckedInto(fd, write);
+    const HRESULT closed = CloseChecked(fd);
+    return FAILED(written) ? written : closed;
+}
+
+HRESULT ReadWholeFile(const QString& path, std::vector<unsigned char>& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return HRESULT_FROM_WIN32(ERROR_OPEN_FAILED);
+    bytes.resize(size_t(file.size()));
+    if (file.read(reinterpret_cast<char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    return S_OK;
+}
+
+// A new, empty file of a free temporary name in `folder`, created exclusively and with the
+// permissions of any new file, so the result is readable like every other file the user
+// writes.
+HRESULT ReserveFileIn(const QString& folder, QString& reserved)
+{
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString candidate = TemporaryNameIn(folder);
+        const int fd = open(NativePath(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            reserved = candidate;
+            return CloseChecked(fd);
+        }
+        if (errno != EEXIST)
+            return ImagingFileStream::FileErrorResult(errno);
+    }
+    return E_ACCESSDENIED;
 }
 
 } // namespace
@@ -207,22 +248,9 @@ HRESULT ImagingFileStream::InitializeFromFilename(LPCWSTR fileName, DWORD access
     return S_OK;
 }
 
-// Created exclusively and with the permissions of any new file, so the result is
-// readable like every other file the user writes.
 HRESULT ImagingFileStream::ReserveTemporaryFile()
 {
-    const QString folder = QFileInfo(targetPath).absolutePath();
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const QString candidate = TemporaryNameIn(folder);
-        const int fd = open(NativePath(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporaryPath = candidate;
-            return CloseChecked(fd);
-        }
-        if (errno != EEXIST)
-            return FileErrorResult(errno);
-    }
-    return E_ACCESSDENIED;
+    return ReserveFileIn(QFileInfo(targetPath).absolutePath(), temporaryPath);
 }
 
 HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image)
@@ -236,15 +264,9 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
     const Codec codec = CodecFor(codecExtension);
     if (!codec)
         return WINCODEC_ERR_COMPONENTNOTFOUND;
-    const int fd = open(NativePath(temporaryPath).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return FileErrorResult(errno);
-    const HRESULT encoded = EncodeInto(fd, codec, image);
-    const HRESULT closed = CloseChecked(fd);
+    const HRESULT encoded = WriteWholeFile(temporaryPath, [codec, &image](std::FILE* file) { return codec(file, image); });
     if (FAILED(encoded))
         return encoded;
-    if (FAILED(closed))
-        return closed;
     state = State::Written;
     return S_OK;
 }
@@ -253,7 +275,29 @@ HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int widt
 {
     if (state != State::Written)
         return WINCODEC_ERR_WRONGSTATE;
-    return metadata.WriteInto(NativePath(temporaryPath).toStdString(), width, height);
+    std::vector<unsigned char> file;
+    if (const HRESULT read = ReadWholeFile(temporaryPath, file); FAILED(read))
+        return read;
+    if (const HRESULT added = metadata.WriteInto(file, width, height); FAILED(added))
+        return added;
+    return ReplaceTemporaryFile(file);
+}
+
+// The image without metadata stays whole until the one with it is on the disk, so a failure
+// on the way still leaves a result to save.
+HRESULT ImagingFileStream::ReplaceTemporaryFile(const std::vector<unsigned char>& bytes)
+{
+    QString replacement;
+    if (const HRESULT reserved = ReserveFileIn(QFileInfo(targetPath).absolutePath(), replacement); FAILED(reserved))
+        return reserved;
+    HRESULT result = WriteWholeFile(replacement, [&bytes](std::FILE* file) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    });
+    if (SUCCEEDED(result) && std::rename(NativePath(replacement).constData(), NativePath(temporaryPath).constData()) != 0)
+        result = FileErrorResult(errno);
+    if (FAILED(result))
+        QFile::remove(replacement);
+    return result;
 }
 
 HRESULT ImagingFileStream::Commit()

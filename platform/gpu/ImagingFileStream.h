@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace cv {
 class Mat;
@@ -28,7 +29,8 @@ public:
     // file; every write, the flush to the disk and the size on disk are checked. Fault
     // name "IWICStream::Write".
     HRESULT WriteImage(const char* codecExtension, const cv::Mat& image);
-    // Writes `metadata` into the written file (PhotoMetadata::WriteInto).
+    // Writes `metadata` into the written file (PhotoMetadata::WriteInto); a failure leaves
+    // the file as it was.
     HRESULT WriteMetadata(const PhotoMetadata& metadata, int width, int height);
     // Puts the written file in place of the target. Fault name "IWICStream::Commit".
     HRESULT Commit();
@@ -43,6 +45,7 @@ private:
     ~ImagingFileStream() override;
 
     HRESULT ReserveTemporaryFile();
+    HRESULT ReplaceTemporaryFile(const std::vector<unsigned char>& bytes);
     HRESULT ReplaceTarget();
     HRESULT CopyIntoTarget();
 

@@ -42,13 +42,6 @@ void PrepareLibrary()
     });
 }
 
-// Always a local file: a name that reads like a web address is never fetched.
-Exiv2::Image::AutoPtr OpenImageFile(const std::string& path)
-{
-    Exiv2::BasicIo::AutoPtr file(new Exiv2::FileIo(path));
-    return Exiv2::ImageFactory::open(file);
-}
-
 void EraseKey(Exiv2::ExifData& exif, const char* key)
 {
     const auto found = exif.findKey(Exiv2::ExifKey(key));
@@ -123,13 +116,13 @@ HRESULT PhotoMetadata::Read(const std::string& path, PhotoMetadata& metadata)
     }
 }
 
-HRESULT PhotoMetadata::WriteInto(const std::string& path, int width, int height) const
+HRESULT PhotoMetadata::WriteInto(std::vector<unsigned char>& file, int width, int height) const
 {
     if (!content)
         return S_OK;
     PrepareLibrary();
     try {
-        const Exiv2::Image::AutoPtr image = OpenImageFile(path);
+        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(file.data(), long(file.size()));
         Exiv2::ExifData exif = content->exif;
         FitExifToResult(exif, width, height);
         Exiv2::XmpData xmp = content->xmp;
@@ -142,6 +135,11 @@ HRESULT PhotoMetadata::WriteInto(const std::string& path, int width, int height)
             image->setIccProfile(profile, false);
         }
         image->writeMetadata();
+        Exiv2::BasicIo& written = image->io();
+        if (written.open() != 0)
+            return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+        const auto* bytes = written.mmap();
+        file.assign(bytes, bytes + written.size());
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gpu {
 
@@ -21,10 +22,11 @@ public:
     // True when there is neither a profile nor Exif nor XMP.
     bool IsEmpty() const { return !content; }
 
-    // Writes profile, Exif and XMP into the finished JPEG, PNG or TIFF image at `path`, which
-    // is `width` x `height` pixels written upright: Orientation 1, those dimensions, no
-    // embedded thumbnail. The file is rewritten only when the whole write succeeds in memory.
-    HRESULT WriteInto(const std::string& path, int width, int height) const;
+    // Writes profile, Exif and XMP into `file`, the bytes of a finished JPEG, PNG or TIFF
+    // image of `width` x `height` pixels written upright: Orientation 1, those dimensions, no
+    // embedded thumbnail. `file` changes only when the whole write succeeds. Works in memory,
+    // so a disk that fills up cannot leave a half-rewritten image behind.
+    HRESULT WriteInto(std::vector<unsigned char>& file, int width, int height) const;
 
 private:
     struct Content;

@@ -8,6 +8,7 @@
 #include "tests/support/CameraMetadata.h"
 #include "tests/controls/HostedControl.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +266,36 @@ TEST_F(MetadataExportTest, FailedMetadataWriteKeepsTheImageAndLogsIt)
     EXPECT_EQ(log.Entries()[0].level, LogError);
     EXPECT_EQ(log.Entries()[0].line.rfind(
                   "CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed - (0x80004005)", 0),
+              0u)
+        << log.Entries()[0].line;
+}
+
+// A disk that fills up while the metadata goes in still leaves the whole image, saved
+// without it, and nothing else in the folder.
+TEST_F(MetadataExportTest, FullDiskDuringTheMetadataKeepsTheWholeImage)
+{
+    const std::string plain = PathOf("plain.png");
+    const std::string full = PathOf("full.png");
+    ASSERT_TRUE(host.control.SaveImage(plain.c_str()));
+    ASSERT_TRUE(host.control.SaveImage(full.c_str(), &metadata));
+    const qint64 plainSize = QFileInfo(QString::fromStdString(plain)).size();
+    const qint64 fullSize = QFileInfo(QString::fromStdString(full)).size();
+    ASSERT_GT(fullSize, plainSize + 1);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(plain)) && QFile::remove(QString::fromStdString(full)));
+
+    LogCapture log;
+    const std::string path = PathOf("result.png");
+    {
+        const FileSizeLimit limit(rlim_t((plainSize + fullSize) / 2));
+        EXPECT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+    }
+
+    EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path)).size(), plainSize);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"photo.jpg", "result.png"}));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].line.rfind(
+                  "CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed", 0),
               0u)
         << log.Entries()[0].line;
 }

@@ -1,0 +1,126 @@
+// Find pairs and Refine pairs on two 24-megapixel JPEG photos of a cluttered scene, beside two
+// cv::imread of the same files. The session's photos are smooth gradients under grain, with
+// nothing a feature detector could find on a reduced copy, so this pair is made here: a few
+// thousand shapes of every size, grain, and a second shot turned, tilted, shifted and brighter.
+
+#include "bench/Photograph.h"
+#include "bench/Session.h"
+#include "bench/WarmUp.h"
+#include "views/alignment/PairSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double CommandSeconds = 4.0;
+
+cv::Mat ClutteredScene()
+{
+    cv::Mat scene(bench::PhotoHeight, bench::PhotoWidth, CV_8UC3, cv::Scalar(120, 130, 140));
+    cv::RNG rng(15);
+    for (int i = 0; i < 4000; ++i) {
+        const cv::Scalar colour(rng.uniform(0, 256), rng.uniform(0, 256), rng.uniform(0, 256));
+        const cv::Point at(rng.uniform(0, bench::PhotoWidth), rng.uniform(0, bench::PhotoHeight));
+        const int size = int(std::exp(rng.uniform(std::log(4.0), std::log(250.0))));
+        if (i % 2)
+            cv::circle(scene, at, size, colour, cv::FILLED, cv::LINE_AA);
+        else
+            cv::rectangle(scene, cv::Rect(at.x, at.y, size, int(size * rng.uniform(0.3, 2.0))), colour, cv::FILLED);
+    }
+    cv::Mat grain(scene.size(), CV_16SC3);
+    rng.fill(grain, cv::RNG::NORMAL, 0, 6);
+    cv::add(scene, grain, scene, cv::noArray(), CV_8UC3);
+    return scene;
+}
+
+struct ScenePair {
+    std::string primary;
+    std::string secondary;
+};
+
+// The two JPEG files (quality 95), written once.
+const ScenePair& SceneFiles()
+{
+    static const ScenePair files = [] {
+        const QString folder = bench::DataFolder();
+        ScenePair pair{QFile::encodeName(folder + "/scene-primary.jpg").toStdString(),
+                       QFile::encodeName(folder + "/scene-secondary.jpg").toStdString()};
+        if (!QFileInfo::exists(QString::fromStdString(pair.secondary))) {
+            const cv::Mat scene = ClutteredScene();
+            const cv::Matx33d secondShot(0.98, -0.04, 150, 0.035, 0.99, -90, 0.000004, -0.000003, 1.0);
+            cv::Mat seen;
+            cv::warpPerspective(scene, seen, secondShot, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+            seen.convertTo(seen, -1, 1.08, 5.0);
+            cv::imwrite(pair.primary, scene, {cv::IMWRITE_JPEG_QUALITY, 95});
+            cv::imwrite(pair.secondary, seen, {cv::IMWRITE_JPEG_QUALITY, 95});
+        }
+        return pair;
+    }();
+    return files;
+}
+
+struct ScenePhotos {
+    cv::Mat primary;
+    cv::Mat secondary;
+};
+
+const ScenePhotos& Photos()
+{
+    static const ScenePhotos photos{cv::imread(SceneFiles().primary, cv::IMREAD_COLOR),
+                                    cv::imread(SceneFiles().secondary, cv::IMREAD_COLOR)};
+    return photos;
+}
+
+void BM_FindPairs(benchmark::State& state)
+{
+    const ScenePhotos& photos = Photos();
+    size_t pairs = 0;
+    const auto find = [&] {
+        const PairSearchResult result = FindMarkerPairs(photos.primary, photos.secondary);
+        pairs = result.pairs.primary.size();
+        return result.failure == PairSearchFailure::None;
+    };
+    if (!bench::WarmUp(state, find))
+        return;
+    for (auto _ : state)
+        find();
+    state.counters["pairs"] = double(pairs);
+}
+BENCHMARK(BM_FindPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// The floor: decoding the two photos the search runs on.
+void BM_FindPairsFloor(benchmark::State& state)
+{
+    const ScenePair& files = SceneFiles();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cv::imread(files.primary, cv::IMREAD_COLOR));
+        benchmark::DoNotOptimize(cv::imread(files.secondary, cv::IMREAD_COLOR));
+    }
+}
+BENCHMARK(BM_FindPairsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// The found pairs with every secondary point 2 pixels off, refined back.
+void BM_RefinePairs(benchmark::State& state)
+{
+    const ScenePhotos& photos = Photos();
+    MarkerPairs pairs = FindMarkerPairs(photos.primary, photos.secondary).pairs;
+    for (cv::Point2f& point : pairs.secondary)
+        point += cv::Point2f(1.5f, -1.3f);
+    size_t unmatched = 0;
+    for (auto _ : state)
+        unmatched = RefineMarkerPairs(photos.primary, photos.secondary, pairs).unmatched.size();
+    state.counters["pairs"] = double(pairs.primary.size());
+    state.counters["unmatched"] = double(unmatched);
+}
+BENCHMARK(BM_RefinePairs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+} // namespace
