@@ -68,6 +68,9 @@ Document* DocumentTemplate::OpenDocumentFile(const QString& path)
     }
     if (firstDocument)
         frame->InitialUpdateFrame(document.get(), true);
+    // Opened from the command line or a restore, no input follows that would refresh them.
+    else if (frame)
+        frame->RequestCommandRefresh();
     return opened ? document.get() : nullptr;
 }
 

@@ -16,6 +16,29 @@ namespace {
 
 class CommandTest : public TestAppFixture {
 protected:
+    // Runs the event loop until `action` is disabled, for at most `milliseconds`.
+    static bool BecomesDisabled(const QAction& action, int milliseconds = 2000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (action.isEnabled() && waited.elapsed() < milliseconds) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return !action.isEnabled();
+    }
+
+    // The test command as a menu entry, its state shown.
+    QAction* ShowTestCommandInAMenu()
+    {
+        menu.reset(app->Frame()->CreatePopupMenu(
+            fw::MenuItem::Popup("&Test", {fw::MenuItem::Command("&Run", ID_TEST_COMMAND)}), nullptr));
+        app->Frame()->RefreshCommandStates();
+        return menu->actions().front();
+    }
+
+    std::unique_ptr<QMenu> menu;
+
     void PressKeys(QKeyCombination keys)
     {
         QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
@@ -53,22 +76,25 @@ TEST_F(CommandTest, DisabledCommandIsUnreachableThroughItsAcceleratorAndMenu)
 
 TEST_F(CommandTest, StatesAreRefreshedWhenTheLoopGoesIdleAfterInput)
 {
-    std::unique_ptr<QMenu> menu(app->Frame()->CreatePopupMenu(
-        fw::MenuItem::Popup("&Test", {fw::MenuItem::Command("&Run", ID_TEST_COMMAND)}), nullptr));
-    app->Frame()->RefreshCommandStates();
-    QAction* action = menu->actions().front();
+    QAction* action = ShowTestCommandInAMenu();
     ASSERT_TRUE(action->isEnabled());
 
     app->Frame()->commandEnabled = false;
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     QApplication::sendEvent(app->Frame(), &release);
-    QElapsedTimer waited;
-    waited.start();
-    while (action->isEnabled() && waited.elapsed() < 2000) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
-    EXPECT_FALSE(action->isEnabled());
+    EXPECT_TRUE(BecomesDisabled(*action));
+}
+
+// A project opened from the command line has no input after it.
+TEST_F(CommandTest, StatesAreRefreshedAfterADocumentIsOpenedWithoutInput)
+{
+    QAction* action = ShowTestCommandInAMenu();
+    ASSERT_TRUE(action->isEnabled());
+
+    BecomesDisabled(*action, 200); // lets any refresh the menu's creation asked for run first
+    app->Frame()->commandEnabled = false;
+    app->OpenDocumentFile(QString());
+    EXPECT_TRUE(BecomesDisabled(*action));
 }
 
 TEST_F(CommandTest, CommandWithoutHandlerIsDisabledAndRangesReachTheirHandler)
