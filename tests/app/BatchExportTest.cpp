@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <climits>
+#include <ostream>
 #include <vector>
 
 #include <sys/resource.h>
@@ -109,6 +110,7 @@ TEST_F(BatchExportTest, ManyStrokesWiderThanTheImageReplayInBoundedTime)
 
 struct FailureCase {
     const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     const char* cause;
     const char* detail = ""; // a part of the reason that names what went wrong
 };

@@ -101,6 +101,7 @@ TEST_F(BatchFindPairsTest, FindAndRefinePairsMarkTheProjectModified)
 
 struct FailureCase {
     const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     const char* secondary;
     const char* project;
     const char* cause;

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -106,6 +107,7 @@ TEST_F(MainFrameTest, StoredStyleOutsideTheRangeMarksNoEntry)
 
 struct StyleCase {
     const char* name;
+    friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
     UINT style;
     Look look;
     std::optional<Scheme> scheme; // none: the scheme in use stays

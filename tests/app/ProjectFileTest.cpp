@@ -28,6 +28,7 @@ TEST_F(ProjectFileTest, SaveRightAfterStartUpWritesFourteenBytesThatReadBackEmpt
 
 struct OpenCase {
     const char* name;
+    friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
     int pairs;
     bool strokes;
     WorkflowStep step;

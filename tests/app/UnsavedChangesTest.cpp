@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,7 @@ public:
 
 struct ChangeCase {
     const char* name;
+    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
     int pairs;        // of the project the change starts from
     bool withStrokes; // with 4 pairs: the project opens in the crossfade step
     bool undoable;    // a step of the undo history
@@ -236,6 +238,7 @@ enum class Leave { New, Open, Recent, Drop, Close, Exit };
 
 struct LeaveCase {
     const char* name;
+    friend void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
     Leave leave;
 };
 

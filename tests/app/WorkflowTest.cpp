@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -145,6 +146,7 @@ TEST_F(WorkflowTest, UserPathFromTwoPhotosToASavedResultAndBack)
 
 struct EnablingCase {
     const char* name;
+    friend void PrintTo(const EnablingCase& c, std::ostream* os) { *os << c.name; }
     UINT id;
     bool marking;
     bool crossfade;

@@ -21,6 +21,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Lossless, ExportFormatTest, testing::Values("png", "bmp
 
 struct NameCase {
     const char* name;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
     const char* file;      // under the test folder
     const char* signature; // first bytes of the written file; null when the name is refused
 };
@@ -121,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct EncoderFault {
     const char* name;
+    friend void PrintTo(const EncoderFault& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     const char* line;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,6 +54,7 @@ TEST_F(ImageViewBaseTest, WideImageFitsCentredAndPanRequestsBecomeTheCentre)
 
 struct ZoomCase {
     const char* name;
+    friend void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
     double requested;
     double expected;
 };
@@ -100,6 +102,7 @@ TEST_F(ImageViewBaseTest, DragMovesImageWithMouseStopsAtLimitsAndMovesBackAtOnce
 
 struct ClientPointCase {
     const char* name;
+    friend void PrintTo(const ClientPointCase& c, std::ostream* os) { *os << c.name; }
     bool withImage;
     int x, y;
     float imageX, imageY;
@@ -133,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ShownPixelsCase {
     const char* name;
+    friend void PrintTo(const ShownPixelsCase& c, std::ostream* os) { *os << c.name; }
     float panX, panY;
     int columnOffset, rowOffset; // client pixel (x, y) shows image pixel (x + columnOffset, y + rowOffset)
 };
@@ -214,6 +218,7 @@ enum class Step { Create, Size, Load, Draw };
 
 struct FailureCase {
     const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
     const char* operation; // the platform call made to fail with E_FAIL
     Step step;
     const char* line;      // the logged error, followed by the code and its text

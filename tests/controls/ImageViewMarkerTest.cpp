@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,7 @@ TEST_F(MarkerPairTest, LowerIndexWinsWhereMarkersOverlap)
 
 struct HitCase {
     const char* name;
+    friend void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
     double zoomFactor;        // times the fit zoom
     float offsetX, offsetY;   // marker position relative to the click, in client pixels
     bool hit;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,7 @@ constexpr float NotANumber = std::numeric_limits<float>::quiet_NaN();
 
 struct StrokeCase {
     const char* name;
+    friend void PrintTo(const StrokeCase& c, std::ostream* os) { *os << c.name; }
     PeepholeStroke stroke;
     bool drawn;
     bool coversImage;

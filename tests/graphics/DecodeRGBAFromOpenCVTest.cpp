@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -78,6 +79,7 @@ TEST_F(DecodeTest, RegionOfALargerImageConvertsOnlyTheRegion)
 
 struct RefusalCase {
     const char* name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     const char* faultyOperation; // or null
     cv::Mat image;
     std::string line;

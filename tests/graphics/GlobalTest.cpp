@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ TEST_F(GlobalTest, AccessorsHandOutReferencesOfTheirOwn)
 
 struct FeatureLevelCase {
     const char* name;
+    friend void PrintTo(const FeatureLevelCase& c, std::ostream* os) { *os << c.name; }
     D3D_FEATURE_LEVEL granted;
     const char* line;
 };
@@ -140,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FatalCase {
     const char* name;
+    friend void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     HRESULT fault;
     std::vector<std::string> lines;
@@ -189,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NonFatalCase {
     const char* name;
+    friend void PrintTo(const NonFatalCase& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     int failingCalls;
     std::vector<std::string> messages;

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ std::span<const std::uint8_t> View(const Bytes& bytes)
 
 struct HeaderCase {
     const char* name;
+    friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
     const char* extension;
 };
 
@@ -123,6 +125,7 @@ enum class Fixture { Bytes, Fifo, Directory, Missing };
 
 struct DecodeCase {
     const char* name;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
     Fixture fixture;
     Bytes bytes;
     ImageFileRead::Status status;

@@ -7,11 +7,13 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
 struct LineCase {
     const char* name;
+    friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
     HRESULT hr;
     const char* expectedLine;
 };

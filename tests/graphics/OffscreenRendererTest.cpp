@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -106,6 +107,7 @@ TEST_F(OffscreenRendererTest, EmptyRendererIsNotValid)
 
 struct ConstructionFaultCase {
     const char* name;
+    friend void PrintTo(const ConstructionFaultCase& c, std::ostream* os) { *os << c.name; }
     const char* operation;
     std::string line;
     int skippedCalls = 0; // earlier calls of the operation that succeed

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace {
 
 struct ShapeCase {
     const char* name;
+    friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
     std::vector<int> sizes;
     int type;
 };

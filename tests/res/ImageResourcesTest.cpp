@@ -10,6 +10,7 @@ namespace {
 
 struct StripCase {
     const char* name;
+    friend void PrintTo(const StripCase& c, std::ostream* os) { *os << c.name; }
     UINT id;
     int count;
     int side;

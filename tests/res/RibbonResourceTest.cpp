@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
 
 struct ElementCase {
     const char* name;
+    friend void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.name; }
     UINT id;
     const char* panel;
     Kind kind;

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -57,6 +58,7 @@ TEST(WheelZoomTest, SizeOfTheDeltaDoesNotMatterAndZeroZoomsOut)
 
 struct ColumnCase {
     const char* name;
+    friend void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
     int clientWidth;
     int leftWidth;
 };

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST(ArchiveTest, ValuesAreLittleEndianAndReadBack)
 
 struct PrefixCase {
     const char* name;
+    friend void PrintTo(const PrefixCase& c, std::ostream* os) { *os << c.name; }
     size_t length;
     QByteArray prefix;
 };
@@ -146,6 +148,7 @@ TEST(ArchiveTest, WideStringIsReadAsUtf8)
 
 struct ErrorCase {
     const char* name;
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
     fw::Archive::Mode mode;
     QByteArray content; // what a loading archive reads
     std::function<void(fw::Archive&)> operation;

@@ -86,6 +86,7 @@ TEST(FileDialogTest, SaveAddsTheDefaultExtensionOnlyToABareName)
 
 struct FilterCase {
     const char* name;
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
     const char* classic;
     QStringList qt;
 };
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, FilterTest,
 
 struct CommandLineCase {
     const char* name;
+    friend void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
     QStringList arguments;
     fw::CommandLineInfo::ShellCommand command;
     bool hasFile;

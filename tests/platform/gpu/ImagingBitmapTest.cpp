@@ -1,6 +1,7 @@
 #include "tests/platform/gpu/ImagingFactoryFixture.h"
 
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,7 @@ TEST_F(ImagingBitmapTest, LockKeepsItsBytesAfterTheCallerReleasesTheBitmap)
 
 struct LockCase {
     const char* name;
+    friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
     WICRect rect;
     DWORD flags;
 };
@@ -166,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CreateCase {
     const char* name;
+    friend void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.name; }
     UINT width;
     UINT height;
     GUID format;
@@ -198,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct FaultCase {
     const char* operation;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.operation; }
     HRESULT result;
 };
 

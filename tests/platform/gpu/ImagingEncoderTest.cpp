@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,7 @@ double LargestDifference(const cv::Mat& a, const cv::Mat& b)
 
 struct ContainerCase {
     const char* name;
+    friend void PrintTo(const ContainerCase& c, std::ostream* os) { *os << c.name; }
     GUID container;
     const char* fileName;
     bool lossless;
@@ -209,6 +211,7 @@ TEST_F(ImagingEncoderTest, RowsInSeveralCallsFromPaddedMemoryGiveTheSameImage)
 
 struct StripedCase {
     const char* name;
+    friend void PrintTo(const StripedCase& c, std::ostream* os) { *os << c.name; }
     GUID container;
     const char* fileName;
 };
@@ -370,6 +373,7 @@ TEST_F(ImagingEncoderTest, UnknownContainerHasNoEncoder)
 
 struct FaultCase {
     const char* operation;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.operation; }
     HRESULT result;
 };
 
@@ -409,6 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProtocolCase {
     const char* name;
+    friend void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
     UINT lineCount;
     UINT strideShortBy;
     UINT bufferShortBy;

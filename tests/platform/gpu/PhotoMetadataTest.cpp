@@ -35,6 +35,7 @@ protected:
 
 struct ReadCase {
     const char* name;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
     const char* file;
     QByteArray bytes; // written over the photo when not empty
     HRESULT result;

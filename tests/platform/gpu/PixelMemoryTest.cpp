@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
 
 struct BlockCase {
     const char* name;
+    friend void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
     std::size_t bytes;
 };
 

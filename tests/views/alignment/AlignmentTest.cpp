@@ -136,6 +136,7 @@ TEST(AlignImagesTest, BorderColourRule)
 
 struct SizeCase {
     const char* name;
+    friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
     cv::Size secondarySize;
     cv::Point2f shift; // primary point = secondary point + shift
     bool anyValid;
@@ -171,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RefusalCase {
     const char* name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     std::vector<cv::Point2f> primaryPoints;
     std::vector<cv::Point2f> secondaryPoints;
     const char* line;

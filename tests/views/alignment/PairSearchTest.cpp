@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -74,6 +75,7 @@ double MeanMisalignment(const MarkerPairs& pairs, const cv::Matx33d& primaryToSe
 
 struct SearchCase {
     const char* name;
+    friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
     double enlargement; // the photo is enlarged this much first
     int reducedLongSide;
 };
@@ -140,6 +142,7 @@ cv::Mat Blobs(cv::Size size, int seed)
 
 struct RefusalCase {
     const char* name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     cv::Mat (*secondary)(const cv::Mat& primary);
 };
 
@@ -234,6 +237,7 @@ TEST(RefineMarkerPairsTest, PairsThatCannotBeMatchedStayAndAreNamed)
 
 struct MismatchCase {
     const char* name;
+    friend void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
     cv::Point2f primaryPoint;
     cv::Point2f guessOffset; // from the true secondary point
     bool noiseSecondary;

@@ -54,6 +54,7 @@ double LargestMeanDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& 
 
 struct ToneCase {
     const char* name;
+    friend void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
     cv::Vec3f gain; // secondary = primary x gain + offset
     cv::Vec3f offset;
 };
