@@ -58,6 +58,8 @@ bool CFotoweldApp::InitInstance()
     frame->RestoreMatchTones();
     ShowMaximised(*frame);
     frame->DragAcceptFiles(true);
+    // Work left by a crash is offered before a project named on the command line opens.
+    StartDocumentRecovery(QStringLiteral("fotoweld"));
     // Reading a project needs all three workspaces, so a project named on the command line
     // is opened only now; a file that cannot be opened leaves the empty project.
     if (commandLine.shellCommand == fw::CommandLineInfo::FileOpen)

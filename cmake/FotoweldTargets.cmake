@@ -19,7 +19,7 @@ endfunction()
 
 # fotoweld_test(<name> [DEPS <targets>...])
 # One GoogleTest executable per tested folder, from every .cpp in the calling folder.
-# Qt tests run on the offscreen platform with a settings folder of their own.
+# Qt tests run on the offscreen platform with a settings folder and a state folder of their own.
 function(fotoweld_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -31,11 +31,12 @@ function(fotoweld_test name)
   target_compile_definitions(${name} PRIVATE
     FOTOWELD_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   set(config_home ${CMAKE_BINARY_DIR}/test-config/${name})
+  set(state_home ${CMAKE_BINARY_DIR}/test-state/${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};FOTOWELD_LOG="
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${config_home};XDG_STATE_HOME=${state_home};FOTOWELD_LOG="
       TIMEOUT 300)
 endfunction()
 

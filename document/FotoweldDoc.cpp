@@ -168,26 +168,51 @@ bool CFotoweldDoc::OnOpenDocument(const QString& path)
     return true;
 }
 
+bool CFotoweldDoc::OnSaveDocument(const QString& path)
+{
+    const bool saved = fw::Document::OnSaveDocument(path);
+    RefreshWorkspace();
+    return saved;
+}
+
+bool CFotoweldDoc::CanRestoreDocument(const QByteArray& bytes) const
+{
+    return !LayoutProblem(bytes);
+}
+
+bool CFotoweldDoc::OnRestoreDocument(const QByteArray& bytes)
+{
+    if (ReadProjectBytes(bytes, QString()))
+        return false;
+    TellImageProblems();
+    return true;
+}
+
 std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
-    if (!spaces)
-        return QStringLiteral("The workspaces to show the project in do not exist.");
     QString failure;
     const std::optional<QByteArray> bytes = ReadWholeFile(path, failure);
     if (!bytes)
         return failure;
-    const project::ProjectFileLayout layout = CheckLayout(*bytes);
+    return ReadProjectBytes(*bytes, path);
+}
+
+std::optional<QString> CFotoweldDoc::ReadProjectBytes(const QByteArray& bytes, const QString& path)
+{
+    const std::optional<Workspaces> spaces = FindWorkspaces();
+    if (!spaces)
+        return QStringLiteral("The workspaces to show the project in do not exist.");
+    const project::ProjectFileLayout layout = CheckLayout(bytes);
     if (!layout.readable)
         return DamageText(layout);
     // Read from the bytes just checked: the file may change on disk meanwhile.
     QBuffer buffer;
-    buffer.setData(*bytes);
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     layoutBeingRead = layout;
     std::optional<QString> readFailure;
     {
-        const SecondaryImageReadAhead readAhead(*spaces->dualMarker.rightPane, ReadSecondaryPath(*bytes, layout));
+        const SecondaryImageReadAhead readAhead(*spaces->dualMarker.rightPane, ReadSecondaryPath(bytes, layout));
         readFailure = ReadArchive(buffer, path);
     }
     layoutBeingRead.reset();
@@ -228,7 +253,6 @@ void CFotoweldDoc::StoreProject(fw::Archive& archive)
         spaces->crossfade.Serialize(archive);
     else
         StoreKeptStrokes(archive);
-    RefreshWorkspace();
 }
 
 void CFotoweldDoc::LoadProject(fw::Archive& archive)

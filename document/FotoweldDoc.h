@@ -30,11 +30,19 @@ public:
     bool CanOpenDocument(const QString& path) override;
     // Reads the project, then tells the user which of its image files could not be read.
     bool OnOpenDocument(const QString& path) override;
+    // Writes the project, then redraws the window.
+    bool OnSaveDocument(const QString& path) override;
+    // The layout check of Open.
+    bool CanRestoreDocument(const QByteArray& bytes) const override;
+    // The project in `bytes`, as Open reads a file (tells only of image problems).
+    bool OnRestoreDocument(const QByteArray& bytes) override;
     void Serialize(fw::Archive& archive) override;
 
     // Reads project `path` into the workspaces without asking or telling the user. Returns
     // why it cannot be read (the workspaces are then unchanged), or nothing.
     std::optional<QString> ReadProject(const QString& path);
+    // The same for the bytes of a project; `path` names them in failures.
+    std::optional<QString> ReadProjectBytes(const QByteArray& bytes, const QString& path);
     // An image file named by the last project read that could not be read, or was damaged.
     struct ImageProblem {
         std::string path;

@@ -1,6 +1,7 @@
 #include "platform/framework/Application.h"
 
 #include "platform/framework/Document.h"
+#include "platform/framework/DocumentRecovery.h"
 #include "platform/framework/DocumentTemplate.h"
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/FrameWindow.h"
@@ -49,6 +50,7 @@ Application::Application(const QString& appName)
 
 Application::~Application()
 {
+    recovery.reset();
     docTemplate.reset();
     if (instance == this)
         instance = nullptr;
@@ -77,6 +79,7 @@ bool Application::InitInstance()
 
 int Application::ExitInstance()
 {
+    recovery.reset();
     if (recentFiles && settings)
         recentFiles->WriteList(*settings);
     if (settings)
@@ -176,6 +179,21 @@ void Application::AddToRecentFileList(const QString& path)
         return;
     recentFiles->Add(path);
     recentFiles->WriteList(GetSettings());
+}
+
+void Application::StartDocumentRecovery(const QString& folderName)
+{
+    if (!docTemplate)
+        return;
+    recovery = std::make_unique<DocumentRecovery>(*docTemplate, folderName);
+    recovery->OfferLeftWork(GetAppName());
+    recovery->OnDocumentChanged();
+}
+
+void Application::OnDocumentChanged(Document& document)
+{
+    if (recovery && docTemplate && docTemplate->GetDocument() == &document)
+        recovery->OnDocumentChanged();
 }
 
 void Application::AddDocTemplate(std::unique_ptr<DocumentTemplate> newTemplate)

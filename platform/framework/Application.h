@@ -24,6 +24,7 @@
 namespace fw {
 
 class Document;
+class DocumentRecovery;
 class DocumentTemplate;
 class FrameWindow;
 
@@ -76,6 +77,14 @@ public:
     void SetAppID(const QString& id) { appId = id; }
     const QString& GetAppID() const { return appId; }
 
+    // Keeps the open document's unsaved changes in recovery files in the user's state
+    // folder `folderName` from now on, after offering the work that an instance which
+    // ended without cleaning up left there. The files go at a clean end.
+    void StartDocumentRecovery(const QString& folderName);
+    const DocumentRecovery* GetDocumentRecovery() const { return recovery.get(); }
+    // The document or its modified mark changed.
+    void OnDocumentChanged(Document& document);
+
     void AddDocTemplate(std::unique_ptr<DocumentTemplate> docTemplate);
     DocumentTemplate* GetDocTemplate() const { return docTemplate.get(); }
     // New (empty path) or Open through the document template.
@@ -100,6 +109,7 @@ private:
     DWORD restartManagerFlags = 0;
     QString appId;
     std::unique_ptr<DocumentTemplate> docTemplate;
+    std::unique_ptr<DocumentRecovery> recovery; // after docTemplate: it goes first
     QPointer<FrameWindow> mainWnd;
     bool loopRunning = false;
     int exitCode = 0;

@@ -9,6 +9,7 @@
 #include "platform/framework/View.h"
 #include "platform/gpu/SystemErrorText.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,8 @@ Document::Document()
     OnCommand(ID_EDIT_REDO, [this] { undoHistory.redo(); });
     OnUpdateCommand(ID_EDIT_REDO, [this](CommandState* state) { state->Enable(undoHistory.canRedo()); });
     undoHistory.setUndoLimit(undoLimit);
-    QObject::connect(&undoHistory, &QUndoStack::cleanChanged, &undoHistory, [this] { UpdateFrameTitles(); });
+    QObject::connect(&undoHistory, &QUndoStack::indexChanged, &undoHistory, [this] { NotifyChanged(); });
+    QObject::connect(&undoHistory, &QUndoStack::cleanChanged, &undoHistory, [this] { NotifyChanged(); });
 }
 
 Document::~Document()
@@ -100,6 +102,28 @@ bool Document::OnSaveDocument(const QString& path)
     return true;
 }
 
+bool Document::CanRestoreDocument(const QByteArray&) const
+{
+    return true;
+}
+
+bool Document::OnRestoreDocument(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    DeleteContents();
+    try {
+        Archive archive(buffer, Archive::Mode::Load, QString());
+        Serialize(archive);
+    } catch (const ArchiveException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 void Document::Serialize(Archive&)
 {
 }
@@ -166,7 +190,7 @@ void Document::ClearPathName()
 void Document::SetTitle(const QString& newTitle)
 {
     title = newTitle;
-    UpdateFrameTitles();
+    NotifyChanged();
 }
 
 void Document::SetModifiedFlag(bool isModified)
@@ -174,15 +198,17 @@ void Document::SetModifiedFlag(bool isModified)
     modified = isModified;
     if (!isModified)
         undoHistory.setClean();
-    UpdateFrameTitles();
+    NotifyChanged();
 }
 
-void Document::UpdateFrameTitles()
+void Document::NotifyChanged()
 {
     for (View* view : views) {
         if (FrameWindow* frame = view->GetParentFrame())
             frame->OnUpdateFrameTitle();
     }
+    if (Application* application = Application::Get())
+        application->OnDocumentChanged(*this);
 }
 
 void Document::AddView(View* view)

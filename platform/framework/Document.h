@@ -38,6 +38,11 @@ public:
     virtual bool OnOpenDocument(const QString& path);
     // Save: writes `path` through Serialize; false (after telling the user) on failure.
     virtual bool OnSaveDocument(const QString& path);
+    // Recovery, before the user is asked: false when `bytes` are plainly damaged, so that work
+    // which cannot come back is never offered. The default accepts all bytes.
+    virtual bool CanRestoreDocument(const QByteArray& bytes) const;
+    // Recovery: reads `bytes` (what Serialize wrote) without telling the user of a failure.
+    virtual bool OnRestoreDocument(const QByteArray& bytes);
     // Writes (archive storing) or reads (archive loading) the document's data.
     virtual void Serialize(Archive& archive);
     // Forgets the data before New and Open.
@@ -78,7 +83,8 @@ private:
     friend class DocumentTemplate;
     void ReportOpenFailure(const QString& path, const QString& reason) const;
     void ReportSaveFailure(const QString& path, const QString& reason) const;
-    void UpdateFrameTitles();
+    // The frames' titles follow, and the recovery file.
+    void NotifyChanged();
 
     DocumentTemplate* docTemplate = nullptr;
     std::vector<View*> views;

@@ -106,10 +106,34 @@ bool DocumentTemplate::CreateDocumentAndFrame()
     return true;
 }
 
-void DocumentTemplate::SetDefaultTitle()
+bool DocumentTemplate::RestoreDocument(const QByteArray& bytes, const QString& originalPath)
+{
+    if (!document || !document->SaveModified())
+        return false;
+    if (!document->OnRestoreDocument(bytes)) {
+        StartNewDocument();
+        return false;
+    }
+    document->GetUndoHistory().clear();
+    if (originalPath.isEmpty()) {
+        document->ClearPathName();
+        SetDefaultTitle();
+    } else {
+        document->SetPathName(originalPath, false);
+    }
+    document->SetModifiedFlag(true);
+    return true;
+}
+
+QString DocumentTemplate::GetDefaultTitle() const
 {
     const QString name = GetDocString(docName);
-    document->SetTitle(name.isEmpty() ? QStringLiteral("Untitled") : name);
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+void DocumentTemplate::SetDefaultTitle()
+{
+    document->SetTitle(GetDefaultTitle());
 }
 
 bool DocumentTemplate::StartNewDocument()

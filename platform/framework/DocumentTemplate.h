@@ -37,6 +37,13 @@ public:
     // document as it was; after any other failed Open the document is a new, untitled one.
     Document* OpenDocumentFile(const QString& path);
 
+    // Restores recovered work: the document reads `bytes` and carries the name of
+    // `originalPath` (untitled when empty), modified, so a Save writes the original file.
+    // False, with a new untitled document, when the bytes cannot be read.
+    bool RestoreDocument(const QByteArray& bytes, const QString& originalPath);
+    // The title of a new document ("Untitled" unless the document string names one).
+    QString GetDefaultTitle() const;
+
     Document* GetDocument() const { return document.get(); }
     FrameWindow* GetFrame() const { return frame; }
     // The frame, then the document, are destroyed. Not from inside the frame's own handlers.

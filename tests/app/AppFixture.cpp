@@ -3,7 +3,11 @@
 #include "res/Resource.h"
 #include "tests/support/FileBytes.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -92,6 +96,9 @@ std::vector<PeepholeStroke> TwoStrokes()
 void AppFixture::SetUp()
 {
     ASSERT_TRUE(folder.isValid());
+    stateHome = folder.filePath(QStringLiteral("state"));
+    previousStateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
     auto provider = std::make_unique<fw::ScriptedDialogProvider>();
     dialogs = provider.get();
     previousProvider = fw::DialogProvider::Install(std::move(provider));
@@ -104,6 +111,30 @@ void AppFixture::TearDown()
 {
     application.reset();
     fw::DialogProvider::Install(std::move(previousProvider));
+    qputenv("XDG_STATE_HOME", previousStateHome);
+}
+
+QString AppFixture::RecoveryFolder() const
+{
+    return stateHome + QStringLiteral("/fotoweld");
+}
+
+QStringList AppFixture::RecoveryFiles(const QString& pattern) const
+{
+    return QDir(RecoveryFolder()).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+bool AppFixture::WaitFor(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 void AppFixture::Start(const QStringList& arguments)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,12 +81,22 @@ protected:
     // The texts of the message boxes shown so far.
     QStringList Messages() const;
 
+    // Where the recovery files of this test go, and those of its files named like `pattern`.
+    QString RecoveryFolder() const;
+    QStringList RecoveryFiles(const QString& pattern) const;
+    // Runs the event loop until `done`; false when `milliseconds` passed first.
+    static bool WaitFor(const std::function<bool()>& done, int milliseconds);
+
     QTemporaryDir folder;
+    // The user's state folder (XDG_STATE_HOME), one per test: recovery files of one test
+    // never reach another.
+    QString stateHome;
     fw::ScriptedDialogProvider* dialogs = nullptr;
     std::unique_ptr<CFotoweldApp> application;
 
 private:
     std::unique_ptr<fw::DialogProvider> previousProvider;
+    QByteArray previousStateHome;
 };
 
 } // namespace apptest

@@ -72,10 +72,10 @@ void RealWindowFixture::MovePointerTo(QPoint screenPoint)
     RunEventsFor(100);
 }
 
-void RealWindowFixture::ClickAt(QPoint screenPoint)
+void RealWindowFixture::ClickAt(QPoint screenPoint, Qt::MouseButton button)
 {
     MovePointerTo(screenPoint);
-    Xdotool({"click", "1"});
+    Xdotool({"click", button == Qt::RightButton ? "3" : "1"});
     RunEventsFor(200);
 }
 

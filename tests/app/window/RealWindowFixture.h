@@ -27,7 +27,7 @@ protected:
 
     // The real pointer: moved to a point of the screen, or clicked on a widget's centre.
     static void MovePointerTo(QPoint screenPoint);
-    static void ClickAt(QPoint screenPoint);
+    static void ClickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
     static void ClickOn(const QWidget& widget);
     // A stroke of the right button across the middle third of `widget`.
     static void RightDragAcross(const QWidget& widget);
