@@ -19,14 +19,6 @@ namespace bench {
 
 namespace {
 
-void WriteStrokes(fw::Archive& archive, const std::vector<PeepholeStroke>& strokes)
-{
-    archive << std::uint32_t(strokes.size());
-    for (const PeepholeStroke& stroke : strokes)
-        archive << stroke.x1 << stroke.y1 << stroke.x2 << stroke.y2 << stroke.width
-                << std::uint8_t(stroke.paint ? 1 : 0);
-}
-
 void WritePane(fw::Archive& archive, const QString& path, const std::vector<cv::Point2f>& points)
 {
     archive.WriteString(QFile::encodeName(path).toStdString());
@@ -69,7 +61,7 @@ void ReplayStrokes(CImageViewCrossfade& control, const std::vector<PeepholeStrok
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         fw::Archive archive(buffer, fw::Archive::Mode::Store, QStringLiteral("strokes"));
-        WriteStrokes(archive, strokes);
+        StoreStrokeList(archive, strokes);
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -104,7 +96,7 @@ QString ProjectFile(int strokeCount)
     fw::Archive archive(file, fw::Archive::Mode::Store, path);
     WritePane(archive, primary, PrimaryPoints());
     WritePane(archive, secondary, SecondaryPoints());
-    WriteStrokes(archive, PeepholeStrokes(strokeCount));
+    StoreStrokeList(archive, PeepholeStrokes(strokeCount));
     return path;
 }
 

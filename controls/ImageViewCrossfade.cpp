@@ -424,18 +424,12 @@ void CImageViewCrossfade::StoreStrokes(fw::Archive& archive) const
 
 void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
 {
-    std::uint32_t count = 0;
-    archive >> count;
     // Strokes are read and kept even when the overlay cannot show them, so the next save
     // writes them back. They are drawn once all are read (or the archive fails), from the
     // last one that covers the image, which paints over all before it.
     const std::size_t first = strokes.size();
     try {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            PeepholeStroke stroke;
-            archive >> stroke;
-            strokes.push_back(stroke);
-        }
+        LoadStrokeList(archive, strokes);
     } catch (...) {
         ReplayOnOverlay(first);
         throw;

@@ -28,6 +28,17 @@ void StoreStrokeList(fw::Archive& archive, const std::vector<PeepholeStroke>& st
         archive << stroke;
 }
 
+void LoadStrokeList(fw::Archive& archive, std::vector<PeepholeStroke>& strokes)
+{
+    std::uint32_t count = 0;
+    archive >> count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        PeepholeStroke stroke;
+        archive >> stroke;
+        strokes.push_back(stroke);
+    }
+}
+
 namespace {
 
 struct Point {

@@ -29,6 +29,9 @@ fw::Archive& operator>>(fw::Archive& archive, PeepholeStroke& stroke);
 
 // The stroke piece of a project: the count, then each stroke in drawing order.
 void StoreStrokeList(fw::Archive& archive, const std::vector<PeepholeStroke>& strokes);
+// Its twin: appends the strokes of the piece to `strokes`. A piece cut short throws from the
+// archive, leaving the strokes read until then appended.
+void LoadStrokeList(fw::Archive& archive, std::vector<PeepholeStroke>& strokes);
 
 // A project's strokes are outside data: their replay must cost what the image can show, not
 // what the numbers claim. On an image of `imageWidth` x `imageHeight` pixels:

@@ -290,14 +290,7 @@ void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
     // Only a checked file tells whether a stroke piece follows markers that cannot merge.
     if (!layoutBeingRead || layoutBeingRead->strokePiece != project::StrokePiece::Complete)
         return;
-    std::uint32_t count = 0;
-    archive >> count;
-    keptStrokes.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        PeepholeStroke stroke;
-        archive >> stroke;
-        keptStrokes.push_back(stroke);
-    }
+    LoadStrokeList(archive, keptStrokes);
 }
 
 void CFotoweldDoc::StoreKeptStrokes(fw::Archive& archive) const

@@ -1,6 +1,7 @@
 #include "document/ProjectFileLayout.h"
 
-#include <optional>
+#include "platform/framework/ArchiveStringLength.h"
+
 #include <string_view>
 
 namespace project {
@@ -46,43 +47,11 @@ private:
     std::size_t position = 0;
 };
 
-struct StringLength {
-    std::uint64_t length = 0;
-    bool wideMarker = false;
-};
-
-// One length prefix; the 16-bit 0xFFFE is the wide marker only where wideMarkerAllowed.
-std::optional<StringLength> ReadLengthPrefix(ByteCursor& cursor, bool wideMarkerAllowed)
-{
-    std::uint64_t value = 0;
-    if (!cursor.ReadUnsigned(1, value))
-        return std::nullopt;
-    if (value < 0xFF)
-        return StringLength{value};
-    if (!cursor.ReadUnsigned(2, value))
-        return std::nullopt;
-    if (wideMarkerAllowed && value == 0xFFFE)
-        return StringLength{0, true};
-    if (value < 0xFFFF)
-        return StringLength{value};
-    if (!cursor.ReadUnsigned(4, value))
-        return std::nullopt;
-    if (value < 0xFFFFFFFF)
-        return StringLength{value};
-    if (!cursor.ReadUnsigned(8, value))
-        return std::nullopt;
-    return StringLength{value};
-}
-
 bool SkipArchiveString(ByteCursor& cursor)
 {
-    auto prefix = ReadLengthPrefix(cursor, true);
-    if (!prefix)
-        return false;
-    if (!prefix->wideMarker)
-        return cursor.Skip(prefix->length, 1);
-    prefix = ReadLengthPrefix(cursor, false);
-    return prefix && cursor.Skip(prefix->length, 2);
+    const auto prefix = fw::ReadArchiveStringLength(
+        [&cursor](std::size_t size, std::uint64_t& value) { return cursor.ReadUnsigned(size, value); });
+    return prefix && cursor.Skip(prefix->length, prefix->wide ? 2 : 1);
 }
 
 bool ReadCount(ByteCursor& cursor, std::uint32_t& count)

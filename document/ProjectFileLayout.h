@@ -9,10 +9,8 @@
 //   secondary image path, secondary marker count and markers, the same way
 //   stroke count           unsigned 32-bit, then that many strokes of 21 bytes
 //                          (x1, y1, x2, y2, width floats, then a paint byte)
-// Archive string: a length n as one byte below 0xFF; or 0xFF then 16 bits below 0xFFFF; or 0xFF,
-// 0xFFFF then 32 bits below 0xFFFFFFFF; or 0xFF, 0xFFFF, 0xFFFFFFFF then 64 bits; then n bytes.
-// 0xFF followed by the 16-bit 0xFFFE marks a 16-bit string instead: a length of the same form follows
-// (in which 0xFFFE is a plain length) counting UTF-16 code units, then 2n bytes.
+// Archive string: the length prefix of platform/framework/ArchiveStringLength.h, then n bytes, or
+// 2n bytes of UTF-16 code units when the prefix marks a 16-bit string.
 //
 // The reader reaches the strokes only when it can merge, and a merge needs at least
 // kMarkersNeededForMerge primary markers (and both images, which only reading can tell). So:

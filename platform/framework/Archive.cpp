@@ -1,5 +1,7 @@
 #include "platform/framework/Archive.h"
 
+#include "platform/framework/ArchiveStringLength.h"
+
 #include <QtEndian>
 
 #include <bit>
@@ -11,14 +13,6 @@ namespace {
 
 // Bytes collected before they are handed to the device in one write.
 constexpr size_t WriteBufferSize = 64 * 1024;
-
-// The length prefix: one byte below 0xFF; after it, each wider field's all-ones
-// value (0xFFFF, 0xFFFFFFFF) announces the next wider one.
-constexpr uint8_t LengthEscape8 = 0xFF;
-constexpr uint16_t LengthEscape16 = 0xFFFF;
-constexpr uint32_t LengthEscape32 = 0xFFFFFFFF;
-// Marks a string of 16-bit code units, in place of a 16-bit length.
-constexpr uint16_t WideStringMark = 0xFFFE;
 
 } // namespace
 
@@ -116,53 +110,44 @@ void Archive::WriteString(const std::string& text)
 
 void Archive::WriteStringLength(uint64_t length)
 {
-    if (length < LengthEscape8) {
+    if (length < StringLengthEscape8) {
         WriteValue(static_cast<uint8_t>(length));
         return;
     }
-    WriteValue(LengthEscape8);
+    WriteValue(StringLengthEscape8);
     // 0xFFFE is the wide-string mark, so 16-bit lengths stop below it.
     if (length < WideStringMark) {
         WriteValue(static_cast<uint16_t>(length));
         return;
     }
-    WriteValue(LengthEscape16);
-    if (length < LengthEscape32) {
+    WriteValue(StringLengthEscape16);
+    if (length < StringLengthEscape32) {
         WriteValue(static_cast<uint32_t>(length));
         return;
     }
-    WriteValue(LengthEscape32);
+    WriteValue(StringLengthEscape32);
     WriteValue(length);
 }
 
-uint64_t Archive::ReadStringLength(bool& wide)
+uint64_t Archive::ReadUnsigned(size_t byteCount)
 {
-    wide = false;
-    const uint8_t length8 = ReadValue<uint8_t>();
-    if (length8 < LengthEscape8)
-        return length8;
-    uint16_t length16 = ReadValue<uint16_t>();
-    if (length16 == WideStringMark) {
-        // A prefix of the same form follows, counting 16-bit code units.
-        wide = true;
-        const uint8_t wideLength8 = ReadValue<uint8_t>();
-        if (wideLength8 < LengthEscape8)
-            return wideLength8;
-        length16 = ReadValue<uint16_t>();
-    }
-    if (length16 < LengthEscape16)
-        return length16;
-    const uint32_t length32 = ReadValue<uint32_t>();
-    if (length32 < LengthEscape32)
-        return length32;
-    return ReadValue<uint64_t>();
+    unsigned char bytes[sizeof(uint64_t)] = {};
+    ReadBytes(bytes, byteCount);
+    uint64_t value = 0;
+    for (size_t i = 0; i < byteCount; ++i)
+        value |= uint64_t(bytes[i]) << (8 * i);
+    return value;
 }
 
 std::string Archive::ReadString()
 {
-    bool wide = false;
-    const uint64_t length = ReadStringLength(wide);
-    if (!wide)
+    // A field past the end throws, so the prefix is always there.
+    const ArchiveStringLength prefix = *ReadArchiveStringLength([this](size_t byteCount, uint64_t& value) {
+        value = ReadUnsigned(byteCount);
+        return true;
+    });
+    const uint64_t length = prefix.length;
+    if (!prefix.wide)
         return ReadCharacters(length);
     if (length > UINT64_MAX / 2)
         throw ArchiveException(HRESULT_FROM_WIN32(ERROR_ARITHMETIC_OVERFLOW), fileName);

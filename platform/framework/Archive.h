@@ -95,8 +95,8 @@ private:
     void WriteBytes(const void* data, size_t count);
     void ReadBytes(void* data, size_t count);
     void WriteStringLength(uint64_t length);
-    // The length in characters, and whether they are 16-bit code units.
-    uint64_t ReadStringLength(bool& wide);
+    // A little-endian unsigned field of 1 to 8 bytes.
+    uint64_t ReadUnsigned(size_t byteCount);
     // Throws EndOfFile when fewer than `byteCount` bytes are left.
     void RequireBytesLeft(uint64_t byteCount);
     std::string ReadCharacters(uint64_t byteCount);
