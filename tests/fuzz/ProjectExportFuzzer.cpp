@@ -35,7 +35,8 @@ void WritePhotos(const QDir& folder)
         for (int x = 0; x < primary.cols; ++x)
             primary.at<cv::Vec3b>(y, x) = cv::Vec3b(uchar(x * 4), uchar(y * 5), uchar((x * y) % 256));
     cv::Mat secondary;
-    cv::warpAffine(primary, secondary, (cv::Mat_<double>(2, 3) << 1, 0, 2, 0, 1, 1), primary.size());
+    const cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 2, 0, 1, 1);
+    cv::warpAffine(primary, secondary, shift, primary.size());
     cv::imwrite(QFile::encodeName(folder.filePath("p.png")).toStdString(), primary);
     cv::imwrite(QFile::encodeName(folder.filePath("s.png")).toStdString(), secondary);
 }
