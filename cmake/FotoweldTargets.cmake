@@ -17,17 +17,24 @@ function(fotoweld_library name)
   endif()
 endfunction()
 
-# fotoweld_test(<name> [DEPS <targets>...])
+# fotoweld_test(<name> [WITHOUT_QT_APPLICATION] [DEPS <targets>...])
 # One GoogleTest executable per tested folder, from every .cpp in the calling folder.
 # Qt tests run on the offscreen platform with a settings folder and a state folder of their own.
+# WITHOUT_QT_APPLICATION: plain logic that runs on GoogleTest's own main, with no
+# QApplication and no Qt Widgets.
 function(fotoweld_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WITHOUT_QT_APPLICATION" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE fotoweld_test_support ${ARG_DEPS})
+  if(ARG_WITHOUT_QT_APPLICATION)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  else()
+    target_link_libraries(${name} PRIVATE fotoweld_test_support ${ARG_DEPS})
+  endif()
   target_compile_definitions(${name} PRIVATE
     FOTOWELD_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   set(config_home ${CMAKE_BINARY_DIR}/test-config/${name})

@@ -6,7 +6,7 @@
 #include "graphics/Global.h"
 #include "graphics/OffscreenRenderer.h"
 #include "platform/gpu/PhotoMetadata.h"
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 
 #include <QString>
 
@@ -107,7 +107,7 @@ QString CImageViewBase::SaveFailureText(HRESULT failure)
 {
     if (failure == E_INVALIDARG)
         return QStringLiteral("unsupported file type: the name must contain .png, .bmp, .tif or .jpg");
-    const std::string text = gpu::SystemErrorText(failure);
+    const std::string text = base::SystemErrorText(failure);
     if (text.empty())
         return QStringLiteral("error 0x%1").arg(std::uint32_t(failure), 8, 16, QLatin1Char('0'));
     return QString::fromStdString(text).trimmed();

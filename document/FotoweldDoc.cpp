@@ -6,7 +6,7 @@
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/gpu/RegularFile.h"
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
@@ -228,7 +228,7 @@ std::optional<QString> CFotoweldDoc::ReadArchive(QIODevice& device, const QStrin
     } catch (const fw::ArchiveException& exception) {
         return FailureText(exception);
     } catch (const std::bad_alloc&) {
-        return QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed();
+        return QString::fromStdString(base::SystemErrorText(E_OUTOFMEMORY)).trimmed();
     }
     return std::nullopt;
 }

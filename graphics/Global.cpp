@@ -2,7 +2,7 @@
 
 #include "graphics/ShaderPrograms.h"
 #include "platform/gpu/DebugOutput.h"
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -400,7 +400,7 @@ void CGlobal::LogMessage(const char* message, int level, HRESULT hr)
 
 std::string CGlobal::FormatErrorText(HRESULT hr)
 {
-    std::string text = gpu::SystemErrorText(hr);
+    std::string text = base::SystemErrorText(hr);
     if (text.empty())
         text = Format("Error 0x%08X", static_cast<unsigned>(hr));
     return text;

@@ -1,6 +1,6 @@
 #include "platform/framework/ArchiveException.h"
 
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 
 namespace fw {
 namespace {
@@ -18,7 +18,7 @@ std::string DescribeCause(ArchiveException::Cause cause)
 
 std::string DescribeSystemError(HRESULT systemError)
 {
-    std::string text = gpu::SystemErrorText(systemError);
+    std::string text = base::SystemErrorText(systemError);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text.empty() ? DescribeCause(ArchiveException::Cause::System) : text;

@@ -3,7 +3,7 @@
 // system error (an HRESULT), with the name of the file concerned. The framework's
 // open and save catch it and tell the user.
 
-#include "platform/gpu/Com.h"
+#include "platform/base/SystemTypes.h"
 
 #include <QString>
 

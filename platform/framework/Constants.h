@@ -4,7 +4,7 @@
 // flags, message-box and file-dialog options. Declared here from what the
 // application calls; the values are the ones its resources were numbered with.
 
-#include "platform/gpu/Com.h"
+#include "platform/base/SystemTypes.h"
 
 #include <cstdint>
 

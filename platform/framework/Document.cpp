@@ -7,7 +7,7 @@
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/View.h"
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,7 +66,7 @@ bool Document::OnOpenDocument(const QString& path)
         ReportOpenFailure(path, FailureText(failure));
         return false;
     } catch (const std::bad_alloc&) {
-        ReportOpenFailure(path, QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        ReportOpenFailure(path, QString::fromStdString(base::SystemErrorText(E_OUTOFMEMORY)).trimmed());
         return false;
     }
     undoHistory.clear();
@@ -91,7 +91,7 @@ bool Document::OnSaveDocument(const QString& path)
         return false;
     } catch (const std::bad_alloc&) {
         file.cancelWriting();
-        ReportSaveFailure(path, QString::fromStdString(gpu::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        ReportSaveFailure(path, QString::fromStdString(base::SystemErrorText(E_OUTOFMEMORY)).trimmed());
         return false;
     }
     if (!file.commit()) {
@@ -248,7 +248,7 @@ QString Document::FailureText(const ArchiveException& failure)
     case ArchiveException::Cause::System: break;
     }
     const HRESULT code = failure.GetSystemError();
-    const QString text = QString::fromStdString(gpu::SystemErrorText(code)).trimmed();
+    const QString text = QString::fromStdString(base::SystemErrorText(code)).trimmed();
     if (!text.isEmpty())
         return text;
     return QStringLiteral("Error 0x") + QStringLiteral("%1").arg(uint32_t(code), 8, 16, QChar('0')).toUpper();

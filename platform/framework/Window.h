@@ -9,7 +9,7 @@
 #include "platform/framework/CommandTarget.h"
 #include "platform/framework/Constants.h"
 #include "platform/framework/CreateContext.h"
-#include "platform/gpu/PresentSurface.h"
+#include "platform/base/PresentSurface.h"
 
 #include <QImage>
 #include <QWidget>
@@ -18,7 +18,7 @@ class QPainter;
 
 namespace fw {
 
-class Window : public QWidget, public gpu::PresentSurface, public CommandTarget {
+class Window : public QWidget, public base::PresentSurface, public CommandTarget {
 public:
     Window();
     ~Window() override;

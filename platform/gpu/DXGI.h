@@ -4,14 +4,14 @@
 // Only what the application uses is declared.
 //
 // A swap chain has one buffer, held in memory as R, G, B, A bytes. Present hands it to
-// the window's gpu::PresentSurface (PresentSurface.h) and returns at once.
+// the window's base::PresentSurface (PresentSurface.h) and returns at once.
 //
 // Every method that can fail asks gpu::TakeFault (FaultInjection.h) on entry under the name
 // "Interface::Method", for example "IDXGIFactory::CreateSwapChain",
 // "IDXGISwapChain::ResizeBuffers", "IDXGISwapChain::Present", "IDXGIDevice::GetParent".
 
 #include "platform/gpu/Com.h"
-#include "platform/gpu/PresentSurface.h"
+#include "platform/base/PresentSurface.h"
 
 // ---- Codes --------------------------------------------------------------------------------
 constexpr HRESULT DXGI_ERROR_INVALID_CALL = MakeHResult(0x887A0001);
@@ -145,6 +145,6 @@ struct IDXGISwapChain : IDXGIDeviceSubObject {
 struct IDXGIFactory : IDXGIObject {
     FOTOWELD_INTERFACE_ID(IDXGIObject, 0x7B7166EC, 0x21C7, 0x44AE, 0xB2, 0x1A, 0xC9, 0xAE, 0x32, 0x1A, 0xE3, 0x69)
     // device: the ID3D11Device that draws into the buffers. desc->OutputWindow must be a
-    // widget implementing gpu::PresentSurface. A width or height of 0 takes the client size.
+    // window implementing base::PresentSurface. A width or height of 0 takes the client size.
     virtual HRESULT CreateSwapChain(IUnknown* device, DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) = 0;
 };

@@ -20,7 +20,7 @@ bool DescriptionValid(const DXGI_SWAP_CHAIN_DESC& d)
 } // namespace
 
 SwapChain::SwapChain(Device* owner, IDXGIFactory* parent, const DXGI_SWAP_CHAIN_DESC& description,
-                     PresentSurface* target)
+                     base::PresentSurface* target)
     : device(owner), factory(parent), desc(description), window(description.OutputWindow), surface(target)
 {
 }
@@ -28,7 +28,7 @@ SwapChain::SwapChain(Device* owner, IDXGIFactory* parent, const DXGI_SWAP_CHAIN_
 HRESULT SwapChain::Create(Device* device, IDXGIFactory* factory, const DXGI_SWAP_CHAIN_DESC& desc,
                           SwapChain** swapChain)
 {
-    auto* target = dynamic_cast<PresentSurface*>(desc.OutputWindow);
+    auto* target = dynamic_cast<base::PresentSurface*>(desc.OutputWindow);
     if (!target || !DescriptionValid(desc))
         return DXGI_ERROR_INVALID_CALL;
     auto made = ComPtr<SwapChain>::Attach(new SwapChain(device, factory, desc, target));

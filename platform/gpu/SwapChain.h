@@ -1,14 +1,14 @@
 #pragma once
 // A swap chain on a control's window: one R8G8B8A8 buffer of the window's client size.
-// Present hands a copy of the buffer to the window (its gpu::PresentSurface), which paints
+// Present hands a copy of the buffer to the window (its base::PresentSurface), which paints
 // it when Qt next repaints; nothing waits.
 
 #include "platform/gpu/DXGI.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/Texture2D.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 namespace gpu {
 
@@ -29,7 +29,7 @@ public:
                           UINT swapChainFlags) override;
 
 private:
-    SwapChain(Device* device, IDXGIFactory* factory, const DXGI_SWAP_CHAIN_DESC& desc, PresentSurface* surface);
+    SwapChain(Device* device, IDXGIFactory* factory, const DXGI_SWAP_CHAIN_DESC& desc, base::PresentSurface* surface);
 
     // A new buffer of the description's size (the client size where it is 0).
     HRESULT MakeBuffer(UINT width, UINT height, ComPtr<Texture2D>& buffer) const;
@@ -38,8 +38,8 @@ private:
     ComPtr<Device> device;
     ComPtr<IDXGIFactory> factory;
     DXGI_SWAP_CHAIN_DESC desc;
-    QPointer<QWidget> window;
-    PresentSurface* surface;
+    QPointer<QObject> window; // null once the window is gone
+    base::PresentSurface* surface;
     ComPtr<Texture2D> buffer;
 };
 

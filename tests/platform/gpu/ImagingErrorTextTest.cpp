@@ -1,4 +1,4 @@
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 #include "platform/gpu/WIC.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ class ImagingErrorTextTest : public testing::TestWithParam<HRESULT> {};
 // as a bare number.
 TEST_P(ImagingErrorTextTest, EveryCodeTheImagingLayerReturnsHasASystemText)
 {
-    const std::string text = gpu::SystemErrorText(GetParam());
+    const std::string text = base::SystemErrorText(GetParam());
     ASSERT_GT(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // A window that keeps what it was given to show.
-class RecordingWindow : public QWidget, public gpu::PresentSurface {
+class RecordingWindow : public QWidget, public base::PresentSurface {
 public:
     QSize ClientSize() const override { return size(); }
     void ShowPresentedFrame(const QImage& frame) override

@@ -1,16 +1,17 @@
 #pragma once
 // How a swap chain reaches the window it presents into. A window handle (HWND) is
-// the QWidget of a framework child window; that widget implements PresentSurface,
-// and Present hands it the finished frame. The widget paints the last frame it was
-// given and nothing else.
+// a framework child window as a QObject; that window implements PresentSurface,
+// and Present hands it the finished frame. The window paints the last frame it was
+// given and nothing else. Only the window knows it is a widget, so the swap chain needs
+// no Qt Widgets.
 
 #include <QImage>
 #include <QSize>
 
-class QWidget;
-using HWND = QWidget*;
+class QObject;
+using HWND = QObject*;
 
-namespace gpu {
+namespace base {
 
 class PresentSurface {
 public:
@@ -23,4 +24,4 @@ protected:
     ~PresentSurface() = default;
 };
 
-} // namespace gpu
+} // namespace base

@@ -1,10 +1,10 @@
-#include "platform/gpu/SystemErrorText.h"
+#include "platform/base/SystemErrorText.h"
 
-namespace gpu {
+namespace base {
 
 std::string SystemErrorText(HRESULT result)
 {
-    // Every code this layer can return has an entry here.
+    // Every code the platform layers can return has an entry here.
     switch (static_cast<uint32_t>(result)) {
     case 0x00000000: return "The operation completed successfully.\r\n";
     case 0x80004001: return "Not implemented\r\n";
@@ -44,4 +44,4 @@ std::string SystemErrorText(HRESULT result)
     }
 }
 
-} // namespace gpu
+} // namespace base
