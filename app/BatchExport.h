@@ -4,6 +4,8 @@
 // Open, the result composed as Show result does with the blur slider at PERCENT (50 when not
 // given) and Match tones as asked (off when not given), and written as Save result writes it. Every failure is one line on standard error.
 
+#include "controls/BlurSize.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +15,13 @@ class CFotoweldApp;
 
 class CBatchExport {
 public:
-    static constexpr int defaultBlurPercent = 50;
     static constexpr int exitFailed = 1;
     static constexpr int exitUsage = 2;
 
     struct Request {
         QString project;
         QString output;
-        int blurPercent = defaultBlurPercent;
+        int blurPercent = imageview::DefaultBlurPercent;
         bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
     };
 

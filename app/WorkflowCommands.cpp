@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "controls/BlurSize.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogProvider.h"
@@ -226,15 +227,15 @@ void MergeImages(CMainFrame& frame)
 
 void ShowResult(CMainFrame& frame)
 {
-    constexpr int initialBlur = 50;
     const Workspaces spaces = *FindWorkspaces();
     fw::WaitCursor wait;
     auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR);
     if (slider)
-        slider->SetPos(initialBlur, true);
+        slider->SetPos(imageview::DefaultBlurPercent, true);
     const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
+    const int blurPercent = slider ? slider->GetPos() : imageview::DefaultBlurPercent;
     spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy,
-        spaces.crossfade->SecondaryForResult(peephole), peephole, slider ? slider->GetPos() : initialBlur);
+        spaces.crossfade->SecondaryForResult(peephole), peephole, blurPercent);
     frame.SwitchToStep(StepComposite);
 }
 

@@ -4,6 +4,9 @@
 
 namespace imageview {
 
+// Where Show result puts the blur slider, and the blur of `--export` without `--blur`.
+inline constexpr int DefaultBlurPercent = 50;
+
 // Box size that 100 % of the blur slider stands for: a fifth of the mask's larger side, in whole
 // pixels (200 for a 1000 x 800 mask).
 int MaxBlurSize(int maskRows, int maskColumns);

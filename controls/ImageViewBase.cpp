@@ -1,6 +1,6 @@
 #include "controls/ImageViewBase.h"
 
-#include "graphics/Global.h"
+#include "graphics/ComHelpers.h"
 #include "platform/gpu/DebugOutput.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/FrameWindow.h"
@@ -16,30 +16,11 @@ constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT ConstantBufferPerObjectBytes = 64;
 constexpr UINT ConstantBufferOnResizeBytes = 64;
 constexpr UINT ConstantBufferOnPanFadeBytes = 16;
-constexpr UINT QuadVertexStride = 20; // float3 position + float2 texcoord
 constexpr UINT QuadIndexCount = 6;
-
-template <typename Interface>
-ComPtr<Interface> Adopt(Interface* newReference)
-{
-    return ComPtr<Interface>::Attach(newReference);
-}
 
 void LogInfo(const char* message)
 {
     CGlobal::LogMessage(message, LogInformation);
-}
-
-void LogFailure(const char* message, HRESULT hr = S_OK)
-{
-    CGlobal::LogMessage(message, LogError, hr);
-}
-
-// A creating call failed, or succeeded without producing its object.
-template <typename Interface>
-bool NotCreated(HRESULT hr, Interface* object)
-{
-    return FAILED(hr) || !object;
 }
 
 void UploadConstants(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data)
@@ -384,7 +365,7 @@ void CImageViewBase::BindCommonState()
     context->IASetIndexBuffer(indexBuffer.Get(), DXGI_FORMAT_R16_UINT, 0);
     context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     ID3D11Buffer* const vertexBuffers[] = {vertexBuffer.Get()};
-    const UINT strides[] = {QuadVertexStride};
+    const UINT strides[] = {CGlobal::QuadVertexStride};
     const UINT offsets[] = {0};
     context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
     ID3D11SamplerState* const samplers[] = {samplerState.Get()};

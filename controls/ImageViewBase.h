@@ -26,16 +26,6 @@ class Archive;
 class View;
 } // namespace fw
 
-// Releases an interface pointer the holder owns and sets it to null.
-template <typename Interface>
-void ReleaseAndNull(Interface*& pointer)
-{
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
-}
-
 // One shown image: each member owns one reference.
 struct ImageResources {
     IWICBitmap* bitmap = nullptr;              // R, G, B, A bytes as decoded

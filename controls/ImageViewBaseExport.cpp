@@ -3,10 +3,10 @@
 
 #include "controls/ImageFileType.h"
 #include "controls/ImageViewBase.h"
-#include "graphics/Global.h"
+#include "graphics/ComHelpers.h"
 #include "graphics/OffscreenRenderer.h"
-#include "platform/gpu/PhotoMetadata.h"
 #include "platform/base/SystemErrorText.h"
+#include "platform/gpu/PhotoMetadata.h"
 
 #include <QString>
 
@@ -19,11 +19,6 @@ namespace {
 
 constexpr UINT FullScreenQuadVertexCount = 6;
 constexpr UINT BytesPerResultPixel = 3; // blue, green, red
-
-void LogFailure(const char* message, HRESULT hr = S_OK)
-{
-    CGlobal::LogMessage(message, LogError, hr);
-}
 
 // The container of a file type; null for none.
 const GUID* ContainerFormat(imageview::ImageFileType type)

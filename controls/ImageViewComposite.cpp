@@ -1,7 +1,7 @@
 #include "controls/ImageViewComposite.h"
 
 #include "controls/BlurSize.h"
-#include "graphics/Global.h"
+#include "graphics/ComHelpers.h"
 #include "graphics/ParallelBoxBlur.h"
 
 #include <initializer_list>

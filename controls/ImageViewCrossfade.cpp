@@ -1,6 +1,6 @@
 #include "controls/ImageViewCrossfade.h"
 
-#include "graphics/Global.h"
+#include "graphics/ComHelpers.h"
 #include "platform/framework/Archive.h"
 
 #include <opencv2/core.hpp>
@@ -21,20 +21,9 @@ constexpr float OverlayOpacity = 0.35f;
 constexpr D2D1_COLOR_F MaskPaint{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr D2D1_COLOR_F MaskErase{0.0f, 0.0f, 0.0f, 1.0f};
 
-void LogFailure(const char* message, HRESULT hr)
-{
-    CGlobal::LogMessage(message, LogError, hr);
-}
-
-template <typename Interface>
-bool NotCreated(HRESULT hr, Interface* object)
-{
-    return FAILED(hr) || !object;
-}
-
 ComPtr<ID2D1StrokeStyle> SharedStrokeStyle()
 {
-    return ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
+    return Adopt(CGlobal::GetStrokeStyle());
 }
 
 // The image's size in image pixels, which bounds what a stroke can paint.

@@ -1,7 +1,7 @@
 #include "controls/ImageViewMarker.h"
 
 #include "controls/MarkerGeometry.h"
-#include "graphics/Global.h"
+#include "graphics/ComHelpers.h"
 #include "platform/framework/Archive.h"
 
 #include <opencv2/core/mat.hpp>

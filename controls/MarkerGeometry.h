@@ -7,7 +7,7 @@
 namespace imageview {
 
 // Half side of a marker's hit square in client pixels, the same at every zoom.
-inline constexpr float kMarkerHitHalfSide = 4.0f;
+inline constexpr float MarkerHitHalfSide = 4.0f;
 
 // A marker position in image pixels.
 struct MarkerPosition {
@@ -30,7 +30,7 @@ bool InHitSquare(MarkerPosition marker, float pointX, float pointY, float halfSi
 template <typename MarkerList>
 int HitMarker(const MarkerList& markers, float pointX, float pointY, double zoom)
 {
-    const float halfSide = ClientToImageLength(kMarkerHitHalfSide, zoom);
+    const float halfSide = ClientToImageLength(MarkerHitHalfSide, zoom);
     int index = 0;
     for (const auto& marker : markers) {
         if (InHitSquare({marker.x, marker.y}, pointX, pointY, halfSide))

@@ -8,8 +8,8 @@ namespace project {
 
 namespace {
 
-constexpr std::uint64_t kMarkerBytes = 8;
-constexpr std::uint64_t kStrokeBytes = 21;
+constexpr std::uint64_t MarkerBytes = 8;
+constexpr std::uint64_t StrokeBytes = 21;
 
 class ByteCursor {
 public:
@@ -84,7 +84,7 @@ bool CheckMarkerPiece(ByteCursor& cursor, std::string_view side, std::uint32_t& 
         CheckField(cursor, name + " image path", problem, [&] { return SkipArchiveString(cursor); }) &&
         CheckField(cursor, name + " marker count", problem, [&] { return ReadCount(cursor, count); }) &&
         CheckField(cursor, name + " marker list", problem,
-                   [&] { return cursor.Skip(count, kMarkerBytes); });
+                   [&] { return cursor.Skip(count, MarkerBytes); });
     if (whole)
         markerCount = count;
     return whole;
@@ -97,7 +97,7 @@ StrokePiece CheckStrokePiece(ByteCursor& cursor, std::uint32_t& strokeCount, std
     const bool whole =
         CheckField(cursor, "peephole stroke count", problem, [&] { return ReadCount(cursor, count); }) &&
         CheckField(cursor, "peephole stroke list", problem,
-                   [&] { return cursor.Skip(count, kStrokeBytes); });
+                   [&] { return cursor.Skip(count, StrokeBytes); });
     if (whole) {
         strokeCount = count;
         return StrokePiece::Complete;
@@ -122,7 +122,7 @@ ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file)
         return layout;
     }
     layout.strokePiece = CheckStrokePiece(cursor, layout.strokeCount, problem);
-    const bool strokesNeeded = layout.primaryMarkerCount >= kMarkersNeededForMerge;
+    const bool strokesNeeded = layout.primaryMarkerCount >= MergePairsNeeded;
     layout.readable = layout.strokePiece == StrokePiece::Complete || !strokesNeeded;
     if (!layout.readable)
         layout.problem = problem;

@@ -13,7 +13,7 @@
 // 2n bytes of UTF-16 code units when the prefix marks a 16-bit string.
 //
 // The reader reaches the strokes only when it can merge, and a merge needs at least
-// kMarkersNeededForMerge primary markers (and both images, which only reading can tell). So:
+// MergePairsNeeded primary markers (and both images, which only reading can tell). So:
 // - both marker pieces must be whole, whatever follows;
 // - with fewer primary markers than a merge needs, the stroke piece is never read: the file is
 //   readable with the stroke piece complete, absent or damaged (the rest is ignored);
@@ -22,15 +22,14 @@
 // Bytes after a complete stroke piece are ignored, as the reader never looks at them.
 // Lengths and counts from the file are only compared with the bytes left: nothing is allocated.
 
+#include "views/alignment/MergePairs.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
 namespace project {
-
-// Primary markers a merge needs at least; the views' CanMerge uses the same rule.
-inline constexpr std::uint32_t kMarkersNeededForMerge = 4;
 
 enum class StrokePiece {
     Complete, // the count and every stroke are there

@@ -1,8 +1,9 @@
 #include "graphics/Global.h"
 
+#include "graphics/ComHelpers.h"
 #include "graphics/ShaderPrograms.h"
-#include "platform/gpu/DebugOutput.h"
 #include "platform/base/SystemErrorText.h"
+#include "platform/gpu/DebugOutput.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -37,7 +38,7 @@ struct QuadVertex {
     float x, y, z;
     float u, v;
 };
-static_assert(sizeof(QuadVertex) == 20);
+static_assert(sizeof(QuadVertex) == CGlobal::QuadVertexStride);
 
 constexpr QuadVertex QuadVertices[4] = {
     {-0.5f, 0.5f, 0.5f, 0.0f, 0.0f},
@@ -55,20 +56,11 @@ T* NewReference(T* object)
     return object;
 }
 
-template <typename T>
-void ReleaseAndClear(T*& object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // For the steps whose failure leaves only their own object null.
 void LogIfNotCreated(HRESULT hr, const void* object, const char* message)
 {
-    if (FAILED(hr) || !object)
-        CGlobal::LogMessage(message, LogError, hr);
+    if (NotCreated(hr, object))
+        LogFailure(message, hr);
 }
 
 std::string Format(const char* format, auto... values)
@@ -304,22 +296,22 @@ void CGlobal::ReleaseSharedObjects()
 {
     if (s_pDeviceContext)
         s_pDeviceContext->ClearState();
-    ReleaseAndClear(s_pStrokeStyle);
-    ReleaseAndClear(s_pSamplerState);
-    ReleaseAndClear(s_pDefaultVertexShader);
-    ReleaseAndClear(s_pFullScreenQuadVertexShader);
-    ReleaseAndClear(s_pCrossfadePixelShader);
-    ReleaseAndClear(s_pSimplePixelShader);
-    ReleaseAndClear(s_pDepthStencilState);
-    ReleaseAndClear(s_pRasterizerState);
-    ReleaseAndClear(s_pInputLayout);
-    ReleaseAndClear(s_pVertexBuffer);
-    ReleaseAndClear(s_pIndexBuffer);
-    ReleaseAndClear(s_pWICFactory);
-    ReleaseAndClear(s_pD2DFactory);
-    ReleaseAndClear(s_pIDXGIFactory);
-    ReleaseAndClear(s_pDeviceContext);
-    ReleaseAndClear(s_pD3DDevice);
+    ReleaseAndNull(s_pStrokeStyle);
+    ReleaseAndNull(s_pSamplerState);
+    ReleaseAndNull(s_pDefaultVertexShader);
+    ReleaseAndNull(s_pFullScreenQuadVertexShader);
+    ReleaseAndNull(s_pCrossfadePixelShader);
+    ReleaseAndNull(s_pSimplePixelShader);
+    ReleaseAndNull(s_pDepthStencilState);
+    ReleaseAndNull(s_pRasterizerState);
+    ReleaseAndNull(s_pInputLayout);
+    ReleaseAndNull(s_pVertexBuffer);
+    ReleaseAndNull(s_pIndexBuffer);
+    ReleaseAndNull(s_pWICFactory);
+    ReleaseAndNull(s_pD2DFactory);
+    ReleaseAndNull(s_pIDXGIFactory);
+    ReleaseAndNull(s_pDeviceContext);
+    ReleaseAndNull(s_pD3DDevice);
 }
 
 ID3D11Device* CGlobal::GetD3DDevice() { return NewReference(s_pD3DDevice); }

@@ -43,6 +43,8 @@ public:
     static ID3D11RasterizerState* GetRasterizerState();
     static ID3D11InputLayout* GetInputLayout();
     static ID3D11Buffer* GetVertexBuffer();
+    // Bytes of one vertex of that buffer: float3 position + float2 texcoord.
+    static constexpr UINT QuadVertexStride = 20;
     static ID3D11Buffer* GetIndexBuffer();
     static ID3D11SamplerState* GetSamplerState();
     static ID2D1StrokeStyle* GetStrokeStyle();

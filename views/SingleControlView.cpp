@@ -1,13 +1,11 @@
 #include "views/SingleControlView.h"
 
 #include "controls/ImageViewBase.h"
-
-#include <cmath>
+#include "controls/ViewGeometry.h"
 
 double CSingleControlView::WheelZoom(double zoom, short delta)
 {
-    const double factor = delta > 0 ? 1.5 : 2.0 / 3.0;
-    return std::sqrt(zoom * factor * zoom);
+    return imageview::WheelZoom(zoom, delta);
 }
 
 int CSingleControlView::OnCreate(const fw::CreateContext* context)

@@ -9,8 +9,8 @@ class CImageViewBase;
 
 class CSingleControlView : public fw::View {
 public:
-    // One wheel notch multiplies the zoom by √1.5 inwards (delta > 0) or by √(2/3) outwards
-    // (a delta of 0 included); the size of the delta does not matter.
+    // One wheel notch, as imageview::WheelZoom steps it: √1.5 inwards (delta > 0) or √(2/3)
+    // outwards (a delta of 0 included); the size of the delta does not matter.
     static double WheelZoom(double zoom, short delta);
 
 protected:

@@ -6,6 +6,7 @@
 #include "views/ViewMarker.h"
 #include "views/Workflow.h"
 #include "views/alignment/Alignment.h"
+#include "views/alignment/MergePairs.h"
 
 #include <QFile>
 
@@ -105,7 +106,7 @@ int CViewDualMarker::PrimaryMarkerCount() const
 bool CViewDualMarker::CanMerge()
 {
     // Pair i is marker i of each list: lists of different lengths pair nothing reliably.
-    return BothImagesShown() && PrimaryMarkerCount() >= mergeMinimumPairs
+    return BothImagesShown() && std::size_t(PrimaryMarkerCount()) >= MergePairsNeeded
         && rightPane->markerControl.GetMarkers().size() == leftPane->markerControl.GetMarkers().size();
 }
 

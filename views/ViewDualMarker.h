@@ -24,7 +24,6 @@ class Archive;
 class CViewDualMarker : public fw::View {
 public:
     static constexpr UINT splitterId = 123;
-    static constexpr int mergeMinimumPairs = 4;
 
     // Registers itself as the workflow's marking workspace.
     CViewDualMarker();
@@ -34,7 +33,7 @@ public:
     // empty, reason logged) when the pairs define no alignment. Callers check CanMerge first.
     bool Merge();
     // Both images are shown and the two marker lists hold the same number of pairs, at
-    // least mergeMinimumPairs.
+    // least MergePairsNeeded.
     bool CanMerge();
     // Both images are shown and the primary control holds a marker.
     bool HasMarkers();

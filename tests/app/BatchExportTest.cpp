@@ -194,7 +194,7 @@ protected:
             bytes = ProjectBytes(project);
         if (projectPath.isEmpty())
             projectPath = WriteFile("case.fotoweld", bytes);
-        return {projectPath, output, CBatchExport::defaultBlurPercent};
+        return {projectPath, output, imageview::DefaultBlurPercent};
     }
 
     std::string ImageFile(const QString& name, const QByteArray& bytes) const

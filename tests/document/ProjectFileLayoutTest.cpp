@@ -153,7 +153,7 @@ class ProjectTruncationTest : public testing::TestWithParam<TruncationCase> {};
 TEST_P(ProjectTruncationTest, EveryCutIsRefusedUnlessTheStrokesCannotBeNeeded)
 {
     const ProjectWriter writer = RealProject(GetParam().markerPairs, 2);
-    const bool strokesNeeded = GetParam().markerPairs >= kMarkersNeededForMerge;
+    const bool strokesNeeded = GetParam().markerPairs >= MergePairsNeeded;
     const Bytes& full = writer.bytes();
     for (std::size_t size = 0; size < full.size(); ++size) {
         SCOPED_TRACE("cut at byte " + std::to_string(size));

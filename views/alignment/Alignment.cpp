@@ -1,5 +1,7 @@
 #include "views/alignment/Alignment.h"
 
+#include "views/alignment/MergePairs.h"
+
 #include "graphics/Global.h"
 
 #include <opencv2/calib3d.hpp>
@@ -10,8 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr size_t MinimumPairs = 4;
 
 // Fills the warp's outside; a pixel of exactly this colour counts as outside, even
 // one that came from the secondary image. In B, G, R order.
@@ -95,7 +95,7 @@ bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary
 cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
                                 const std::vector<cv::Point2f>& secondaryPoints, cv::OutputArray kept)
 {
-    if (primaryPoints.size() != secondaryPoints.size() || primaryPoints.size() < MinimumPairs)
+    if (primaryPoints.size() != secondaryPoints.size() || primaryPoints.size() < MergePairsNeeded)
         return cv::Mat();
     // The threshold is unused by least median of squares; the inlier mask does not change the estimate.
     return cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0, kept);
@@ -109,7 +109,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
     if (primaryPoints.size() != secondaryPoints.size())
         return Refuse("AlignImages() - the point lists differ in length - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
-    if (primaryPoints.size() < MinimumPairs)
+    if (primaryPoints.size() < MergePairsNeeded)
         return Refuse("AlignImages() - fewer than 4 point pairs - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
 

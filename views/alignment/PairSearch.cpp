@@ -1,6 +1,7 @@
 #include "views/alignment/PairSearch.h"
 
 #include "graphics/Global.h"
+#include "views/alignment/MergePairs.h"
 #include "views/alignment/PatchRegistration.h"
 
 #include <opencv2/calib3d.hpp>
@@ -32,7 +33,6 @@ constexpr double MinimumSpread = 0.01;
 constexpr int MaxPlacements = 60;
 // A placed pair further than this from the mapping of all placed pairs is a false match.
 constexpr float MaxPairError = 1.0f; // secondary pixels
-constexpr size_t MinimumPairs = 4;
 
 struct ReducedPhoto {
     cv::Mat grey;
@@ -259,8 +259,8 @@ PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
 
     const MarkerPairs placed = PlaceSpreadPairs(primary, secondary, inliers, cv::Matx33d(secondaryToPrimary),
                                                 existingPrimary, options.maxPairs);
-    MarkerPairs pairs = placed.primary.size() >= MinimumPairs ? DropFalsePairs(placed) : MarkerPairs{};
-    if (pairs.primary.size() < MinimumPairs)
+    MarkerPairs pairs = placed.primary.size() >= MergePairsNeeded ? DropFalsePairs(placed) : MarkerPairs{};
+    if (pairs.primary.size() < MergePairsNeeded)
         return Fail(PairSearchFailure::TooFewAccuratePairs);
     return PairSearchResult{std::move(pairs), PairSearchFailure::None};
 }

@@ -132,7 +132,7 @@ PatchMatch MatchPatch(const cv::Mat& primary, const cv::Mat& secondary, cv::Poin
     const cv::Matx33d primaryToSecondary = secondaryToPrimary.inv();
     const cv::Point2d mappedCentre = Apply(primaryToSecondary, centre);
     cv::Point2d guess(secondaryGuess);
-    int radius = kPatchSearchRadius;
+    int radius = PatchSearchRadius;
     for (int step = 0; step < MaxSteps; ++step) {
         // Primary offsets around the centre, seen in the secondary photo with the centre on the guess.
         const int reach = TemplateHalfSide + radius;
@@ -147,7 +147,7 @@ PatchMatch MatchPatch(const cv::Mat& primary, const cv::Mat& secondary, cv::Poin
         if (peak.onRim && step == 0)
             return Mismatch(PatchMismatch::TooFarOff);
         guess = Apply(nearGuess, centre + cv::Point2d(peak.offset));
-        if (cv::norm(guess - cv::Point2d(secondaryGuess)) > kPatchSearchRadius)
+        if (cv::norm(guess - cv::Point2d(secondaryGuess)) > PatchSearchRadius)
             return Mismatch(PatchMismatch::TooFarOff);
         const float shift = float(cv::norm(peak.offset));
         if (shift < ConvergedShift || (step == MaxSteps - 1 && shift < LastStepLimit))

@@ -20,7 +20,7 @@ struct PatchMatch {
 };
 
 // Secondary pixels within this distance of the starting guess are searched.
-inline constexpr int kPatchSearchRadius = 8;
+inline constexpr int PatchSearchRadius = 8;
 
 // The secondary point whose surroundings best match those of `primaryPoint`, searched
 // around `secondaryGuess`. The secondary photo is sampled through `secondaryToPrimary`
