@@ -114,21 +114,14 @@ void CombineRow(const BYTE* coverage, const std::uint8_t* valid, std::uint8_t* o
 
 } // namespace
 
-CImageViewCrossfade::~CImageViewCrossfade()
-{
-    ReleaseAndNull(peepholeWicTarget);
-    ReleaseAndNull(peepholeWicBitmap);
-    ReleaseAndNull(peepholeBitmap);
-    ReleaseAndNull(peepholeTarget);
-    ReleaseAndNull(strokeBrush);
-}
+CImageViewCrossfade::~CImageViewCrossfade() = default;
 
 // ---- Surfaces ---------------------------------------------------------------------------
 
 void CImageViewCrossfade::LoadImages()
 {
     // Nothing of the previous peephole may survive into the new image.
-    ReleaseAndNull(peepholeBitmap);
+    peepholeBitmap.Reset();
     CreatePeepholeMaskSurface();
     OnD2DRenderTargetReleased();
     OnD2DRenderTargetCreated();
@@ -137,46 +130,43 @@ void CImageViewCrossfade::LoadImages()
 
 void CImageViewCrossfade::CreatePeepholeMaskSurface()
 {
-    ReleaseAndNull(peepholeWicTarget);
-    ReleaseAndNull(peepholeWicBitmap);
+    peepholeWicTarget.Reset();
+    peepholeWicBitmap.Reset();
     const ComPtr<IWICImagingFactory> wicFactory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
     HRESULT hr = wicFactory ? wicFactory->CreateBitmap(imageWidth, imageHeight, GUID_WICPixelFormat32bppPBGRA,
                                                        WICBitmapCacheOnDemand, &peepholeWicBitmap)
                             : E_POINTER;
-    if (NotCreated(hr, peepholeWicBitmap)) {
+    if (NotCreated(hr, peepholeWicBitmap.Get())) {
         LogFailure("CImageViewCrossfade::LoadImages() - unable to create readable WIC bitmap for peephole", hr);
         return;
     }
     const ComPtr<ID2D1Factory> d2dFactory = ComPtr<ID2D1Factory>::Attach(CGlobal::GetD2DFactory());
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    hr = d2dFactory ? d2dFactory->CreateWicBitmapRenderTarget(peepholeWicBitmap, properties, &peepholeWicTarget)
+    hr = d2dFactory ? d2dFactory->CreateWicBitmapRenderTarget(peepholeWicBitmap.Get(), properties, &peepholeWicTarget)
                     : E_POINTER;
-    if (NotCreated(hr, peepholeWicTarget))
+    if (NotCreated(hr, peepholeWicTarget.Get()))
         LogFailure("CImageViewCrossfade::LoadImages() - unable to create WIC render target for peephole", hr);
 }
 
 void CImageViewCrossfade::OnD2DRenderTargetReleased()
 {
     // The overlay's pixels stay in peepholeBitmap until the new target takes them over.
-    ReleaseAndNull(strokeBrush);
-    ReleaseAndNull(peepholeTarget);
+    strokeBrush.Reset();
+    peepholeTarget.Reset();
 }
 
 void CImageViewCrossfade::OnD2DRenderTargetCreated()
 {
-    ID2D1Bitmap* kept = std::exchange(peepholeBitmap, nullptr);
-    if (!CreatePeepholeTarget()) {
-        ReleaseAndNull(kept);
+    const ComPtr<ID2D1Bitmap> kept = std::move(peepholeBitmap);
+    if (!CreatePeepholeTarget())
         return;
-    }
     peepholeTarget->GetBitmap(&peepholeBitmap);
     if (kept && peepholeBitmap) {
-        peepholeBitmap->CopyFromBitmap(nullptr, kept, nullptr);
+        peepholeBitmap->CopyFromBitmap(nullptr, kept.Get(), nullptr);
     } else {
         FillPeephole(EraseColour);
     }
-    ReleaseAndNull(kept);
     CreateStrokeBrush();
 }
 
@@ -188,7 +178,7 @@ bool CImageViewCrossfade::CreatePeepholeTarget()
     const D2D1_SIZE_F size = D2D1::SizeF(float(imageWidth), float(imageHeight));
     const D2D1_SIZE_U pixelSize = D2D1::SizeU(imageWidth, imageHeight);
     const HRESULT hr = d2dRenderTarget->CreateCompatibleRenderTarget(size, pixelSize, &peepholeTarget);
-    if (NotCreated(hr, peepholeTarget)) {
+    if (NotCreated(hr, peepholeTarget.Get())) {
         LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create render target for peephole", hr);
         return false;
     }
@@ -207,7 +197,7 @@ void CImageViewCrossfade::FillPeephole(const D2D1_COLOR_F& colour)
 void CImageViewCrossfade::CreateStrokeBrush()
 {
     const HRESULT hr = peepholeTarget->CreateSolidColorBrush(ModeColour(), &strokeBrush);
-    if (NotCreated(hr, strokeBrush))
+    if (NotCreated(hr, strokeBrush.Get()))
         LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create brush for peephole painting", hr);
 }
 
@@ -215,8 +205,8 @@ void CImageViewCrossfade::OnImageCleared()
 {
     CImageViewComposite::OnImageCleared();
     strokes.clear();
-    ReleaseAndNull(peepholeWicTarget);
-    ReleaseAndNull(peepholeWicBitmap);
+    peepholeWicTarget.Reset();
+    peepholeWicBitmap.Reset();
 }
 
 // ---- Painting ---------------------------------------------------------------------------
@@ -228,7 +218,7 @@ void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POI
     // Without the overlay the stroke still counts: the result mask is rebuilt from the list.
     if (peepholeTarget && strokeBrush) {
         peepholeTarget->BeginDraw();
-        DrawStroke(peepholeTarget, stroke, strokeBrush, SharedStrokeStyle().Get(), ExtentOf(*this));
+        DrawStroke(peepholeTarget.Get(), stroke, strokeBrush.Get(), SharedStrokeStyle().Get(), ExtentOf(*this));
         peepholeTarget->EndDraw();
     }
     strokes.push_back(stroke);
@@ -304,7 +294,7 @@ void CImageViewCrossfade::SetStrokes(std::vector<PeepholeStroke> newStrokes)
         FillPeephole(EraseColour);
     {
         const ImageExtent image = ExtentOf(*this);
-        OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour(), image);
+        OverlayReplay replay(peepholeTarget.Get(), strokeBrush.Get(), ModeColour(), image);
         const std::size_t first = grows ? strokes.size() : FirstVisibleStroke(newStrokes, image.width, image.height);
         for (std::size_t i = first; i < newStrokes.size(); ++i)
             replay.Draw(newStrokes[i]);
@@ -327,7 +317,7 @@ void CImageViewCrossfade::DrawOverlay()
     ClientToImage(int(p.x), int(p.y), &sourceP.x, &sourceP.y);
     ClientToImage(int(q.x), int(q.y), &sourceQ.x, &sourceQ.y);
     d2dRenderTarget->BeginDraw();
-    d2dRenderTarget->DrawBitmap(peepholeBitmap, D2D1::RectF(p.x, p.y, q.x, q.y), OverlayOpacity,
+    d2dRenderTarget->DrawBitmap(peepholeBitmap.Get(), D2D1::RectF(p.x, p.y, q.x, q.y), OverlayOpacity,
                                 D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                                 D2D1::RectF(sourceP.x, sourceP.y, sourceQ.x, sourceQ.y));
     d2dRenderTarget->EndDraw();
@@ -359,7 +349,7 @@ bool CImageViewCrossfade::ReplayStrokesIntoMaskSurface()
     const ImageExtent image = ExtentOf(*this);
     for (std::size_t i = FirstVisibleStroke(strokes, image.width, image.height); i < strokes.size(); ++i) {
         brush->SetColor(strokes[i].paint ? MaskPaint : MaskErase);
-        DrawStroke(peepholeWicTarget, strokes[i], brush.Get(), style.Get(), image);
+        DrawStroke(peepholeWicTarget.Get(), strokes[i], brush.Get(), style.Get(), image);
     }
     peepholeWicTarget->EndDraw();
     return true;
@@ -431,7 +421,7 @@ void CImageViewCrossfade::ReplayOnOverlay(std::size_t first)
 {
     const ImageExtent image = ExtentOf(*this);
     const std::vector<PeepholeStroke> loaded(strokes.begin() + std::ptrdiff_t(first), strokes.end());
-    OverlayReplay replay(peepholeTarget, strokeBrush, ModeColour(), image);
+    OverlayReplay replay(peepholeTarget.Get(), strokeBrush.Get(), ModeColour(), image);
     for (std::size_t i = FirstVisibleStroke(loaded, image.width, image.height); i < loaded.size(); ++i)
         replay.Draw(loaded[i]);
 }

@@ -55,11 +55,11 @@ protected:
     bool paintMode = true;
     D2D1_POINT_2F lastPoint{}; // image point where the last painted segment ended
     std::vector<PeepholeStroke> strokes;
-    ID2D1SolidColorBrush* strokeBrush = nullptr;
-    ID2D1BitmapRenderTarget* peepholeTarget = nullptr; // the overlay, compatible with d2dRenderTarget
-    ID2D1Bitmap* peepholeBitmap = nullptr;             // peepholeTarget's pixels, drawn as the overlay
-    IWICBitmap* peepholeWicBitmap = nullptr;           // mask surface GetPeephole replays into
-    ID2D1RenderTarget* peepholeWicTarget = nullptr;    // software target on peepholeWicBitmap
+    gpu::ComPtr<ID2D1SolidColorBrush> strokeBrush;
+    gpu::ComPtr<ID2D1BitmapRenderTarget> peepholeTarget; // the overlay, compatible with d2dRenderTarget
+    gpu::ComPtr<ID2D1Bitmap> peepholeBitmap;             // peepholeTarget's pixels, drawn as the overlay
+    gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
+    gpu::ComPtr<ID2D1RenderTarget> peepholeWicTarget;    // software target on peepholeWicBitmap
 
 private:
     void CreatePeepholeMaskSurface();

@@ -46,8 +46,6 @@ CImageViewMarker::~CImageViewMarker()
         if (partner->partner == this)
             partner->partner = nullptr;
     }
-    ReleaseAndNull(markerBrush);
-    ReleaseAndNull(labelBrush);
 }
 
 bool CImageViewMarker::LoadImageMat(const cv::Mat& image)
@@ -297,8 +295,8 @@ void CImageViewMarker::OnD2DRenderTargetCreated()
 
 void CImageViewMarker::OnD2DRenderTargetReleased()
 {
-    ReleaseAndNull(markerBrush);
-    ReleaseAndNull(labelBrush);
+    markerBrush.Reset();
+    labelBrush.Reset();
 }
 
 void CImageViewMarker::DrawOverlay()
@@ -325,14 +323,14 @@ void CImageViewMarker::DrawMarkers()
         const imageview::ClientPoint centre = ImageToClient(marker.x, marker.y);
         for (const MarkerRing& ring : MarkerRings) {
             markerBrush->SetColor(ring.colour);
-            d2dRenderTarget->DrawEllipse({{centre.x, centre.y}, ring.radius, ring.radius}, markerBrush, ring.width,
+            d2dRenderTarget->DrawEllipse({{centre.x, centre.y}, ring.radius, ring.radius}, markerBrush.Get(), ring.width,
                 strokeStyle.Get());
         }
         markerBrush->SetColor(markerColour);
         const D2D1_ELLIPSE circle{{centre.x, centre.y}, MarkerRadius, MarkerRadius};
         if (marker.selected)
-            d2dRenderTarget->FillEllipse(circle, markerBrush);
-        d2dRenderTarget->DrawEllipse(circle, markerBrush, MarkerOutlineWidth, strokeStyle.Get());
+            d2dRenderTarget->FillEllipse(circle, markerBrush.Get());
+        d2dRenderTarget->DrawEllipse(circle, markerBrush.Get(), MarkerOutlineWidth, strokeStyle.Get());
     }
     // Its result tells nothing the next frame would not redraw.
     d2dRenderTarget->EndDraw();
@@ -356,7 +354,7 @@ void CImageViewMarker::DrawPairLabels(const std::vector<PairLabel>& labels)
     const auto strokeStyle = ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
     const auto draw = [&](const std::vector<imageview::LabelStroke>& strokes, FLOAT width) {
         for (const imageview::LabelStroke& stroke : strokes)
-            d2dRenderTarget->DrawLine({stroke.x1, stroke.y1}, {stroke.x2, stroke.y2}, labelBrush, width,
+            d2dRenderTarget->DrawLine({stroke.x1, stroke.y1}, {stroke.x2, stroke.y2}, labelBrush.Get(), width,
                                       strokeStyle.Get());
     };
     d2dRenderTarget->BeginDraw();

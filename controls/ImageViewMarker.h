@@ -105,8 +105,8 @@ private:
     // The selection is kept as an index only: a pointer into the list would dangle
     // after an append.
     int selectedIndex = -1;
-    ID2D1SolidColorBrush* markerBrush = nullptr;
-    ID2D1SolidColorBrush* labelBrush = nullptr;
+    gpu::ComPtr<ID2D1SolidColorBrush> markerBrush;
+    gpu::ComPtr<ID2D1SolidColorBrush> labelBrush;
     PairLabelSource pairLabelSource;
     bool draggingMarker = false;
 };
