@@ -1,5 +1,6 @@
 #include "app/BatchExport.h"
 
+#include "app/BatchOutcome.h"
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
@@ -8,7 +9,6 @@
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -37,18 +37,13 @@ std::optional<int> ParsePercent(const QString& text)
     return percent;
 }
 
-QString Quoted(const QString& path)
-{
-    return '"' + QDir::toNativeSeparators(path) + '"';
-}
-
 // A damaged photo fails the export too: nobody is there to see the grey part.
 QString ImageProblemText(const CFotoweldDoc::ImageProblem& problem, const QString& project)
 {
-    const QString image = Quoted(QFile::decodeName(QByteArray::fromStdString(problem.path)));
+    const QString image = batch::Quoted(QFile::decodeName(QByteArray::fromStdString(problem.path)));
     if (problem.status == ImageFileRead::Status::Missing)
-        return QStringLiteral("missing image %1 named by %2").arg(image, Quoted(project));
-    return QStringLiteral("cannot read image %1 named by %2 (%3)").arg(image, Quoted(project), problem.cause);
+        return QStringLiteral("missing image %1 named by %2").arg(image, batch::Quoted(project));
+    return QStringLiteral("cannot read image %1 named by %2 (%3)").arg(image, batch::Quoted(project), problem.cause);
 }
 
 } // namespace
@@ -99,11 +94,11 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
         PrintLine(outcomeStream,
             QStringLiteral(
                 "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones], PERCENT from 0 to 100"));
-        return exitUsage;
+        return batch::ExitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
         PrintLine(outcomeStream, *failure);
-        return exitFailed;
+        return batch::ExitFailed;
     }
     return 0;
 }
@@ -124,15 +119,15 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     application.pViewCrossfade->SetMatchTones(request.matchTones);
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
-        return QStringLiteral("unreadable project %1: %2").arg(Quoted(request.project), *failure);
+        return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(request.project), *failure);
     if (!document.GetImageProblems().empty())
         return ImageProblemText(document.GetImageProblems().front(), request.project);
     CViewCrossfade& crossfade = *application.pViewCrossfade;
     if (!crossfade.crossfadeControl.HasImage())
         return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
-            .arg(Quoted(request.project));
+            .arg(batch::Quoted(request.project));
     if (!crossfade.crossfadeControl.HasStrokes())
-        return QStringLiteral("no strokes: %1 has no painted peephole").arg(Quoted(request.project));
+        return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
     CImageViewComposite& composite = application.pViewComposite->compositeControl;
     const cv::Mat peephole = crossfade.crossfadeControl.GetPeephole();
     composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.SecondaryForResult(peephole),
@@ -140,6 +135,6 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     const gpu::PhotoMetadata& metadata = application.pViewDualMarker->leftPane->metadata;
     HRESULT failure = S_OK;
     if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata, &failure))
-        return QStringLiteral("cannot write %1 (%2)").arg(Quoted(request.output), CImageViewBase::SaveFailureText(failure));
+        return QStringLiteral("cannot write %1 (%2)").arg(batch::Quoted(request.output), CImageViewBase::SaveFailureText(failure));
     return std::nullopt;
 }

@@ -15,8 +15,6 @@ class CFotoweldApp;
 
 class CBatchExport {
 public:
-    static constexpr int exitFailed = 1;
-    static constexpr int exitUsage = 2;
 
     struct Request {
         QString project;

@@ -1,12 +1,12 @@
 #include "app/BatchFindPairs.h"
 
+#include "app/BatchOutcome.h"
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,11 +18,6 @@ namespace {
 
 const QString findPairsOption = QStringLiteral("--find-pairs");
 
-QString Quoted(const QString& path)
-{
-    return '"' + QDir::toNativeSeparators(path) + '"';
-}
-
 // Shows the image at `path` in `pane`; the reason when it cannot. A damaged photo fails
 // too: nobody is there to see its grey part.
 std::optional<QString> ShowImage(CViewMarker& pane, const QString& path, const QString& named)
@@ -32,9 +27,9 @@ std::optional<QString> ShowImage(CViewMarker& pane, const QString& path, const Q
     case ImageFileRead::Status::Read:
         return std::nullopt;
     case ImageFileRead::Status::Missing:
-        return QStringLiteral("missing %1 image %2").arg(named, Quoted(path));
+        return QStringLiteral("missing %1 image %2").arg(named, batch::Quoted(path));
     default:
-        return QStringLiteral("cannot read %1 image %2 (%3)").arg(named, Quoted(path), pane.readCause);
+        return QStringLiteral("cannot read %1 image %2 (%3)").arg(named, batch::Quoted(path), pane.readCause);
     }
 }
 
@@ -66,12 +61,12 @@ int CBatchFindPairs::Run(CFotoweldApp& application, const QStringList& arguments
     const std::optional<Request> request = Parse(arguments);
     if (!request) {
         dprintf(outcomeStream, "fotoweld: usage: fotoweld --find-pairs PRIMARY SECONDARY PROJECT\n");
-        return exitUsage;
+        return batch::ExitUsage;
     }
     const Outcome outcome = FindPairs(application, *request);
     if (!outcome.written) {
         dprintf(outcomeStream, "fotoweld: %s\n", outcome.line.toLocal8Bit().constData());
-        return exitFailed;
+        return batch::ExitFailed;
     }
     std::printf("%s\n", outcome.line.toLocal8Bit().constData());
     return 0;
@@ -96,10 +91,10 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     if (failure != PairSearchFailure::None)
         return {false, QStringLiteral("no pairs found: %1").arg(QString::fromLatin1(PairSearchFailureText(failure)))};
     if (!application.GetDocument()->OnSaveDocument(request.project))
-        return {false, QStringLiteral("cannot write %1: %2").arg(Quoted(request.project), SaveFailureReason(dialogs))};
+        return {false, QStringLiteral("cannot write %1: %2").arg(batch::Quoted(request.project), SaveFailureReason(dialogs))};
     const std::optional<PairErrors>& errors = dualMarker.CurrentPairErrors();
     return {true, QStringLiteral("%1 pairs, mean error %2 px, written to %3")
                       .arg(dualMarker.GetMarkerPairs().primary.size())
                       .arg(errors ? double(errors->meanKeptError) : 0.0, 0, 'f', 2)
-                      .arg(Quoted(request.project))};
+                      .arg(batch::Quoted(request.project))};
 }

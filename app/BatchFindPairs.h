@@ -13,8 +13,6 @@ class CFotoweldApp;
 
 class CBatchFindPairs {
 public:
-    static constexpr int exitFailed = 1;
-    static constexpr int exitUsage = 2;
 
     struct Request {
         QString primary;

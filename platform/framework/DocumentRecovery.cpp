@@ -7,8 +7,8 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/DocumentTemplate.h"
 #include "platform/framework/FrameWindow.h" // DocumentTemplate.h keeps a QPointer to it
-#include "platform/gpu/DebugOutput.h"
-#include "platform/gpu/RegularFile.h"
+#include "platform/base/DebugOutput.h"
+#include "platform/base/RegularFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -217,7 +217,7 @@ void DocumentRecovery::RemoveLeftLocks() const
 
 std::optional<DocumentRecovery::Contents> DocumentRecovery::ReadRestorable(const QString& path) const
 {
-    const gpu::RegularFileRead file = gpu::ReadRegularFile(path, largestRecoveryBytes);
+    const base::RegularFileRead file = base::ReadRegularFile(path, largestRecoveryBytes);
     if (!file.Succeeded())
         return std::nullopt;
     std::optional<Contents> contents = Decode(file.bytes);

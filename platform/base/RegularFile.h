@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace gpu {
+namespace base {
 
 struct RegularFileRead {
     enum class Failure { None, Missing, NotRegular, TooLarge, System, OutOfMemory };
@@ -25,4 +25,4 @@ struct RegularFileRead {
 
 RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes);
 
-} // namespace gpu
+} // namespace base

@@ -1,4 +1,4 @@
-#include "platform/gpu/RegularFile.h"
+#include "platform/base/RegularFile.h"
 
 #include <QFile>
 
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace gpu {
+namespace base {
 namespace {
 
 class FileDescriptor {
@@ -100,4 +100,4 @@ RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes)
     return read;
 }
 
-} // namespace gpu
+} // namespace base

@@ -1,4 +1,4 @@
-#include "platform/gpu/DebugOutput.h"
+#include "platform/base/DebugOutput.h"
 
 #include <cstdio>
 #include <cstdlib>

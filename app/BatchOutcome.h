@@ -1,0 +1,15 @@
+#pragma once
+// What the runs without a window (--export, --find-pairs) share: their exit codes and how
+// their one line of outcome names a file.
+
+#include <QString>
+
+namespace batch {
+
+constexpr int ExitFailed = 1; // the run failed; one line on standard error says why
+constexpr int ExitUsage = 2;  // the arguments do not form a request
+
+// A path as an outcome line shows it: in double quotes, with the system's separators.
+QString Quoted(const QString& path);
+
+} // namespace batch
