@@ -1,7 +1,7 @@
 #include "controls/ImageViewBase.h"
 
 #include "graphics/ComHelpers.h"
-#include "platform/gpu/DebugOutput.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/View.h"

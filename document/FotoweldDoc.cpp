@@ -5,7 +5,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FrameWindow.h"
-#include "platform/gpu/RegularFile.h"
+#include "platform/base/RegularFile.h"
 #include "platform/base/SystemErrorText.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
@@ -72,7 +72,7 @@ constexpr std::int64_t LargestProjectBytes = std::int64_t{1} << 30;
 // The whole file, or why it cannot be read.
 std::optional<QByteArray> ReadWholeFile(const QString& path, QString& failure)
 {
-    gpu::RegularFileRead file = gpu::ReadRegularFile(path, LargestProjectBytes);
+    base::RegularFileRead file = base::ReadRegularFile(path, LargestProjectBytes);
     if (!file.Succeeded()) {
         failure = QStringLiteral("The file cannot be read: %1.").arg(file.Reason());
         return std::nullopt;

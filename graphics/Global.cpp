@@ -3,7 +3,7 @@
 #include "graphics/ComHelpers.h"
 #include "graphics/ShaderPrograms.h"
 #include "platform/base/SystemErrorText.h"
-#include "platform/gpu/DebugOutput.h"
+#include "platform/base/DebugOutput.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "graphics/ImageHeader.h"
 #include "platform/gpu/D3D11.h"
-#include "platform/gpu/RegularFile.h"
+#include "platform/base/RegularFile.h"
 
 #include <QFile>
 
@@ -116,9 +116,9 @@ ImageFileRead DecodeImageFile(const std::string& path)
 
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
 {
-    const gpu::RegularFileRead file =
-        gpu::ReadRegularFile(QFile::decodeName(QByteArray::fromStdString(path)), LargestImageFileBytes);
-    if (file.failure == gpu::RegularFileRead::Failure::Missing)
+    const base::RegularFileRead file =
+        base::ReadRegularFile(QFile::decodeName(QByteArray::fromStdString(path)), LargestImageFileBytes);
+    if (file.failure == base::RegularFileRead::Failure::Missing)
         return Refused(ImageFileRead::Status::Missing, file.Reason());
     if (!file.Succeeded())
         return Refused(ImageFileRead::Status::Unreadable, file.Reason());
