@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QThread>
 
 #include <opencv2/core.hpp>
@@ -99,6 +100,9 @@ void AppFixture::SetUp()
     stateHome = folder.filePath(QStringLiteral("state"));
     previousStateHome = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    // Settings of their own: tests run side by side, and one that ends writes what it changed
+    // (Match tones, recent files) into the file another is about to read.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath(QStringLiteral("config")));
     auto provider = std::make_unique<fw::ScriptedDialogProvider>();
     dialogs = provider.get();
     previousProvider = fw::DialogProvider::Install(std::move(provider));
