@@ -103,6 +103,23 @@ protected:
         return QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // Saves `image` over an earlier file named `fileName` while files may not grow beyond
+    // `bytes` (a disk that fills up): the save fails with its cause, and the earlier file and
+    // the folder stay as they were.
+    void ExpectFullDiskKeepsTheEarlierFile(const cv::Mat& image, const QString& fileName, GUID container, rlim_t bytes)
+    {
+        const QString path = PathOf(fileName);
+        ASSERT_TRUE(WriteFileBytes(path, "previous result"));
+        HRESULT result = S_OK;
+        {
+            const FileSizeLimit limit(bytes);
+            result = Save(image, path, {container});
+        }
+        EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
+        EXPECT_EQ(FolderEntries(), QStringList{fileName});
+    }
+
     QTemporaryDir folder;
 
 private:
@@ -145,16 +162,7 @@ TEST_P(ImagingEncoderContainerTest, FullDiskFailsWithItsCauseAndKeepsTheExisting
     ASSERT_EQ(Save(image, reference, {GetParam().container}), S_OK);
     const rlim_t halfTheFile = rlim_t(QFileInfo(reference).size() / 2);
     ASSERT_TRUE(QFile::remove(reference));
-    const QString path = PathOf(GetParam().fileName);
-    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
-    HRESULT result = S_OK;
-    {
-        const FileSizeLimit limit(halfTheFile);
-        result = Save(image, path, {GetParam().container});
-    }
-    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
-    EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
+    ExpectFullDiskKeepsTheEarlierFile(image, GetParam().fileName, GetParam().container, halfTheFile);
 }
 
 TEST_P(ImagingEncoderContainerTest, FileReadsBackWithTheSizeAndColoursWritten)
@@ -251,16 +259,7 @@ TEST_P(ImagingEncoderStripesTest, WriteFailingHalfwayKeepsTheExistingFile)
     ASSERT_TRUE(cv::imwrite(reference.toStdString(), noise));
     const rlim_t halfTheFile = rlim_t(QFileInfo(reference).size() / 2);
     ASSERT_TRUE(QFile::remove(reference));
-    const QString path = PathOf(GetParam().fileName);
-    ASSERT_TRUE(WriteFileBytes(path, "previous result"));
-    HRESULT result = S_OK;
-    {
-        const FileSizeLimit limit(halfTheFile);
-        result = Save(noise, path, {GetParam().container});
-    }
-    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result"));
-    EXPECT_EQ(FolderEntries(), QStringList{GetParam().fileName});
+    ExpectFullDiskKeepsTheEarlierFile(noise, GetParam().fileName, GetParam().container, halfTheFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderStripesTest,
