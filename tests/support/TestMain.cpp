@@ -1,23 +1,11 @@
+#include "tests/support/ListingOnly.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <cstring>
 #include <memory>
-
-namespace {
-
-bool IsListingOnly(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // One QApplication per test process; the platform (offscreen) and the settings
 // folder come from the test environment. Test discovery runs without that

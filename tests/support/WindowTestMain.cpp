@@ -1,3 +1,4 @@
+#include "tests/support/ListingOnly.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gmock/gmock.h>
@@ -7,20 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-bool IsListingOnly(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 // The tests of real windows: every test process starts its own virtual X server and
 // runs Qt on it through the xcb platform. Listing the tests starts neither.
