@@ -5,8 +5,8 @@
 #include "bench/Photograph.h"
 #include "bench/Session.h"
 #include "graphics/ShaderPrograms.h"
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <benchmark/benchmark.h>
 

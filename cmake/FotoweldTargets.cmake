@@ -1,10 +1,16 @@
-# fotoweld_library(<name> [DEPS <targets>...])
-# One static library per source folder: every .cpp in the calling folder (not its
-# sub-folders) is part of it, so adding a class needs no edit here.
+# fotoweld_library(<name> [SUBFOLDERS <folders>...] [DEPS <targets>...])
+# One static library per source folder: every .cpp in the calling folder and in the
+# SUBFOLDERS it names (no others) is part of it, so adding a class needs no edit here.
 function(fotoweld_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS" ${ARGN})
+  set(source_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(header_patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(folder IN LISTS ARG_SUBFOLDERS)
+    list(APPEND source_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND header_patterns ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${source_patterns})
+  file(GLOB headers CONFIGURE_DEPENDS ${header_patterns})
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -9,10 +9,10 @@
 #include "controls/ImageEditObserver.h"
 #include "controls/ViewGeometry.h"
 #include "platform/framework/Window.h"
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/DXGI.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/dxgi/DXGI.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "graphics/ComHelpers.h"
 #include "graphics/OffscreenRenderer.h"
 #include "platform/base/SystemErrorText.h"
-#include "platform/gpu/PhotoMetadata.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
 
 #include <QString>
 

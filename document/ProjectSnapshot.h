@@ -4,7 +4,7 @@
 
 #include "controls/Marker.h"
 #include "controls/PeepholeStroke.h"
-#include "platform/gpu/D2D1.h"
+#include "platform/gpu/d2d/D2D1.h"
 
 #include <vector>
 

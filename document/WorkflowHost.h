@@ -3,7 +3,7 @@
 // The application object implements it (it knows the main frame); the document finds it
 // through the application, so document/ does not depend on app/.
 
-#include "platform/gpu/D2D1.h"
+#include "platform/gpu/d2d/D2D1.h"
 #include "views/Workflow.h"
 
 class CWorkflowHost {

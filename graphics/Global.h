@@ -4,11 +4,11 @@
 // turns an OpenCV image into the bitmap a texture is made from.
 
 #include "graphics/LogSink.h"
-#include "platform/gpu/Com.h"
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/DXGI.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/com/Com.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/dxgi/DXGI.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <string>
 

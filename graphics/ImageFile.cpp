@@ -1,7 +1,7 @@
 #include "graphics/ImageFile.h"
 
 #include "graphics/ImageHeader.h"
-#include "platform/gpu/D3D11.h"
+#include "platform/gpu/d3d/D3D11.h"
 #include "platform/base/RegularFile.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // result back as tightly packed B, G, R rows. Made for one save: drawn into once,
 // read once.
 
-#include "platform/gpu/D3D11.h"
+#include "platform/gpu/d3d/D3D11.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "graphics/PixelMatAllocator.h"
 
-#include "platform/gpu/PixelMemory.h"
+#include "platform/gpu/memory/PixelMemory.h"
 
 #include <opencv2/core.hpp>
 

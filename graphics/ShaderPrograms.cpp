@@ -1,6 +1,6 @@
 #include "graphics/ShaderPrograms.h"
 
-#include "platform/gpu/BilinearWalker.h"
+#include "platform/gpu/raster/BilinearWalker.h"
 
 #include <algorithm>
 #include <cmath>

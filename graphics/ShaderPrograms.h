@@ -9,7 +9,7 @@
 // cbChangeOnPanFade b2 (pOffsetFade). A matrix is four rows of four floats; the programs
 // take component k of a transformed vector as the dot product with row k.
 
-#include "platform/gpu/ShaderProgram.h"
+#include "platform/gpu/d3d/ShaderProgram.h"
 
 // In: POSITION (float3, w = 1), TEXCOORD0. Out: world, pan, projection; texcoord unchanged.
 extern const gpu::ShaderProgram DefaultVertexProgram;

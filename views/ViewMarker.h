@@ -4,7 +4,7 @@
 // the right one).
 
 #include "controls/ImageViewMarker.h"
-#include "platform/gpu/PhotoMetadata.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
 #include "graphics/ImageFile.h"
 #include "views/SingleControlView.h"
 

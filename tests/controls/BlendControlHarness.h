@@ -5,7 +5,7 @@
 
 #include "controls/ImageViewCrossfade.h"
 #include "platform/framework/Constants.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/com/FaultInjection.h"
 
 #include <QApplication>
 #include <QColor>

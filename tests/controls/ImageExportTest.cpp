@@ -3,8 +3,8 @@
 
 #include "controls/ImageViewMarker.h"
 #include "graphics/Global.h"
-#include "platform/gpu/FaultInjection.h"
-#include "platform/gpu/PhotoMetadata.h"
+#include "platform/gpu/com/FaultInjection.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
 #include "tests/support/CameraMetadata.h"
 #include "tests/controls/HostedControl.h"
 #include "tests/support/FileBytes.h"

@@ -4,7 +4,7 @@
 
 #include "controls/ImageViewMarker.h"
 #include "graphics/Global.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "tests/controls/HostedControl.h"
 #include "tests/support/LogCapture.h"
 

@@ -5,7 +5,7 @@
 #include "controls/ImageViewMarker.h"
 #include "graphics/Global.h"
 #include "platform/framework/Archive.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "tests/controls/HostedControl.h"
 
 #include <gtest/gtest.h>

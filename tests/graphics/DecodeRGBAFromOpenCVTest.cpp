@@ -1,5 +1,5 @@
 #include "graphics/Global.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

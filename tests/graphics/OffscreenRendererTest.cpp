@@ -1,7 +1,7 @@
 #include "graphics/OffscreenRenderer.h"
 
 #include "graphics/Global.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

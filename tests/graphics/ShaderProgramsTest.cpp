@@ -2,7 +2,7 @@
 // and sampling as the image controls rely on them.
 
 #include "graphics/ShaderPrograms.h"
-#include "platform/gpu/BilinearWalker.h"
+#include "platform/gpu/raster/BilinearWalker.h"
 #include "tests/platform/gpu/SoftwareDeviceFixture.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 // The 2-D layer: anti-aliased lines and discs, bitmaps drawn between rectangles of either
 // orientation, bitmap targets that keep their pixels, and targets on imaging bitmaps.
 
-#include "platform/gpu/Bitmap2D.h"
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/FaultInjection.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/d2d/Bitmap2D.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/com/FaultInjection.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/base/SystemErrorText.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <gtest/gtest.h>
 

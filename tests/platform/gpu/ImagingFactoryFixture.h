@@ -1,8 +1,8 @@
 #pragma once
 // A test fixture holding the imaging factory, made the way the application makes it.
 
-#include "platform/gpu/FaultInjection.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/com/FaultInjection.h"
+#include "platform/gpu/imaging/WIC.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Reading a photo's metadata: what is there is kept, a photo without any gives nothing, and
 // no file, however damaged, makes the read throw.
 
-#include "platform/gpu/FaultInjection.h"
-#include "platform/gpu/PhotoMetadata.h"
-#include "platform/gpu/WIC.h"
+#include "platform/gpu/com/FaultInjection.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
+#include "platform/gpu/imaging/WIC.h"
 #include "tests/support/CameraMetadata.h"
 #include "tests/support/FileBytes.h"
 

@@ -1,7 +1,7 @@
 // Pixel memory: heap and mapped blocks alike are aligned and writable to their last byte, and
 // a zeroed block is zero even when it reuses a block freed dirty.
 
-#include "platform/gpu/PixelMemory.h"
+#include "platform/gpu/memory/PixelMemory.h"
 
 #include <gtest/gtest.h>
 

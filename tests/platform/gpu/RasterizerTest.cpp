@@ -2,7 +2,7 @@
 
 #include "SoftwareDeviceFixture.h"
 
-#include "platform/gpu/ShaderProgram.h"
+#include "platform/gpu/d3d/ShaderProgram.h"
 
 #include <cmath>
 #include <string>

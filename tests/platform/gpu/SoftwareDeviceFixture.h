@@ -1,8 +1,8 @@
 #pragma once
 // A software device with a render target of its own size, and read-back of what was drawn.
 
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/com/FaultInjection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The swap chain on a control's window: buffer size, resizing and presenting.
 
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/FaultInjection.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/com/FaultInjection.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // called uniform holds the fill colour; and the scaled blend, which skips sampling there and
 // mixes in SSE2 words elsewhere, gives the pixels of the straightforward blend.
 
-#include "platform/gpu/BilinearWalker.h"
-#include "platform/gpu/Bitmap2D.h"
-#include "platform/gpu/D2D1.h"
-#include "platform/gpu/D3D11.h"
-#include "platform/gpu/ScaledBitmapBlend.h"
+#include "platform/gpu/raster/BilinearWalker.h"
+#include "platform/gpu/d2d/Bitmap2D.h"
+#include "platform/gpu/d2d/D2D1.h"
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/d2d/ScaledBitmapBlend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The worker pool: every part of a job runs once, also when a part runs a job of its own
 // (an image-sized fill inside a draw), which must not wait for the pool it is running on.
 
-#include "platform/gpu/WorkerPool.h"
+#include "platform/gpu/raster/WorkerPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,81 @@
+#include "platform/gpu/com/FaultInjection.h"
+
+#include "platform/gpu/d3d/D3D11.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace gpu {
+namespace {
+
+struct PendingFault {
+    HRESULT result;
+    int remaining;
+    int callsToSkip;
+};
+
+// The UI thread is the only caller, as for every object of this layer.
+std::map<std::string, PendingFault, std::less<>>& PendingFaults()
+{
+    static std::map<std::string, PendingFault, std::less<>> faults;
+    return faults;
+}
+
+std::optional<D3D_FEATURE_LEVEL>& ForcedLevel()
+{
+    static std::optional<D3D_FEATURE_LEVEL> level;
+    return level;
+}
+
+} // namespace
+
+void InjectFault(std::string_view operation, HRESULT result, int count, int skip)
+{
+    PendingFaults()[std::string(operation)] = PendingFault{result, count, skip};
+}
+
+void ClearFaults()
+{
+    PendingFaults().clear();
+    ForcedLevel().reset();
+}
+
+void ForceGrantedFeatureLevel(D3D_FEATURE_LEVEL level)
+{
+    ForcedLevel() = level;
+}
+
+const D3D_FEATURE_LEVEL* ForcedFeatureLevel()
+{
+    return ForcedLevel() ? &*ForcedLevel() : nullptr;
+}
+
+HRESULT TakeFault(std::string_view operation)
+{
+    auto& faults = PendingFaults();
+    if (faults.empty())
+        return S_OK;
+    const auto found = faults.find(operation);
+    if (found == faults.end())
+        return S_OK;
+    if (found->second.callsToSkip > 0) {
+        --found->second.callsToSkip;
+        return S_OK;
+    }
+    const HRESULT result = found->second.result;
+    if (--found->second.remaining <= 0)
+        faults.erase(found);
+    return result;
+}
+
+bool TakeCreationFault(std::string_view operation, HRESULT& result)
+{
+    const HRESULT fault = TakeFault(operation);
+    if (fault == S_OK)
+        return false;
+    result = FAILED(fault) ? fault : S_OK;
+    return true;
+}
+
+} // namespace gpu

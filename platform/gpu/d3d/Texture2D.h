@@ -1,0 +1,93 @@
+#pragma once
+// A 2-D texture of the software device: one mip level of R, G, B, A bytes in memory, rows
+// RowPitch() bytes apart. It is also the DXGI surface of a swap chain's buffer.
+
+#include "platform/gpu/d3d/D3D11.h"
+#include "platform/gpu/memory/PixelMemory.h"
+#include "platform/gpu/raster/Rasterizer.h"
+
+#include <memory>
+
+namespace gpu {
+
+class Texture2D final : public Object<ID3D11Texture2D, IDXGISurface> {
+public:
+    // Checks the description as the device does and makes the texture (zeroed, or filled
+    // from initialData).
+    static HRESULT Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
+                          const D3D11_SUBRESOURCE_DATA* initialData, Texture2D** texture);
+
+    // ID3D11DeviceChild, ID3D11Resource, ID3D11Texture2D
+    void GetDevice(ID3D11Device** device) override;
+    void GetType(D3D11_RESOURCE_DIMENSION* dimension) override;
+    void GetDesc(D3D11_TEXTURE2D_DESC* desc) override;
+    // IDXGIObject, IDXGIDeviceSubObject, IDXGISurface
+    HRESULT GetParent(REFIID riid, void** parent) override;
+    HRESULT GetDevice(REFIID riid, void** device) override;
+    HRESULT GetDesc(DXGI_SURFACE_DESC* desc) override;
+    HRESULT Map(DXGI_MAPPED_RECT* lockedRect, UINT mapFlags) override;
+    HRESULT Unmap() override;
+
+    const D3D11_TEXTURE2D_DESC& Desc() const { return desc; }
+    std::size_t RowPitch() const { return rowPitch; }
+    // The pixels for a caller that may write them.
+    uint8_t* Bytes() { return WritableBytes(); }
+    const uint8_t* Bytes() const { return ClearedBytes(); }
+    // The pixels for a caller that writes every byte before any is read: a pending zero
+    // fill is dropped instead of done.
+    uint8_t* BytesToOverwrite()
+    {
+        redPlane.reset();
+        zeroFillPending = false;
+        return bytes.get();
+    }
+    std::size_t ByteSize() const { return rowPitch * desc.Height; }
+    RenderSurface Surface() { return {WritableBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
+    TextureBinding Binding() const { return {ClearedBytes(), int(desc.Width), int(desc.Height), rowPitch}; }
+    // Binding() with the red plane beside the texels, made on first use and kept until the
+    // pixels may change.
+    TextureBinding BindingWithRedPlane() const;
+
+    // Copies rows [top, bottom) x columns [left, right) from source rows `sourcePitch` apart.
+    void WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch);
+    // Copies all pixels of a texture of the same size.
+    void CopyFrom(const Texture2D& source);
+    // Sets every pixel to these four bytes.
+    void Fill(const uint8_t pixel[4]);
+    // Copies all pixels into rows `targetPitch` bytes apart.
+    void CopyTo(uint8_t* target, std::size_t targetPitch) const;
+
+private:
+    // `zeroed`: the pixels start at zero; otherwise the creator writes every one of them.
+    Texture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC& desc, bool zeroed);
+
+    // A new texture is zero, but an image-sized one is mostly created to be overwritten
+    // whole right away (an upload, a copy, a clear), so the zero fill waits for the first
+    // use that could see it.
+    uint8_t* ClearedBytes() const;
+    // ClearedBytes() for a caller that may write: the red plane no longer matches.
+    uint8_t* WritableBytes()
+    {
+        redPlane.reset();
+        return ClearedBytes();
+    }
+
+    using Pixels = std::unique_ptr<uint8_t[], PixelsDeleter>;
+
+    // Width x Height bytes for a red plane, or null when there is no memory for it.
+    Pixels NewRedPlane() const;
+    uint8_t* RedRow(uint8_t* plane, UINT row) const;
+    static void CopyRed(const uint8_t* texels, uint8_t* red, std::size_t count);
+    // The red plane a write of the pixels is to bring up to date, taken out of the texture.
+    Pixels RedPlaneToRewrite(bool whole);
+
+    ComPtr<ID3D11Device> device;
+    D3D11_TEXTURE2D_DESC desc;
+    std::size_t rowPitch;
+    Pixels bytes;
+    mutable bool zeroFillPending;
+    mutable Pixels redPlane;              // the red channel alone, rows Width bytes apart, or none
+    mutable bool redPlaneWanted = false;  // a program has asked for it
+};
+
+} // namespace gpu

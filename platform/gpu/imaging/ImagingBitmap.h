@@ -1,0 +1,40 @@
+#pragma once
+// An in-memory bitmap of the imaging layer: one zero-initialised byte buffer, its
+// pixel-format tag and the bookkeeping of the locks held on it.
+
+#include "platform/gpu/memory/PixelMemory.h"
+#include "platform/gpu/imaging/WIC.h"
+
+#include <memory>
+
+namespace gpu {
+
+class ImagingBitmap final : public Object<IWICBitmap> {
+public:
+    // Validates size and format; the buffer is allocated on creation.
+    static HRESULT Create(UINT width, UINT height, REFWICPixelFormatGUID format, IWICBitmap** bitmap);
+
+    HRESULT GetSize(UINT* width, UINT* height) override;
+    HRESULT GetPixelFormat(WICPixelFormatGUID* format) override;
+    HRESULT Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** lock) override;
+
+    // Called by a lock when it is released.
+    void ReleaseLock(bool write);
+
+private:
+    ImagingBitmap(UINT width, UINT height, UINT bytesPerPixel, UINT stride, const GUID& format, BYTE* bytes);
+
+    bool Contains(const WICRect& rect) const;
+    HRESULT AcquireLock(bool write);
+
+    const UINT width;
+    const UINT height;
+    const UINT bytesPerPixel;
+    const UINT stride;
+    const GUID format;
+    const std::unique_ptr<BYTE, PixelsDeleter> bytes;
+    int readLocks = 0;
+    bool writeLocked = false;
+};
+
+} // namespace gpu

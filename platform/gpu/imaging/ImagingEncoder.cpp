@@ -1,0 +1,114 @@
+#include "platform/gpu/imaging/ImagingEncoder.h"
+
+#include "platform/gpu/com/FaultInjection.h"
+#include "platform/gpu/imaging/ImagingFrameEncode.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstring>
+
+namespace gpu {
+namespace {
+
+bool IsCacheOption(WICBitmapEncoderCacheOption option)
+{
+    return option == WICBitmapEncoderCacheInMemory || option == WICBitmapEncoderCacheTempFile
+        || option == WICBitmapEncoderNoCache;
+}
+
+} // namespace
+
+const char* ImagingEncoder::CodecExtension(REFGUID container)
+{
+    if (container == GUID_ContainerFormatPng)
+        return ".png";
+    if (container == GUID_ContainerFormatBmp)
+        return ".bmp";
+    if (container == GUID_ContainerFormatTiff)
+        return ".tiff";
+    if (container == GUID_ContainerFormatJpeg)
+        return ".jpg";
+    return nullptr;
+}
+
+ImagingEncoder::ImagingEncoder(const char* codecExtension) : codecExtension(codecExtension)
+{
+}
+
+// The encoder writes into the stream's file itself, with no buffer between codec and disk,
+// so it needs the factory's own stream type.
+HRESULT ImagingEncoder::Initialize(IStream* target, WICBitmapEncoderCacheOption cacheOption)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::Initialize"); FAILED(fault))
+        return fault;
+    auto* const fileStream = dynamic_cast<ImagingFileStream*>(target);
+    if (!fileStream || !IsCacheOption(cacheOption))
+        return E_INVALIDARG;
+    if (state != State::Fresh)
+        return WINCODEC_ERR_WRONGSTATE;
+    stream = fileStream;
+    state = State::Initialised;
+    return S_OK;
+}
+
+HRESULT ImagingEncoder::CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::CreateNewFrame"); FAILED(fault))
+        return fault;
+    if (!frame)
+        return E_INVALIDARG;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state != State::Initialised)
+        return WINCODEC_ERR_WRONGSTATE;
+    *frame = new ImagingFrameEncode(this);
+    if (options)
+        *options = nullptr;
+    state = State::FrameCreated;
+    return S_OK;
+}
+
+HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image)
+{
+    frameWidth = image.cols;
+    frameHeight = image.rows;
+    return stream->WriteImage(codecExtension, image);
+}
+
+void ImagingEncoder::FrameCommitted()
+{
+    state = State::FrameCommitted;
+}
+
+HRESULT ImagingEncoder::WriteMetadata(const PhotoMetadata& metadata)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::WriteMetadata"); FAILED(fault))
+        return fault;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state != State::FrameCommitted)
+        return WINCODEC_ERR_WRONGSTATE;
+    // BMP has no place for a profile or camera data.
+    if (std::strcmp(codecExtension, ".bmp") == 0)
+        return S_OK;
+    return stream->WriteMetadata(metadata, frameWidth, frameHeight);
+}
+
+HRESULT ImagingEncoder::Commit()
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::Commit"); FAILED(fault))
+        return fault;
+    if (state == State::Fresh)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (state == State::Initialised || state == State::FrameCreated)
+        return WINCODEC_ERR_FRAMEMISSING;
+    if (state == State::Committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    if (const HRESULT committed = stream->Commit(); FAILED(committed))
+        return committed;
+    state = State::Committed;
+    return S_OK;
+}
+
+} // namespace gpu

@@ -1,0 +1,39 @@
+#pragma once
+// An encoder for one container (PNG, BMP, TIFF or JPEG) writing a single frame into the
+// temporary file of its stream; its Commit puts that file in place.
+
+#include "platform/gpu/imaging/ImagingFileStream.h"
+
+namespace cv {
+class Mat;
+}
+
+namespace gpu {
+
+class ImagingEncoder final : public Object<IWICBitmapEncoder> {
+public:
+    // The file extension that names the container's codec (".png", ...); null for other containers.
+    static const char* CodecExtension(REFGUID container);
+
+    explicit ImagingEncoder(const char* codecExtension);
+
+    HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) override;
+    HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) override;
+    HRESULT WriteMetadata(const PhotoMetadata& metadata) override;
+    HRESULT Commit() override;
+
+    // Called by the frame with its complete image, then once more when it is committed.
+    HRESULT WriteFrame(const cv::Mat& image);
+    void FrameCommitted();
+
+private:
+    enum class State { Fresh, Initialised, FrameCreated, FrameCommitted, Committed };
+
+    const char* const codecExtension;
+    State state = State::Fresh;
+    ComPtr<ImagingFileStream> stream;
+    int frameWidth = 0;
+    int frameHeight = 0;
+};
+
+} // namespace gpu

@@ -1,0 +1,145 @@
+#include "platform/gpu/imaging/ImagingFrameEncode.h"
+
+#include "platform/gpu/com/FaultInjection.h"
+
+#include <opencv2/core/mat.hpp>
+
+#include <climits>
+#include <new>
+
+namespace gpu {
+namespace {
+
+constexpr UINT BytesPerPixel = 3;
+
+} // namespace
+
+ImagingFrameEncode::ImagingFrameEncode(ImagingEncoder* encoder) : encoder(encoder)
+{
+}
+
+HRESULT ImagingFrameEncode::Initialize(IPropertyBag2*)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::Initialize"); FAILED(fault))
+        return fault;
+    if (initialised)
+        return WINCODEC_ERR_WRONGSTATE;
+    initialised = true;
+    return S_OK;
+}
+
+HRESULT ImagingFrameEncode::SetSize(UINT newWidth, UINT newHeight)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::SetSize"); FAILED(fault))
+        return fault;
+    if (!initialised)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (rowsReceived > 0 || committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    if (newWidth == 0 || newHeight == 0)
+        return E_INVALIDARG;
+    // The codecs take int rows and columns and an int row length in bytes.
+    if (newWidth > INT_MAX / BytesPerPixel || newHeight > INT_MAX)
+        return WINCODEC_ERR_VALUEOVERFLOW;
+    width = newWidth;
+    height = newHeight;
+    return S_OK;
+}
+
+HRESULT ImagingFrameEncode::SetPixelFormat(WICPixelFormatGUID* format)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::SetPixelFormat"); FAILED(fault))
+        return fault;
+    if (!format)
+        return E_INVALIDARG;
+    if (!initialised)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (rowsReceived > 0 || committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    // The codecs take blue-green-red rows, the order the offscreen read-back delivers.
+    *format = GUID_WICPixelFormat24bppBGR;
+    formatSet = true;
+    return S_OK;
+}
+
+HRESULT ImagingFrameEncode::WritePixels(UINT lineCount, UINT stride, UINT bufferSize, BYTE* pixels)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::WritePixels"); FAILED(fault))
+        return fault;
+    if (const HRESULT ready = CheckReadyForRows(); FAILED(ready))
+        return ready;
+    if (lineCount == 0)
+        return S_OK;
+    if (!pixels)
+        return E_INVALIDARG;
+    if (const HRESULT rows = CheckRows(lineCount, stride, bufferSize); FAILED(rows))
+        return rows;
+    if (rowsReceived == 0 && lineCount == height) {
+        rowsReceived = height;
+        return WriteImage(pixels, stride);
+    }
+    try {
+        CollectRows(lineCount, stride, pixels);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    if (rowsReceived < height)
+        return S_OK;
+    const HRESULT result = WriteImage(collected.data(), width * BytesPerPixel);
+    collected = {};
+    return result;
+}
+
+HRESULT ImagingFrameEncode::Commit()
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::Commit"); FAILED(fault))
+        return fault;
+    if (!initialised)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (!written || committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    encoder->FrameCommitted();
+    committed = true;
+    return S_OK;
+}
+
+HRESULT ImagingFrameEncode::CheckReadyForRows() const
+{
+    if (!initialised)
+        return WINCODEC_ERR_NOTINITIALIZED;
+    if (height == 0 || !formatSet || rowsReceived == height || committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    return S_OK;
+}
+
+HRESULT ImagingFrameEncode::CheckRows(UINT lineCount, UINT stride, UINT bufferSize) const
+{
+    if (lineCount > height - rowsReceived)
+        return WINCODEC_ERR_CODECTOOMANYSCANLINES;
+    const uint64_t rowBytes = uint64_t(width) * BytesPerPixel;
+    if (stride < rowBytes)
+        return E_INVALIDARG;
+    if (bufferSize < uint64_t(stride) * (lineCount - 1) + rowBytes)
+        return WINCODEC_ERR_INSUFFICIENTBUFFER;
+    return S_OK;
+}
+
+void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pixels)
+{
+    const size_t rowBytes = size_t(width) * BytesPerPixel;
+    collected.reserve(rowBytes * height);
+    for (UINT line = 0; line < lineCount; ++line) {
+        const BYTE* row = pixels + size_t(line) * stride;
+        collected.insert(collected.end(), row, row + rowBytes);
+    }
+    rowsReceived += lineCount;
+}
+
+HRESULT ImagingFrameEncode::WriteImage(BYTE* rows, UINT stride)
+{
+    const HRESULT result = encoder->WriteFrame(cv::Mat(int(height), int(width), CV_8UC3, rows, stride));
+    written = SUCCEEDED(result);
+    return result;
+}
+
+} // namespace gpu

@@ -1,0 +1,40 @@
+#pragma once
+// The one frame of an ImagingEncoder. It takes rows of 24-bit blue-green-red pixels and has
+// the encoder write the image as soon as the last row arrives; rows handed over in a single
+// call are encoded in place, without a copy.
+
+#include "platform/gpu/imaging/ImagingEncoder.h"
+
+#include <vector>
+
+namespace gpu {
+
+class ImagingFrameEncode final : public Object<IWICBitmapFrameEncode> {
+public:
+    explicit ImagingFrameEncode(ImagingEncoder* encoder);
+
+    HRESULT Initialize(IPropertyBag2* options) override;
+    HRESULT SetSize(UINT width, UINT height) override;
+    HRESULT SetPixelFormat(WICPixelFormatGUID* format) override;
+    HRESULT WritePixels(UINT lineCount, UINT stride, UINT bufferSize, BYTE* pixels) override;
+    HRESULT Commit() override;
+
+private:
+    HRESULT CheckReadyForRows() const;
+    HRESULT CheckRows(UINT lineCount, UINT stride, UINT bufferSize) const;
+    void CollectRows(UINT lineCount, UINT stride, const BYTE* pixels);
+    HRESULT WriteImage(BYTE* rows, UINT stride);
+
+    const ComPtr<ImagingEncoder> encoder;
+    bool initialised = false;
+    bool formatSet = false;
+    bool written = false;
+    bool committed = false;
+    UINT width = 0;
+    UINT height = 0;
+    UINT rowsReceived = 0;
+    // Rows that came in parts, gathered until the image is complete.
+    std::vector<BYTE> collected;
+};
+
+} // namespace gpu

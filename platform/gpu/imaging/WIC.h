@@ -1,0 +1,202 @@
+#pragma once
+// The imaging services the graphics code calls: the COM entry points that create the
+// imaging factory, in-memory bitmaps with locks, and encoders that write a result image
+// to a file. Only what the application uses is declared.
+//
+// Bitmaps are plain byte buffers tagged with a pixel-format identifier. Their bytes are
+// never converted: what is written through a lock is what any later lock reads, whatever
+// the tag says. Rows are 4-byte aligned: stride = width x bytes per pixel rounded up to a
+// multiple of 4 (width x 4 for 32bppPBGRA), and the first row is 16-byte aligned, so the
+// memory can be wrapped by an image of the 2-D layer as it is. New bitmaps read as zero.
+//
+// Encoders answer every SetPixelFormat with GUID_WICPixelFormat24bppBGR and take the rows of
+// WritePixels as bytes blue, green, red, which is the order the offscreen read-back delivers;
+// the written file then shows exactly those colours.
+//
+// A stream opened on a path writes to a temporary file beside the target (created with the
+// permissions of any new file). Only the commit of the encoder renames it over the target, so
+// a save that fails at any step leaves an existing file untouched and, once its objects are
+// released, no temporary file behind.
+//
+// Every method that can fail asks gpu::TakeFault (FaultInjection.h) on entry under the name
+// "Interface::Method" of the interface the application calls it through, for example
+// "IWICBitmap::Lock", "IWICBitmapLock::GetDataPointer", "IWICStream::InitializeFromFilename",
+// "IWICBitmapFrameEncode::Commit", "IWICBitmapEncoder::Commit"; the free functions use their
+// own name ("CoInitialize", "CoCreateInstance"). The stream's writing of the encoded file and
+// its renaming over the target fail as "IWICStream::Write" and "IWICStream::Commit".
+//
+// Objects are used on one thread at a time, as the application does on its UI thread.
+
+#include "platform/gpu/com/Com.h"
+
+namespace gpu {
+class PhotoMetadata;
+}
+
+using DWORD = uint32_t;
+using LPCWSTR = const wchar_t*;
+using LPVOID = void*;
+using WICInProcPointer = BYTE*;
+using WICPixelFormatGUID = GUID;
+using REFWICPixelFormatGUID = const GUID&;
+
+// ---- Codes of the imaging layer and of COM creation -------------------------------------
+constexpr HRESULT CO_E_NOTINITIALIZED = MakeHResult(0x800401F0);
+constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154);
+constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHResult(0x80040110);
+constexpr HRESULT WINCODEC_ERR_WRONGSTATE = MakeHResult(0x88982F04);
+constexpr HRESULT WINCODEC_ERR_NOTINITIALIZED = MakeHResult(0x88982F0C);
+constexpr HRESULT WINCODEC_ERR_ALREADYLOCKED = MakeHResult(0x88982F0D);
+constexpr HRESULT WINCODEC_ERR_CODECTOOMANYSCANLINES = MakeHResult(0x88982F46);
+constexpr HRESULT WINCODEC_ERR_COMPONENTNOTFOUND = MakeHResult(0x88982F50);
+constexpr HRESULT WINCODEC_ERR_FRAMEMISSING = MakeHResult(0x88982F62);
+constexpr HRESULT WINCODEC_ERR_BADMETADATAHEADER = MakeHResult(0x88982F63);
+constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT = MakeHResult(0x88982F80);
+constexpr HRESULT WINCODEC_ERR_INSUFFICIENTBUFFER = MakeHResult(0x88982F8C);
+constexpr HRESULT WINCODEC_ERR_VALUEOVERFLOW = HRESULT_FROM_WIN32(ERROR_ARITHMETIC_OVERFLOW);
+
+// ---- COM library ------------------------------------------------------------------------
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+// Per thread, counted: the first call answers S_OK, later ones S_FALSE; each call is
+// balanced by one CoUninitialize. CoCreateInstance needs the calling thread initialised.
+HRESULT CoInitialize(LPVOID reserved);
+void CoUninitialize();
+// The only class is CLSID_WICImagingFactory; outer must be null.
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, LPVOID* object);
+
+// ---- Identifiers ------------------------------------------------------------------------
+inline constexpr GUID CLSID_WICImagingFactory{
+    0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+
+inline constexpr GUID GUID_WICPixelFormat24bppRGB{
+    0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x0D}};
+inline constexpr GUID GUID_WICPixelFormat24bppBGR{
+    0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x0C}};
+inline constexpr GUID GUID_WICPixelFormat32bppPBGRA{
+    0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x10}};
+
+inline constexpr GUID GUID_ContainerFormatBmp{
+    0x0AF1D87E, 0xFCFE, 0x4188, {0xBD, 0xEB, 0xA7, 0x90, 0x64, 0x71, 0xCB, 0xE3}};
+inline constexpr GUID GUID_ContainerFormatPng{
+    0x1B7CFAF4, 0x713F, 0x473C, {0xBB, 0xCD, 0x61, 0x37, 0x42, 0x5F, 0xAE, 0xAF}};
+inline constexpr GUID GUID_ContainerFormatJpeg{
+    0x19E4A5AA, 0x5662, 0x4FC5, {0xA0, 0xC0, 0x17, 0x58, 0x02, 0x8E, 0x10, 0x57}};
+inline constexpr GUID GUID_ContainerFormatTiff{
+    0x163BCC30, 0xE2E9, 0x4F0B, {0x96, 0x1D, 0xA3, 0xE9, 0xFD, 0xB7, 0x88, 0xA3}};
+
+// ---- Enumerations and plain types -------------------------------------------------------
+enum WICBitmapCreateCacheOption : int32_t {
+    WICBitmapNoCache = 0,
+    WICBitmapCacheOnDemand = 1,
+    WICBitmapCacheOnLoad = 2,
+};
+
+enum WICBitmapLockFlags : int32_t {
+    WICBitmapLockRead = 1,
+    WICBitmapLockWrite = 2,
+};
+
+enum WICBitmapEncoderCacheOption : int32_t {
+    WICBitmapEncoderCacheInMemory = 0,
+    WICBitmapEncoderCacheTempFile = 1,
+    WICBitmapEncoderNoCache = 2,
+};
+
+struct WICRect {
+    INT X;
+    INT Y;
+    INT Width;
+    INT Height;
+};
+
+// ---- Interfaces -------------------------------------------------------------------------
+
+// Encoder options. These encoders have none: where one is asked for, null is answered.
+struct IPropertyBag2 : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x22F55882, 0x280B, 0x11D0, 0xA8, 0xA9, 0x00, 0xA0, 0xC9, 0x0C, 0x20, 0x04)
+};
+
+// Access to the bytes of a rectangle of a bitmap while the lock lives. The data pointer
+// points at the rectangle's top-left pixel; rows follow at the bitmap's stride.
+struct IWICBitmapLock : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x00000123, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    // Size of the locked rectangle in pixels.
+    virtual HRESULT GetSize(UINT* width, UINT* height) = 0;
+    // Bytes from one row to the next.
+    virtual HRESULT GetStride(UINT* stride) = 0;
+    // size: bytes from the data pointer to the end of the rectangle's last pixel.
+    virtual HRESULT GetDataPointer(UINT* size, WICInProcPointer* data) = 0;
+};
+
+struct IWICBitmapSource : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x00000120, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    virtual HRESULT GetSize(UINT* width, UINT* height) = 0;
+    // The identifier given at creation; it only tags the bytes.
+    virtual HRESULT GetPixelFormat(WICPixelFormatGUID* format) = 0;
+};
+
+struct IWICBitmap : IWICBitmapSource {
+    FOTOWELD_INTERFACE_ID(IWICBitmapSource, 0x00000121, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    // rect null: the whole bitmap. flags: WICBitmapLockRead and/or WICBitmapLockWrite.
+    // Read locks may be held together; a write lock excludes every other lock
+    // (WINCODEC_ERR_ALREADYLOCKED).
+    virtual HRESULT Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** lock) = 0;
+};
+
+// What an encoder writes to. The only streams are those of the imaging factory; the
+// encoder reaches their file directly, so no byte-level methods are declared.
+struct IStream : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x0000000C, 0x0000, 0x0000, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+};
+
+struct IWICStream : IStream {
+    FOTOWELD_INTERFACE_ID(IStream, 0x135FF860, 0x22B7, 0x4DDF, 0xB0, 0xF6, 0x21, 0x8F, 0x4F, 0x29, 0x9A, 0x43)
+    // access: GENERIC_WRITE (the only mode). Fails when the folder is missing
+    // (HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) or not writable (E_ACCESSDENIED).
+    // The path is converted to UTF-8 file-name bytes.
+    virtual HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) = 0;
+};
+
+struct IWICBitmapFrameEncode : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x00000105, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    virtual HRESULT Initialize(IPropertyBag2* options) = 0;
+    virtual HRESULT SetSize(UINT width, UINT height) = 0;
+    // Answers through format the format the frame takes: always GUID_WICPixelFormat24bppBGR.
+    virtual HRESULT SetPixelFormat(WICPixelFormatGUID* format) = 0;
+    // lineCount rows, stride bytes apart, each width x 3 bytes blue, green, red. Rows may
+    // come in several calls; the buffer is needed only during the call. The call that brings
+    // the last row encodes the image (rows given all at once are encoded in place).
+    virtual HRESULT WritePixels(UINT lineCount, UINT stride, UINT bufferSize, BYTE* pixels) = 0;
+    // Needs every row written (the encoded image is in the stream's temporary file by then).
+    virtual HRESULT Commit() = 0;
+};
+
+struct IWICBitmapEncoder : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0x00000103, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    // stream: one made by the factory's CreateStream, opened on its path (else E_INVALIDARG).
+    virtual HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) = 0;
+    // One frame per encoder. options, when not null, receives null (no options).
+    virtual HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) = 0;
+    // Our own addition: writes the colour profile, Exif and XMP of `metadata` into the
+    // committed frame's file before Commit puts it in place, fitted to the frame (see
+    // PhotoMetadata.h); BMP carries none. A failure leaves the written image as it was, and
+    // Commit still puts it in place.
+    virtual HRESULT WriteMetadata(const gpu::PhotoMetadata& metadata) = 0;
+    // Needs the frame committed; commits the stream, which puts the file in place.
+    virtual HRESULT Commit() = 0;
+};
+
+struct IWICImagingFactory : IUnknown {
+    FOTOWELD_INTERFACE_ID(IUnknown, 0xEC5EC8A9, 0xC395, 0x4314, 0x9C, 0x77, 0x54, 0xD7, 0xA9, 0x35, 0xFF, 0x70)
+    // Formats: 32bppPBGRA, 24bppBGR, 24bppRGB. Every cache option keeps one buffer.
+    virtual HRESULT CreateBitmap(UINT width, UINT height, REFWICPixelFormatGUID format,
+                                 WICBitmapCreateCacheOption option, IWICBitmap** bitmap) = 0;
+    virtual HRESULT CreateStream(IWICStream** stream) = 0;
+    // Containers: Png, Bmp, Tiff, Jpeg. vendor is ignored (may be null).
+    virtual HRESULT CreateEncoder(REFGUID container, const GUID* vendor, IWICBitmapEncoder** encoder) = 0;
+};
+
+// The identifier name callers pass to CoCreateInstance.
+inline constexpr const GUID& IID_IWICImagingFactory = IWICImagingFactory::InterfaceId;
