@@ -42,9 +42,9 @@ HRESULT CreateConstantBuffer(ID3D11Device* device, UINT bytes, ID3D11Buffer** bu
 
 void ImageResources::Release()
 {
-    ReleaseAndNull(bitmap);
-    ReleaseAndNull(texture);
-    ReleaseAndNull(view);
+    bitmap.Reset();
+    texture.Reset();
+    view.Reset();
 }
 
 // ---- Construction and destruction ---------------------------------------------------------
@@ -61,20 +61,6 @@ CImageViewBase::~CImageViewBase()
     // made must not end the uses of the others.
     if (directXReady)
         CGlobal::Uninitialise();
-    ReleaseAll();
-}
-
-void CImageViewBase::ReleaseAll()
-{
-    ReleaseAndNull(primaryImage.view);
-    ReleaseAndNull(primaryImage.texture);
-    ReleaseAndNull(primaryImage.bitmap);
-    ReleaseAndNull(panFadeBuffer);
-    ReleaseAndNull(resizeBuffer);
-    ReleaseAndNull(perObjectBuffer);
-    ReleaseAndNull(renderTargetView);
-    ReleaseAndNull(d2dRenderTarget);
-    ReleaseAndNull(swapChain);
 }
 
 void CImageViewBase::Serialize(fw::Archive&)
@@ -132,7 +118,7 @@ bool CImageViewBase::CreateSwapChain()
     HRESULT hr = E_POINTER;
     if (device && factory)
         hr = factory->CreateSwapChain(device.Get(), &desc, &swapChain);
-    if (NotCreated(hr, swapChain)) {
+    if (NotCreated(hr, swapChain.Get())) {
         LogFailure("CImageViewBase::CheckDirectX() - failed to create swap chain", hr);
         return false;
     }
@@ -188,8 +174,8 @@ void CImageViewBase::OnSize(UINT type, int cx, int cy)
 
 void CImageViewBase::ReleaseBackBufferTargets()
 {
-    ReleaseAndNull(renderTargetView);
-    ReleaseAndNull(d2dRenderTarget);
+    renderTargetView.Reset();
+    d2dRenderTarget.Reset();
     OnD2DRenderTargetReleased();
 }
 
@@ -233,7 +219,7 @@ void CImageViewBase::CreateD2DRenderTarget()
         D2D1_RENDER_TARGET_TYPE_DEFAULT, {DXGI_FORMAT_R8G8B8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
         dpiX, dpiY, D2D1_RENDER_TARGET_USAGE_NONE, D2D1_FEATURE_LEVEL_DEFAULT};
     const HRESULT hr = factory->CreateDxgiSurfaceRenderTarget(surface.Get(), &properties, &d2dRenderTarget);
-    if (NotCreated(hr, d2dRenderTarget))
+    if (NotCreated(hr, d2dRenderTarget.Get()))
         LogFailure("CImageViewBase::OnSize() - call to CreateDxgiSurfaceRenderTarget() failed", hr);
 }
 
@@ -255,7 +241,7 @@ void CImageViewBase::SetZoom(double newZoom, bool redraw)
     viewRect = imageview::ViewRect(clientWidth, clientHeight, unitsPerPixel);
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     const imageview::ShaderMatrix projection = imageview::ProjectionMatrix(viewRect);
-    UploadConstants(context.Get(), resizeBuffer, projection.data());
+    UploadConstants(context.Get(), resizeBuffer.Get(), projection.data());
     imageScreenWidth = imageview::ImageScreenExtent(imageRect.left, imageRect.right, unitsPerPixel);
     imageScreenHeight = imageview::ImageScreenExtent(imageRect.bottom, imageRect.top, unitsPerPixel);
     SetPanOffsetFade(panX, panY);
@@ -276,7 +262,7 @@ void CImageViewBase::SetPanOffsetFade(float x, float y)
     GetFadeValues(&fadeA, &fadeB);
     const float offsetFade[4] = {panX, panY, fadeA, fadeB};
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
-    UploadConstants(context.Get(), panFadeBuffer, offsetFade);
+    UploadConstants(context.Get(), panFadeBuffer.Get(), offsetFade);
     visibleRect = imageview::Moved(viewRect, {panX, panY});
     DrawScene();
 }
@@ -324,8 +310,9 @@ void CImageViewBase::DrawScene()
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     if (!context)
         return;
-    context->OMSetRenderTargets(1, &renderTargetView, nullptr);
-    context->ClearRenderTargetView(renderTargetView, clearColour.data());
+    ID3D11RenderTargetView* const targets[] = {renderTargetView.Get()};
+    context->OMSetRenderTargets(1, targets, nullptr);
+    context->ClearRenderTargetView(renderTargetView.Get(), clearColour.data());
     context->RSSetViewports(1, &viewport);
     // Without all three constant buffers the quad's placement is unknown: background only.
     if (HasImage() && perObjectBuffer && resizeBuffer && panFadeBuffer) {
@@ -333,7 +320,7 @@ void CImageViewBase::DrawScene()
         BindVertexShader();
         BindPixelShader();
         BindShaderResources();
-        UploadConstants(context.Get(), perObjectBuffer, worldMatrix.data());
+        UploadConstants(context.Get(), perObjectBuffer.Get(), worldMatrix.data());
         context->DrawIndexed(QuadIndexCount, 0, 0);
         DrawOverlay();
     }
@@ -370,9 +357,9 @@ void CImageViewBase::BindCommonState()
     context->IASetVertexBuffers(0, 1, vertexBuffers, strides, offsets);
     ID3D11SamplerState* const samplers[] = {samplerState.Get()};
     context->PSSetSamplers(0, 1, samplers);
-    ID3D11Buffer* const vertexConstants[] = {perObjectBuffer, resizeBuffer, panFadeBuffer};
+    ID3D11Buffer* const vertexConstants[] = {perObjectBuffer.Get(), resizeBuffer.Get(), panFadeBuffer.Get()};
     context->VSSetConstantBuffers(0, 3, vertexConstants);
-    context->PSSetConstantBuffers(2, 1, &panFadeBuffer);
+    context->PSSetConstantBuffers(2, 1, &vertexConstants[2]);
 }
 
 // ---- Images -----------------------------------------------------------------------------
@@ -399,7 +386,7 @@ bool CImageViewBase::LoadImageData(const cv::Mat& image, ImageResources& target)
     D3D11_TEXTURE2D_DESC textureDesc{width, height, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0},
                                      D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
     HRESULT hr = device ? device->CreateTexture2D(&textureDesc, nullptr, &target.texture) : E_POINTER;
-    if (NotCreated(hr, target.texture)) {
+    if (NotCreated(hr, target.texture.Get())) {
         target.Release();
         LogFailure("CImageViewBase::LoadImageData() - call to CreateTexture2D() failed", hr);
         return false;
@@ -409,8 +396,8 @@ bool CImageViewBase::LoadImageData(const cv::Mat& image, ImageResources& target)
     viewDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     viewDesc.Texture2D = {0, 1};
-    hr = device->CreateShaderResourceView(target.texture, &viewDesc, &target.view);
-    if (NotCreated(hr, target.view)) {
+    hr = device->CreateShaderResourceView(target.texture.Get(), &viewDesc, &target.view);
+    if (NotCreated(hr, target.view.Get())) {
         target.Release();
         LogFailure("CImageViewBase::LoadImageData() - call to CreateShaderResourceView() failed", hr);
         return false;
@@ -433,7 +420,7 @@ bool CImageViewBase::LoadImageData(const cv::Mat& image, ImageResources& target)
     // The decoder wrote R, G, B, A bytes, the texture's own order: uploaded unchanged.
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     if (context)
-        context->UpdateSubresource(target.texture, 0, nullptr, bits, stride, size);
+        context->UpdateSubresource(target.texture.Get(), 0, nullptr, bits, stride, size);
     return true;
 }
 

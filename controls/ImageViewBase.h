@@ -26,11 +26,11 @@ class Archive;
 class View;
 } // namespace fw
 
-// One shown image: each member owns one reference.
+// One shown image.
 struct ImageResources {
-    IWICBitmap* bitmap = nullptr;              // R, G, B, A bytes as decoded
-    ID3D11Texture2D* texture = nullptr;        // the same pixels on the GPU
-    ID3D11ShaderResourceView* view = nullptr;  // what the pixel programs read
+    gpu::ComPtr<IWICBitmap> bitmap;              // R, G, B, A bytes as decoded
+    gpu::ComPtr<ID3D11Texture2D> texture;        // the same pixels on the GPU
+    gpu::ComPtr<ID3D11ShaderResourceView> view;  // what the pixel programs read
 
     // Releases the bitmap, the texture and the view, in this order.
     void Release();
@@ -169,12 +169,13 @@ protected:
     imageview::WorldRect viewRect;    // the same centred on the origin
     imageview::ShaderMatrix worldMatrix{};
     D3D11_VIEWPORT viewport{};
-    IDXGISwapChain* swapChain = nullptr;
-    ID2D1RenderTarget* d2dRenderTarget = nullptr;
-    ID3D11RenderTargetView* renderTargetView = nullptr;
-    ID3D11Buffer* perObjectBuffer = nullptr; // cbPerObject, 64 bytes
-    ID3D11Buffer* resizeBuffer = nullptr;    // cbChangeOnResize, 64 bytes
-    ID3D11Buffer* panFadeBuffer = nullptr;   // cbChangeOnPanFade, 16 bytes
+    // Released in the reverse order: the image first, the swap chain last.
+    gpu::ComPtr<IDXGISwapChain> swapChain;
+    gpu::ComPtr<ID2D1RenderTarget> d2dRenderTarget;
+    gpu::ComPtr<ID3D11RenderTargetView> renderTargetView;
+    gpu::ComPtr<ID3D11Buffer> perObjectBuffer; // cbPerObject, 64 bytes
+    gpu::ComPtr<ID3D11Buffer> resizeBuffer;    // cbChangeOnResize, 64 bytes
+    gpu::ComPtr<ID3D11Buffer> panFadeBuffer;   // cbChangeOnPanFade, 16 bytes
     ImageResources primaryImage;
 
 private:
@@ -185,5 +186,4 @@ private:
     void CreateRenderTargetView();
     void CreateD2DRenderTarget();
     void ActivateOwnerView();
-    void ReleaseAll();
 };

@@ -17,16 +17,6 @@ constexpr double ComposeUpperShare = 0.75;
 
 } // namespace
 
-CImageViewComposite::~CImageViewComposite()
-{
-    ReleaseAndNull(maskImage.view);
-    ReleaseAndNull(maskImage.texture);
-    ReleaseAndNull(maskImage.bitmap);
-    ReleaseAndNull(secondaryImage.view);
-    ReleaseAndNull(secondaryImage.texture);
-    ReleaseAndNull(secondaryImage.bitmap);
-}
-
 // ---- Images -----------------------------------------------------------------------------
 
 void CImageViewComposite::SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask)
@@ -150,9 +140,8 @@ void CImageViewComposite::BindShaderResources()
     if (!context)
         return;
     // t0 txPrimary, t1 txSecondary, t2 txMask.
-    context->PSSetShaderResources(0, 1, &primaryImage.view);
-    context->PSSetShaderResources(1, 1, &secondaryImage.view);
-    context->PSSetShaderResources(2, 1, &maskImage.view);
+    ID3D11ShaderResourceView* const views[] = {primaryImage.view.Get(), secondaryImage.view.Get(), maskImage.view.Get()};
+    context->PSSetShaderResources(0, 3, views);
 }
 
 bool CImageViewComposite::HasImage()

@@ -13,7 +13,6 @@ class CParallelBoxBlur;
 class CImageViewComposite : public CImageViewBase {
 public:
     CImageViewComposite() = default;
-    ~CImageViewComposite() override;
 
     // Shows `primary` blended with `secondary` through `mask` (all 8-bit, 3 channels, B, G, R,
     // of the primary's size; 255 selects the secondary), fitted, at fade 1 (the crossfade

@@ -276,8 +276,9 @@ void CImageViewMarker::BindPixelShader()
 void CImageViewMarker::BindShaderResources()
 {
     const auto context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
+    ID3D11ShaderResourceView* const views[] = {primaryImage.view.Get()};
     if (context)
-        context->PSSetShaderResources(0, 1, &primaryImage.view);
+        context->PSSetShaderResources(0, 1, views);
 }
 
 void CImageViewMarker::OnD2DRenderTargetCreated()

@@ -1,6 +1,6 @@
 #pragma once
 // The helpers every user of the graphics interfaces writes around them: taking over a new
-// reference, releasing one held by hand, telling a failed creation and logging it.
+// reference, telling a failed creation and logging it. Held references live in gpu::ComPtr.
 
 #include "graphics/Global.h"
 
@@ -9,16 +9,6 @@ template <typename Interface>
 gpu::ComPtr<Interface> Adopt(Interface* newReference)
 {
     return gpu::ComPtr<Interface>::Attach(newReference);
-}
-
-// Releases an interface pointer the holder owns and sets it to null.
-template <typename Interface>
-void ReleaseAndNull(Interface*& pointer)
-{
-    if (pointer) {
-        pointer->Release();
-        pointer = nullptr;
-    }
 }
 
 // A creating call failed, or succeeded without producing its object.

@@ -9,23 +9,23 @@
 
 #include <cstdio>
 
-ID3D11Device* CGlobal::s_pD3DDevice = nullptr;
-ID3D11DeviceContext* CGlobal::s_pDeviceContext = nullptr;
+gpu::ComPtr<ID3D11Device> CGlobal::s_pD3DDevice;
+gpu::ComPtr<ID3D11DeviceContext> CGlobal::s_pDeviceContext;
 D3D_FEATURE_LEVEL CGlobal::featureLevel{};
-IDXGIFactory* CGlobal::s_pIDXGIFactory = nullptr;
-ID2D1Factory* CGlobal::s_pD2DFactory = nullptr;
-IWICImagingFactory* CGlobal::s_pWICFactory = nullptr;
-ID3D11VertexShader* CGlobal::s_pDefaultVertexShader = nullptr;
-ID3D11VertexShader* CGlobal::s_pFullScreenQuadVertexShader = nullptr;
-ID3D11PixelShader* CGlobal::s_pSimplePixelShader = nullptr;
-ID3D11PixelShader* CGlobal::s_pCrossfadePixelShader = nullptr;
-ID3D11DepthStencilState* CGlobal::s_pDepthStencilState = nullptr;
-ID3D11RasterizerState* CGlobal::s_pRasterizerState = nullptr;
-ID3D11InputLayout* CGlobal::s_pInputLayout = nullptr;
-ID3D11Buffer* CGlobal::s_pVertexBuffer = nullptr;
-ID3D11Buffer* CGlobal::s_pIndexBuffer = nullptr;
-ID3D11SamplerState* CGlobal::s_pSamplerState = nullptr;
-ID2D1StrokeStyle* CGlobal::s_pStrokeStyle = nullptr;
+gpu::ComPtr<IDXGIFactory> CGlobal::s_pIDXGIFactory;
+gpu::ComPtr<ID2D1Factory> CGlobal::s_pD2DFactory;
+gpu::ComPtr<IWICImagingFactory> CGlobal::s_pWICFactory;
+gpu::ComPtr<ID3D11VertexShader> CGlobal::s_pDefaultVertexShader;
+gpu::ComPtr<ID3D11VertexShader> CGlobal::s_pFullScreenQuadVertexShader;
+gpu::ComPtr<ID3D11PixelShader> CGlobal::s_pSimplePixelShader;
+gpu::ComPtr<ID3D11PixelShader> CGlobal::s_pCrossfadePixelShader;
+gpu::ComPtr<ID3D11DepthStencilState> CGlobal::s_pDepthStencilState;
+gpu::ComPtr<ID3D11RasterizerState> CGlobal::s_pRasterizerState;
+gpu::ComPtr<ID3D11InputLayout> CGlobal::s_pInputLayout;
+gpu::ComPtr<ID3D11Buffer> CGlobal::s_pVertexBuffer;
+gpu::ComPtr<ID3D11Buffer> CGlobal::s_pIndexBuffer;
+gpu::ComPtr<ID3D11SamplerState> CGlobal::s_pSamplerState;
+gpu::ComPtr<ID2D1StrokeStyle> CGlobal::s_pStrokeStyle;
 int32_t CGlobal::initCount = 0;
 bool CGlobal::initialised = false;
 LogSink* CGlobal::s_pLogSink = nullptr;
@@ -48,12 +48,11 @@ constexpr QuadVertex QuadVertices[4] = {
 };
 constexpr UINT16 QuadIndices[6] = {3, 0, 1, 2, 3, 1};
 
+// A new reference to a shared object, for the caller to release; null when there is none.
 template <typename T>
-T* NewReference(T* object)
+T* NewReference(const gpu::ComPtr<T>& held)
 {
-    if (object)
-        object->AddRef();
-    return object;
+    return gpu::ComPtr<T>(held).Detach();
 }
 
 // For the steps whose failure leaves only their own object null.
@@ -192,11 +191,11 @@ void CGlobal::CreateFactories()
 {
     const D2D1_FACTORY_OPTIONS options{D2D1_DEBUG_LEVEL_NONE};
     HRESULT hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, options, &s_pD2DFactory);
-    LogIfNotCreated(hr, s_pD2DFactory, "CGlobal::Initialise() - call to D2D1CreateFactory() failed");
+    LogIfNotCreated(hr, s_pD2DFactory.Get(), "CGlobal::Initialise() - call to D2D1CreateFactory() failed");
 
     hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                           reinterpret_cast<LPVOID*>(&s_pWICFactory));
-    LogIfNotCreated(hr, s_pWICFactory,
+    LogIfNotCreated(hr, s_pWICFactory.Get(),
                     "CGlobal::Initialise() - call to CoCreateInstance(CLSID_WICImagingFactory) failed");
 }
 
@@ -204,20 +203,20 @@ void CGlobal::CreateShaders()
 {
     HRESULT hr = s_pD3DDevice->CreateVertexShader(&DefaultVertexProgram, sizeof(DefaultVertexProgram), nullptr,
                                                   &s_pDefaultVertexShader);
-    LogIfNotCreated(hr, s_pDefaultVertexShader, "CGlobal::Initialise() - failed to create vertex shader (default)");
+    LogIfNotCreated(hr, s_pDefaultVertexShader.Get(), "CGlobal::Initialise() - failed to create vertex shader (default)");
 
     hr = s_pD3DDevice->CreateVertexShader(&FullScreenQuadVertexProgram, sizeof(FullScreenQuadVertexProgram),
                                           nullptr, &s_pFullScreenQuadVertexShader);
-    LogIfNotCreated(hr, s_pFullScreenQuadVertexShader,
+    LogIfNotCreated(hr, s_pFullScreenQuadVertexShader.Get(),
                     "CGlobal::Initialise() - failed to create vertex shader (full screen quad)");
 
     hr = s_pD3DDevice->CreatePixelShader(&SimplePixelProgram, sizeof(SimplePixelProgram), nullptr,
                                          &s_pSimplePixelShader);
-    LogIfNotCreated(hr, s_pSimplePixelShader, "CGlobal::Initialise() - failed to create pixel shader (simple)");
+    LogIfNotCreated(hr, s_pSimplePixelShader.Get(), "CGlobal::Initialise() - failed to create pixel shader (simple)");
 
     hr = s_pD3DDevice->CreatePixelShader(&CrossfadePixelProgram, sizeof(CrossfadePixelProgram), nullptr,
                                          &s_pCrossfadePixelShader);
-    LogIfNotCreated(hr, s_pCrossfadePixelShader, "CGlobal::Initialise() - failed to create pixel shader (crossfade)");
+    LogIfNotCreated(hr, s_pCrossfadePixelShader.Get(), "CGlobal::Initialise() - failed to create pixel shader (crossfade)");
 }
 
 // With depth and stencil tests off, the only effect of the depth/stencil state is
@@ -231,7 +230,7 @@ void CGlobal::CreateStates()
     const D3D11_DEPTH_STENCIL_DESC depthStencil{FALSE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS, FALSE,
                                                 0xFF, 0xFF, frontFace, backFace};
     HRESULT hr = s_pD3DDevice->CreateDepthStencilState(&depthStencil, &s_pDepthStencilState);
-    LogIfNotCreated(hr, s_pDepthStencilState, "CGlobal::Initialise() - failed to create depth/stencil state");
+    LogIfNotCreated(hr, s_pDepthStencilState.Get(), "CGlobal::Initialise() - failed to create depth/stencil state");
 
     D3D11_RASTERIZER_DESC rasterizer{};
     rasterizer.FillMode = D3D11_FILL_SOLID;
@@ -239,7 +238,7 @@ void CGlobal::CreateStates()
     rasterizer.FrontCounterClockwise = FALSE;
     rasterizer.DepthClipEnable = FALSE;
     hr = s_pD3DDevice->CreateRasterizerState(&rasterizer, &s_pRasterizerState);
-    LogIfNotCreated(hr, s_pRasterizerState, "CGlobal::Initialise() - failed to create rasterizer state");
+    LogIfNotCreated(hr, s_pRasterizerState.Get(), "CGlobal::Initialise() - failed to create rasterizer state");
 }
 
 void CGlobal::CreateInputLayout()
@@ -250,7 +249,7 @@ void CGlobal::CreateInputLayout()
     };
     const HRESULT hr = s_pD3DDevice->CreateInputLayout(elements, 2, &DefaultVertexProgram,
                                                        sizeof(DefaultVertexProgram), &s_pInputLayout);
-    LogIfNotCreated(hr, s_pInputLayout, "CGlobal::Initialise() - failed to create input layout");
+    LogIfNotCreated(hr, s_pInputLayout.Get(), "CGlobal::Initialise() - failed to create input layout");
 }
 
 void CGlobal::CreateUnitQuad()
@@ -258,12 +257,12 @@ void CGlobal::CreateUnitQuad()
     const D3D11_BUFFER_DESC vertexDesc{sizeof(QuadVertices), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA vertexData{QuadVertices, 0, 0};
     HRESULT hr = s_pD3DDevice->CreateBuffer(&vertexDesc, &vertexData, &s_pVertexBuffer);
-    LogIfNotCreated(hr, s_pVertexBuffer, "CGlobal::Initialise() - failed to create vertex buffer (images)");
+    LogIfNotCreated(hr, s_pVertexBuffer.Get(), "CGlobal::Initialise() - failed to create vertex buffer (images)");
 
     const D3D11_BUFFER_DESC indexDesc{sizeof(QuadIndices), D3D11_USAGE_IMMUTABLE, D3D11_BIND_INDEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA indexData{QuadIndices, 0, 0};
     hr = s_pD3DDevice->CreateBuffer(&indexDesc, &indexData, &s_pIndexBuffer);
-    LogIfNotCreated(hr, s_pIndexBuffer, "CGlobal::Initialise() - failed to create index buffer");
+    LogIfNotCreated(hr, s_pIndexBuffer.Get(), "CGlobal::Initialise() - failed to create index buffer");
 }
 
 void CGlobal::CreateSamplerState()
@@ -279,7 +278,7 @@ void CGlobal::CreateSamplerState()
                                      0.0f,
                                      0.0f};
     const HRESULT hr = s_pD3DDevice->CreateSamplerState(&sampler, &s_pSamplerState);
-    LogIfNotCreated(hr, s_pSamplerState, "CGlobal::Initialise() - failed to create sampler state (bi-linear)");
+    LogIfNotCreated(hr, s_pSamplerState.Get(), "CGlobal::Initialise() - failed to create sampler state (bi-linear)");
 }
 
 void CGlobal::CreateStrokeStyle()
@@ -289,29 +288,29 @@ void CGlobal::CreateStrokeStyle()
     const D2D1_STROKE_STYLE_PROPERTIES properties{D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
                                                   D2D1_LINE_JOIN_ROUND, 10.0f, D2D1_DASH_STYLE_SOLID, 0.0f};
     const HRESULT hr = s_pD2DFactory->CreateStrokeStyle(properties, nullptr, 0, &s_pStrokeStyle);
-    LogIfNotCreated(hr, s_pStrokeStyle, "CGlobal::Initialise() - failed to create stroke style");
+    LogIfNotCreated(hr, s_pStrokeStyle.Get(), "CGlobal::Initialise() - failed to create stroke style");
 }
 
 void CGlobal::ReleaseSharedObjects()
 {
     if (s_pDeviceContext)
         s_pDeviceContext->ClearState();
-    ReleaseAndNull(s_pStrokeStyle);
-    ReleaseAndNull(s_pSamplerState);
-    ReleaseAndNull(s_pDefaultVertexShader);
-    ReleaseAndNull(s_pFullScreenQuadVertexShader);
-    ReleaseAndNull(s_pCrossfadePixelShader);
-    ReleaseAndNull(s_pSimplePixelShader);
-    ReleaseAndNull(s_pDepthStencilState);
-    ReleaseAndNull(s_pRasterizerState);
-    ReleaseAndNull(s_pInputLayout);
-    ReleaseAndNull(s_pVertexBuffer);
-    ReleaseAndNull(s_pIndexBuffer);
-    ReleaseAndNull(s_pWICFactory);
-    ReleaseAndNull(s_pD2DFactory);
-    ReleaseAndNull(s_pIDXGIFactory);
-    ReleaseAndNull(s_pDeviceContext);
-    ReleaseAndNull(s_pD3DDevice);
+    s_pStrokeStyle.Reset();
+    s_pSamplerState.Reset();
+    s_pDefaultVertexShader.Reset();
+    s_pFullScreenQuadVertexShader.Reset();
+    s_pCrossfadePixelShader.Reset();
+    s_pSimplePixelShader.Reset();
+    s_pDepthStencilState.Reset();
+    s_pRasterizerState.Reset();
+    s_pInputLayout.Reset();
+    s_pVertexBuffer.Reset();
+    s_pIndexBuffer.Reset();
+    s_pWICFactory.Reset();
+    s_pD2DFactory.Reset();
+    s_pIDXGIFactory.Reset();
+    s_pDeviceContext.Reset();
+    s_pD3DDevice.Reset();
 }
 
 ID3D11Device* CGlobal::GetD3DDevice() { return NewReference(s_pD3DDevice); }

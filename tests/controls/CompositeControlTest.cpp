@@ -185,8 +185,8 @@ TEST(CompositeControl, ABlurStepReplacesOnlyTheMask)
     // Client centre: image pixel (55, 79), 5 pixels inside the square's left edge, where the
     // 20-pixel box (a fifth of 200, halved) softens it.
     control->SetPanOffsetFade(55.0f, 80.0f);
-    ID3D11Texture2D* const primaryTexture = control->primaryImage.texture;
-    ID3D11Texture2D* const secondaryTexture = control->secondaryImage.texture;
+    ID3D11Texture2D* const primaryTexture = control->primaryImage.texture.Get();
+    ID3D11Texture2D* const secondaryTexture = control->secondaryImage.texture.Get();
     ASSERT_GT(FramePixel(*control, 50, 40).red(), 5);
     ASSERT_LT(FramePixel(*control, 50, 40).red(), 250);
 
@@ -194,8 +194,8 @@ TEST(CompositeControl, ABlurStepReplacesOnlyTheMask)
 
     EXPECT_EQ(FramePixel(*control, 50, 40).red(), 255);
     EXPECT_TRUE(SamePixels(control->GetDisplayedMask(), peephole));
-    EXPECT_EQ(control->primaryImage.texture, primaryTexture);
-    EXPECT_EQ(control->secondaryImage.texture, secondaryTexture);
+    EXPECT_EQ(control->primaryImage.texture.Get(), primaryTexture);
+    EXPECT_EQ(control->secondaryImage.texture.Get(), secondaryTexture);
     EXPECT_DOUBLE_EQ(control->GetZoom(), 2.0);
     EXPECT_FLOAT_EQ(control->GetPanX(), 55.0f);
     EXPECT_FLOAT_EQ(control->GetPanY(), 80.0f);
