@@ -20,8 +20,8 @@ const CommandLineOption options[] = {
 
 // The description starts in this column (a longer synopsis has it on the next line) and is
 // wrapped before the line width.
-constexpr int descriptionColumn = 28;
-constexpr int lineWidth = 79;
+constexpr int DescriptionColumn = 28;
+constexpr int LineWidth = 79;
 
 // Dashes are escaped so that they stay ASCII hyphen-minus (options can be copied), and a
 // leading dot or quote would start a roff request.
@@ -87,15 +87,15 @@ QString CCommandLineOptions::Usage(const QString& programName)
                         .arg(programName);
     for (const CommandLineOption& option : All()) {
         QString line = QStringLiteral("  ") + QString::fromUtf8(option.synopsis);
-        line = line.size() + 2 > descriptionColumn ? line + '\n' + QString(descriptionColumn, ' ')
-                                                   : line.leftJustified(descriptionColumn);
-        usage += line + Wrapped(QString::fromUtf8(option.description), lineWidth - descriptionColumn, descriptionColumn)
+        line = line.size() + 2 > DescriptionColumn ? line + '\n' + QString(DescriptionColumn, ' ')
+                                                   : line.leftJustified(DescriptionColumn);
+        usage += line + Wrapped(QString::fromUtf8(option.description), LineWidth - DescriptionColumn, DescriptionColumn)
             + '\n';
     }
     usage += '\n'
         + Wrapped(QStringLiteral("Exit status: 0 on success, 1 when the work asked for fails (an export, for example), "
                            "2 when the command line is wrong."),
-            lineWidth, 0)
+            LineWidth, 0)
         + '\n';
     return usage;
 }

@@ -34,7 +34,7 @@ void ShowMaximised(CMainFrame& frame)
 
 CFotoweldApp::CFotoweldApp()
 {
-    SetRestartManagerSupport(restartManagerFlags);
+    SetRestartManagerSupport(RestartManagerFlags);
     SetAppID(QStringLiteral("Fotoweld.AppID.NoVersion"));
     OnCommand(ID_APP_ABOUT, &CFotoweldApp::OnAppAbout);
 }
@@ -104,8 +104,8 @@ void CFotoweldApp::CreateHiddenWorkspaces()
     fw::CreateContext context;
     context.currentDocument = frame->GetActiveDocument();
     // Not checked: a workspace that failed to build is still a child of the frame.
-    crossfade->Create(QStringLiteral("Crossfade"), WS_CHILD, hiddenWorkspaceRect, frame, crossfadeWorkspaceId, &context);
-    composite->Create(QStringLiteral("Composite"), WS_CHILD, hiddenWorkspaceRect, frame, compositeWorkspaceId, &context);
+    crossfade->Create(QStringLiteral("Crossfade"), WS_CHILD, hiddenWorkspaceRect, frame, CrossfadeWorkspaceId, &context);
+    composite->Create(QStringLiteral("Composite"), WS_CHILD, hiddenWorkspaceRect, frame, CompositeWorkspaceId, &context);
     for (fw::View* workspace : {static_cast<fw::View*>(crossfade), static_cast<fw::View*>(composite)}) {
         workspace->ShowWindow(SW_HIDE);
         workspace->OnInitialUpdate();

@@ -18,9 +18,9 @@ class CFotoweldApp : public fw::Application,
                      public CApplicationLookHolder,
                      public CWorkflowHost {
 public:
-    static constexpr UINT crossfadeWorkspaceId = 59649;
-    static constexpr UINT compositeWorkspaceId = 59650;
-    static constexpr DWORD restartManagerFlags = 0x3F;
+    static constexpr UINT CrossfadeWorkspaceId = 59649;
+    static constexpr UINT CompositeWorkspaceId = 59650;
+    static constexpr DWORD RestartManagerFlags = 0x3F;
 
     CFotoweldApp();
     // Closes the frame and the project while the workflow state they use still exists.

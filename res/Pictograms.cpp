@@ -11,8 +11,8 @@ namespace {
 
 // Every pictogram is drawn on a grid of 32 x 32 units; at 16 pixels a unit is
 // half a pixel, so outlines are 2 units wide to stay one pixel sharp.
-constexpr qreal grid = 32.0;
-constexpr qreal outline = 2.0;
+constexpr qreal Grid = 32.0;
+constexpr qreal OutlineWidth = 2.0;
 
 const QColor ink(0x3C, 0x44, 0x50);
 const QColor paper(0xFF, 0xFF, 0xFF);
@@ -26,7 +26,7 @@ const QColor steel(0x9A, 0xA3, 0xAE);
 const QColor folder(0xF2, 0xB7, 0x4B);
 const QColor wood(0xA8, 0x6B, 0x3C);
 
-QPen Outline(const QColor& colour = ink, qreal width = outline)
+QPen Outline(const QColor& colour = ink, qreal width = OutlineWidth)
 {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
@@ -368,7 +368,7 @@ void DrawColour(QPainter& painter)
 // The application's mark: two photographs welded into one on a rounded tile.
 void DrawLogo(QPainter& painter)
 {
-    QLinearGradient tile(0, 0, 0, grid);
+    QLinearGradient tile(0, 0, 0, Grid);
     tile.setColorAt(0, QColor(0x3C, 0x86, 0xD0));
     tile.setColorAt(1, QColor(0x1E, 0x4F, 0x8C));
     painter.setPen(Qt::NoPen);
@@ -376,7 +376,7 @@ void DrawLogo(QPainter& painter)
     painter.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
     painter.save();
     painter.translate(1, 1);
-    painter.scale(30.0 / grid, 30.0 / grid);
+    painter.scale(30.0 / Grid, 30.0 / Grid);
     DrawMerge(painter);
     painter.restore();
 }
@@ -474,7 +474,7 @@ void DrawPictogram(QPainter& painter, Pictogram pictogram, const QRectF& box)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.topLeft());
-    painter.scale(box.width() / grid, box.height() / grid);
+    painter.scale(box.width() / Grid, box.height() / Grid);
     DrawOnGrid(painter, pictogram);
     painter.restore();
 }

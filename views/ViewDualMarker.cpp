@@ -49,14 +49,14 @@ CViewDualMarker::~CViewDualMarker()
 
 int CViewDualMarker::LeftColumnWidth(int clientWidth)
 {
-    return (clientWidth - fw::SplitterWindow::dividerWidth) / 2; // truncates toward zero: 5 gives 0
+    return (clientWidth - fw::SplitterWindow::DividerWidth) / 2; // truncates toward zero: 5 gives 0
 }
 
 int CViewDualMarker::OnCreate(const fw::CreateContext* context)
 {
     if (fw::View::OnCreate(context) == -1)
         return -1;
-    if (!splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, splitterId))
+    if (!splitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, SplitterId))
         return -1;
     const fw::RuntimeClass paneClass = fw::RuntimeClass::Of<CViewMarker>();
     splitter.CreateView(0, 0, paneClass, QSize(10, 10), context);

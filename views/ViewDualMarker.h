@@ -23,7 +23,7 @@ class Archive;
 
 class CViewDualMarker : public fw::View {
 public:
-    static constexpr UINT splitterId = 123;
+    static constexpr UINT SplitterId = 123;
 
     // Registers itself as the workflow's marking workspace.
     CViewDualMarker();

@@ -100,7 +100,7 @@ bool Application::ProcessShellCommand(const CommandLineInfo& info)
             Print(stdout, GetUsage());
         } else {
             Print(stderr, QStringLiteral("%1: unknown option %2\n%3").arg(ProgramName(), info.unknownOption, GetUsage()));
-            exitCode = exitUsage;
+            exitCode = ExitUsage;
         }
         return false;
     case CommandLineInfo::AppVersion:

@@ -31,7 +31,7 @@ class FrameWindow;
 class Application : public CommandTarget {
 public:
     // The exit code of a command line that was not understood.
-    static constexpr int exitUsage = 2;
+    static constexpr int ExitUsage = 2;
 
     // `appName` names the settings and the dialogs; empty takes the title string
     // (AFX_IDS_APP_TITLE) when the application starts.
@@ -45,7 +45,7 @@ public:
     int Run();
     // Start hook: false ends the application at once.
     virtual bool InitInstance();
-    // End hook: saves the settings; returns the exit code (0, or exitUsage after an
+    // End hook: saves the settings; returns the exit code (0, or ExitUsage after an
     // unknown option).
     virtual int ExitInstance();
 
@@ -53,7 +53,7 @@ public:
     void SetCommandLine(const QStringList& arguments) { commandLine = arguments; }
     void ParseCommandLine(CommandLineInfo& info) const;
     // New, Open, or print help/version (then false: the application ends). An unknown
-    // option prints the usage to standard error and makes the exit code exitUsage.
+    // option prints the usage to standard error and makes the exit code ExitUsage.
     bool ProcessShellCommand(const CommandLineInfo& info);
     // The text --help prints: how to start the program and its options.
     virtual QString GetUsage() const;

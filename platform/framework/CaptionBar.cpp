@@ -14,8 +14,8 @@ namespace fw {
 
 namespace {
 
-constexpr int margin = 3;  // between the bar's edge and the message strip
-constexpr int padding = 6; // inside the strip, around the icon and the text
+constexpr int Margin = 3;  // between the bar's edge and the message strip
+constexpr int Padding = 6; // inside the strip, around the icon and the text
 
 Qt::Alignment ToQt(CaptionBar::Alignment alignment)
 {
@@ -74,7 +74,7 @@ QSize CaptionBar::sizeHint() const
     if (fixedHeight > 0)
         return QSize(200, fixedHeight);
     const int content = std::max(image.isNull() ? 16 : image.height(), fontMetrics().height());
-    return QSize(200, content + 2 * (margin + padding) - 4);
+    return QSize(200, content + 2 * (Margin + Padding) - 4);
 }
 
 void CaptionBar::customEvent(QEvent* event)
@@ -86,7 +86,7 @@ void CaptionBar::customEvent(QEvent* event)
 
 QRect CaptionBar::MessageRect() const
 {
-    return messageBarMode ? rect().adjusted(margin, margin, -margin, -margin) : rect();
+    return messageBarMode ? rect().adjusted(Margin, Margin, -Margin, -Margin) : rect();
 }
 
 bool CaptionBar::OnEraseBkgnd(QPainter& painter)
@@ -111,7 +111,7 @@ void CaptionBar::OnPaint(QPainter& painter)
         painter.drawPath(path);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
-    QRect content = strip.adjusted(padding, 0, -padding, 0);
+    QRect content = strip.adjusted(Padding, 0, -Padding, 0);
     if (!image.isNull()) {
         QRect target = stretchImage ? QRect(content.topLeft(), QSize(content.height(), content.height()))
                                     : QRect(QPoint(), image.size());
@@ -122,9 +122,9 @@ void CaptionBar::OnPaint(QPainter& painter)
             target.moveLeft(content.left());
         painter.drawImage(target, image);
         if (imageAlignment == Alignment::Right)
-            content.setRight(target.left() - padding);
+            content.setRight(target.left() - Padding);
         else
-            content.setLeft(target.right() + 1 + padding);
+            content.setLeft(target.right() + 1 + Padding);
     }
     painter.setPen(colours.captionBarText);
     painter.drawText(content, int(ToQt(textAlignment) | Qt::AlignVCenter) | Qt::TextSingleLine, text);

@@ -27,7 +27,7 @@ Document::Document()
     OnUpdateCommand(ID_EDIT_UNDO, [this](CommandState* state) { state->Enable(undoHistory.canUndo()); });
     OnCommand(ID_EDIT_REDO, [this] { undoHistory.redo(); });
     OnUpdateCommand(ID_EDIT_REDO, [this](CommandState* state) { state->Enable(undoHistory.canRedo()); });
-    undoHistory.setUndoLimit(undoLimit);
+    undoHistory.setUndoLimit(UndoLimit);
     QObject::connect(&undoHistory, &QUndoStack::indexChanged, &undoHistory, [this] { NotifyChanged(); });
     QObject::connect(&undoHistory, &QUndoStack::cleanChanged, &undoHistory, [this] { NotifyChanged(); });
 }

@@ -67,7 +67,7 @@ public:
     // is the one saved. The frame's title shows the mark.
     void SetModifiedFlag(bool isModified = true);
 
-    static constexpr int undoLimit = 100; // steps; older steps are forgotten
+    static constexpr int UndoLimit = 100; // steps; older steps are forgotten
     QUndoStack& GetUndoHistory() { return undoHistory; }
 
     DocumentTemplate* GetDocTemplate() const { return docTemplate; }

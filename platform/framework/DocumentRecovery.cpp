@@ -26,11 +26,11 @@ namespace fw {
 namespace {
 
 const QByteArray magic = QByteArrayLiteral("FWRECOV1");
-constexpr qsizetype headerSize = 8 + 4; // magic, path length
+constexpr qsizetype HeaderSize = 8 + 4; // magic, path length
 const QString recoverySuffix = QStringLiteral(".recovery");
 const QString lockSuffix = QStringLiteral(".lock");
 // Far more than a document of this application needs: a file this large is damaged.
-constexpr std::int64_t largestRecoveryBytes = std::int64_t{1} << 30;
+constexpr std::int64_t LargestRecoveryBytes = std::int64_t{1} << 30;
 
 void Log(const QString& line)
 {
@@ -111,12 +111,12 @@ QByteArray DocumentRecovery::Encode(const Contents& contents)
 
 std::optional<DocumentRecovery::Contents> DocumentRecovery::Decode(const QByteArray& bytes)
 {
-    if (bytes.size() < headerSize || !bytes.startsWith(magic))
+    if (bytes.size() < HeaderSize || !bytes.startsWith(magic))
         return std::nullopt;
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + magic.size());
-    if (length > quint64(bytes.size() - headerSize))
+    if (length > quint64(bytes.size() - HeaderSize))
         return std::nullopt;
-    return Contents{QString::fromUtf8(bytes.mid(headerSize, length)), bytes.mid(headerSize + length)};
+    return Contents{QString::fromUtf8(bytes.mid(HeaderSize, length)), bytes.mid(HeaderSize + length)};
 }
 
 DocumentRecovery::DocumentRecovery(DocumentTemplate& docTemplate, const QString& folderName)
@@ -124,7 +124,7 @@ DocumentRecovery::DocumentRecovery(DocumentTemplate& docTemplate, const QString&
     , folder(Folder(folderName))
 {
     writeTimer.setSingleShot(true);
-    writeTimer.setInterval(writeDelayMs);
+    writeTimer.setInterval(WriteDelayMs);
     QObject::connect(&writeTimer, &QTimer::timeout, [this] { WriteOrRemove(); });
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         Log(QStringLiteral("DocumentRecovery::DocumentRecovery() - cannot make the folder \"%1\" - no recovery files")
@@ -217,7 +217,7 @@ void DocumentRecovery::RemoveLeftLocks() const
 
 std::optional<DocumentRecovery::Contents> DocumentRecovery::ReadRestorable(const QString& path) const
 {
-    const base::RegularFileRead file = base::ReadRegularFile(path, largestRecoveryBytes);
+    const base::RegularFileRead file = base::ReadRegularFile(path, LargestRecoveryBytes);
     if (!file.Succeeded())
         return std::nullopt;
     std::optional<Contents> contents = Decode(file.bytes);

@@ -27,7 +27,7 @@ class DocumentTemplate;
 class DocumentRecovery {
 public:
     // A change is written within this time, however many changes follow it.
-    static constexpr int writeDelayMs = 1000;
+    static constexpr int WriteDelayMs = 1000;
 
     struct Contents {
         QString originalPath;

@@ -24,8 +24,8 @@ namespace fw {
 
 namespace {
 
-constexpr int refreshThrottleMs = 50;
-constexpr int minimumViewHeight = 64;
+constexpr int RefreshThrottleMs = 50;
+constexpr int MinimumViewHeight = 64;
 
 QStringList LocalFiles(const QMimeData* data)
 {
@@ -178,7 +178,7 @@ void FrameWindow::RecalcLayout(bool)
         pane->setGeometry(client);
     // A frame with bars stays wide enough for them and keeps room for its view under them.
     if (isWindow() && !minimum.isNull())
-        setMinimumSize(minimum + QSize(0, minimumViewHeight));
+        setMinimumSize(minimum + QSize(0, MinimumViewHeight));
 }
 
 QWidget* FrameWindow::FindFirstPane() const
@@ -275,8 +275,8 @@ void FrameWindow::RequestCommandRefresh()
 {
     if (refreshTimer.isActive())
         return;
-    const qint64 elapsed = sinceRefresh.isValid() ? sinceRefresh.elapsed() : refreshThrottleMs;
-    refreshTimer.start(int(std::max<qint64>(0, refreshThrottleMs - elapsed)));
+    const qint64 elapsed = sinceRefresh.isValid() ? sinceRefresh.elapsed() : RefreshThrottleMs;
+    refreshTimer.start(int(std::max<qint64>(0, RefreshThrottleMs - elapsed)));
 }
 
 void FrameWindow::LoadAccelTable(UINT id)

@@ -29,14 +29,14 @@ namespace fw {
 namespace {
 
 // Heights in pixels.
-constexpr int quickAccessHeight = 24;
-constexpr int tabRowHeight = 24;
-constexpr int bandHeight = 102;
-constexpr int elementHeight = RibbonPanel::elementHeight;
-constexpr int orbSize = 44;          // the round application button spans both top rows
+constexpr int QuickAccessHeight = 24;
+constexpr int TabRowHeight = 24;
+constexpr int BandHeight = 102;
+constexpr int ElementHeight = RibbonPanel::ElementHeight;
+constexpr int OrbSize = 44;          // the round application button spans both top rows
 // The band's page: panels in a row with margins around and gaps between.
-constexpr int pageMargin = 3;
-constexpr int panelGap = 2;
+constexpr int PageMargin = 3;
+constexpr int PanelGap = 2;
 
 QString DisplayText(const QString& text)
 {
@@ -144,8 +144,8 @@ void RibbonBar::BuildCategory(const RibbonCategoryDefinition& category)
     const ImageStrip large = ImageStrip::Load(category.largeImages);
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(pageMargin, 2, pageMargin, 3);
-    layout->setSpacing(panelGap);
+    layout->setContentsMargins(PageMargin, 2, PageMargin, 3);
+    layout->setSpacing(PanelGap);
     std::vector<KeyTip> tips;
     std::vector<RibbonPanel*> panels;
     for (const RibbonPanelDefinition& panel : category.panels) {
@@ -203,17 +203,17 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
         auto* line = new QFrame;
         line->setObjectName(QStringLiteral("ribbonSeparator"));
         line->setFrameShape(QFrame::VLine);
-        line->setFixedSize(5, RibbonPanel::largeButtonHeight);
+        line->setFixedSize(5, RibbonPanel::LargeButtonHeight);
         return line;
     }
     case Kind::Label: {
         auto* label = new QLabel(DisplayText(element.text));
-        label->setFixedHeight(elementHeight);
+        label->setFixedHeight(ElementHeight);
         return label;
     }
     case Kind::Slider: {
         auto* slider = new RibbonSlider(element.id);
-        slider->setFixedSize(element.width, elementHeight);
+        slider->setFixedSize(element.width, ElementHeight);
         slider->SetRange(element.minimum, element.maximum);
         slider->SetPos(element.position);
         const UINT id = element.id;
@@ -228,7 +228,7 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
         auto* button = new RibbonColorButton(element.id);
         button->setText(DisplayText(element.text));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setFixedHeight(elementHeight);
+        button->setFixedHeight(ElementHeight);
         button->SetImage(small.GetImage(element.smallImage));
         button->SetColorBoxSize(element.boxSize);
         button->SetColor(element.colour);
@@ -247,7 +247,7 @@ QWidget* RibbonBar::BuildElement(const RibbonElementDefinition& element, const I
     }
     case Kind::CheckBox: {
         auto* box = new QCheckBox(DisplayText(element.text));
-        box->setFixedHeight(elementHeight);
+        box->setFixedHeight(ElementHeight);
         ConnectCommand(box, element.id);
         built = box;
         break;
@@ -271,7 +271,7 @@ QToolButton* RibbonBar::MakeButton(const RibbonElementDefinition& element, const
     button->setText(DisplayText(element.text));
     button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     button->setIconSize(QSize(16, 16));
-    button->setFixedHeight(elementHeight);
+    button->setFixedHeight(ElementHeight);
     ConnectCommand(button, element.id);
     return button;
 }
@@ -340,7 +340,7 @@ void RibbonBar::BuildTabRow()
         tab->setObjectName(QStringLiteral("ribbonTab"));
         tab->setText(definition.categories[i].name);
         tab->setCheckable(true);
-        tab->setFixedHeight(tabRowHeight);
+        tab->setFixedHeight(TabRowHeight);
         QObject::connect(tab, &QToolButton::clicked, this, [this, i] { SetActiveCategory(int(i)); });
         layout->addWidget(tab, 0, Qt::AlignBottom);
         tabs.push_back(tab);
@@ -508,13 +508,13 @@ void RibbonBar::SetWindows7Look(bool on, bool recalc)
 
 QSize RibbonBar::sizeHint() const
 {
-    return QSize(400, quickAccessHeight + tabRowHeight + bandHeight);
+    return QSize(400, QuickAccessHeight + TabRowHeight + BandHeight);
 }
 
 // As narrow as the rows allow with every panel collapsed.
 QSize RibbonBar::minimumSizeHint() const
 {
-    const int left = windows7Look || !applicationButton ? 0 : orbSize + 8;
+    const int left = windows7Look || !applicationButton ? 0 : OrbSize + 8;
     int width = 0;
     if (quickAccessRow)
         width = std::max(width, left + quickAccessRow->minimumSizeHint().width());
@@ -529,7 +529,7 @@ QSize RibbonBar::minimumSizeHint() const
 
 int RibbonBar::PageWidth(const std::vector<RibbonPanel*>& panels, const std::vector<RibbonPanel::Size>& sizes)
 {
-    int width = 2 * pageMargin + panelGap * std::max(0, int(panels.size()) - 1);
+    int width = 2 * PageMargin + PanelGap * std::max(0, int(panels.size()) - 1);
     for (size_t i = 0; i < panels.size(); ++i)
         width += panels[i]->WidthAt(sizes[i]);
     return width;
@@ -563,30 +563,30 @@ void RibbonBar::OnSize(UINT, int, int)
 // access row and the tabs row; the Windows 7 look puts a "File" tab in the tabs row.
 void RibbonBar::LayoutRows()
 {
-    const int left = windows7Look || !applicationButton ? 0 : orbSize + 8;
+    const int left = windows7Look || !applicationButton ? 0 : OrbSize + 8;
     if (quickAccessRow)
-        quickAccessRow->setGeometry(left, 0, width() - left, quickAccessHeight);
+        quickAccessRow->setGeometry(left, 0, width() - left, QuickAccessHeight);
     int tabsLeft = left;
     if (applicationButton) {
         if (windows7Look) {
-            applicationButton->setGeometry(2, quickAccessHeight + 1, 52, tabRowHeight - 1);
+            applicationButton->setGeometry(2, QuickAccessHeight + 1, 52, TabRowHeight - 1);
             tabsLeft = 56;
         } else {
-            applicationButton->setGeometry(4, 2, orbSize, orbSize);
+            applicationButton->setGeometry(4, 2, OrbSize, OrbSize);
         }
         applicationButton->raise();
     }
     if (tabRow)
-        tabRow->setGeometry(tabsLeft, quickAccessHeight, width() - tabsLeft, tabRowHeight);
+        tabRow->setGeometry(tabsLeft, QuickAccessHeight, width() - tabsLeft, TabRowHeight);
     if (band)
-        band->setGeometry(0, quickAccessHeight + tabRowHeight, width(), height() - quickAccessHeight - tabRowHeight);
+        band->setGeometry(0, QuickAccessHeight + TabRowHeight, width(), height() - QuickAccessHeight - TabRowHeight);
     FitPanels();
 }
 
 bool RibbonBar::OnEraseBkgnd(QPainter& painter)
 {
     const VisualManager::Colours& colours = VisualManager::GetColours();
-    const int bandTop = quickAccessHeight + tabRowHeight;
+    const int bandTop = QuickAccessHeight + TabRowHeight;
     QLinearGradient top(0, 0, 0, bandTop);
     top.setColorAt(0, colours.tabRow.lighter(112));
     top.setColorAt(1, colours.tabRow);
@@ -615,7 +615,7 @@ void RibbonBar::ApplyColours()
                          " color: %5; font-weight: bold; }"
                          "QToolButton#ribbonApplicationButton:hover { border-color: %6; }"
                          "QToolButton#ribbonApplicationButton::menu-indicator { image: none; }")
-              .arg(orbSize / 2)
+              .arg(OrbSize / 2)
               .arg(Css(c.applicationButton.darker(140)), Css(c.applicationButton.lighter(160)), Css(c.applicationButton),
                   Css(c.applicationButtonText), Css(c.buttonHover.darker(110)));
     const QString sheet =

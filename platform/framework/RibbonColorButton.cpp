@@ -34,7 +34,7 @@ QIcon Swatch(COLORREF colour, int side)
     return QIcon(pixmap);
 }
 
-constexpr int paletteColumns = 8;
+constexpr int PaletteColumns = 8;
 
 } // namespace
 
@@ -132,7 +132,7 @@ void RibbonColorButton::FillPalette()
         swatch->setFixedSize(boxSize, boxSize);
         const COLORREF entry = colours[i];
         QObject::connect(swatch, &QToolButton::clicked, this, [this, entry] { ChooseColor(entry); });
-        grid->addWidget(swatch, int(i) / paletteColumns, int(i) % paletteColumns);
+        grid->addWidget(swatch, int(i) / PaletteColumns, int(i) % PaletteColumns);
     }
     layout->addLayout(grid);
     if (!otherText.isEmpty()) {

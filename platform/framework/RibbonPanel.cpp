@@ -19,9 +19,9 @@ namespace fw {
 
 namespace {
 
-constexpr int smallRowsPerColumn = 3;
-constexpr int captionHeight = 16;
-constexpr QMargins panelMargins{4, 3, 4, 1};
+constexpr int SmallRowsPerColumn = 3;
+constexpr int CaptionHeight = 16;
+constexpr QMargins PanelMargins{4, 3, 4, 1};
 
 // Large buttons carry their caption on up to two lines under the icon.
 QString LargeCaption(const QString& shown)
@@ -42,7 +42,7 @@ void StyleLargeButton(QToolButton& button, const QString& text)
     button.setText(LargeCaption(text));
     button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button.setIconSize(QSize(32, 32));
-    button.setFixedHeight(RibbonPanel::largeButtonHeight);
+    button.setFixedHeight(RibbonPanel::LargeButtonHeight);
     button.setMinimumWidth(44);
 }
 
@@ -51,7 +51,7 @@ void StyleSmallButton(QToolButton& button, const QString& text)
     button.setText(text);
     button.setToolButtonStyle(button.icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     button.setIconSize(QSize(16, 16));
-    button.setFixedHeight(RibbonPanel::elementHeight);
+    button.setFixedHeight(RibbonPanel::ElementHeight);
     button.setMinimumWidth(0);
 }
 
@@ -79,7 +79,7 @@ QLabel* MakeCaption(const QString& name)
     auto* caption = new QLabel(name);
     caption->setObjectName(QStringLiteral("ribbonPanelCaption"));
     caption->setAlignment(Qt::AlignCenter);
-    caption->setFixedHeight(captionHeight);
+    caption->setFixedHeight(CaptionHeight);
     return caption;
 }
 
@@ -115,7 +115,7 @@ RibbonPanel::RibbonPanel(const QString& name, const QIcon& collapsedIcon, QWidge
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(panelMargins);
+    outer->setContentsMargins(PanelMargins);
     outer->setSpacing(0);
     outer->addWidget(content, 1);
     outer->addWidget(collapsedButton, 1, Qt::AlignCenter);
@@ -129,7 +129,7 @@ RibbonPanel::RibbonPanel(const QString& name, const QIcon& collapsedIcon, QWidge
 
     popup = new PanelPopup(this, [this] { RefreshUnderMouse(*collapsedButton); });
     auto* popupLayout = new QVBoxLayout(popup);
-    popupLayout->setContentsMargins(panelMargins);
+    popupLayout->setContentsMargins(PanelMargins);
     popupLayout->setSpacing(0);
     popupLayout->addWidget(popupCaption);
     Arrange(Size::Large);
@@ -193,7 +193,7 @@ int RibbonPanel::WidthAt(Size shape)
 
 int RibbonPanel::MeasureWidth(Size shape)
 {
-    const int margins = panelMargins.left() + panelMargins.right();
+    const int margins = PanelMargins.left() + PanelMargins.right();
     if (shape == Size::Collapsed)
         return collapsedButton->sizeHint().width() + margins;
     Arrange(shape);
@@ -241,7 +241,7 @@ void RibbonPanel::Arrange(Size shape)
             columns->addWidget(element.widget, 0, Qt::AlignVCenter);
             continue;
         }
-        if (!column || rows == smallRowsPerColumn) {
+        if (!column || rows == SmallRowsPerColumn) {
             closeColumn();
             column = new QVBoxLayout;
             column->setSpacing(0);

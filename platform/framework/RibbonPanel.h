@@ -24,8 +24,8 @@ public:
     enum class Placement { Large, Small, Separator };
 
     // Heights in pixels.
-    static constexpr int elementHeight = 22; // one row of small elements
-    static constexpr int largeButtonHeight = 70;
+    static constexpr int ElementHeight = 22; // one row of small elements
+    static constexpr int LargeButtonHeight = 70;
 
     RibbonPanel(const QString& name, const QIcon& collapsedIcon, QWidget* parent = nullptr);
 

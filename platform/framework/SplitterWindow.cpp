@@ -67,7 +67,7 @@ void SplitterWindow::RecalcLayout()
         column.currentWidth = i == last ? left : std::clamp(std::max(column.idealWidth, column.minimumWidth), 0, left);
         if (column.pane)
             column.pane->setGeometry(x, 0, column.currentWidth, height());
-        x += column.currentWidth + dividerWidth;
+        x += column.currentWidth + DividerWidth;
     }
     update();
 }
@@ -77,9 +77,9 @@ int SplitterWindow::DividerAt(int x) const
     int right = 0;
     for (int i = 0; i + 1 < GetColumnCount(); ++i) {
         right += columns[size_t(i)].currentWidth;
-        if (x >= right && x < right + dividerWidth)
+        if (x >= right && x < right + DividerWidth)
             return i;
-        right += dividerWidth;
+        right += DividerWidth;
     }
     return -1;
 }
@@ -103,8 +103,8 @@ void SplitterWindow::OnMouseMove(UINT, QPoint point)
         return;
     int left = 0;
     for (int i = 0; i < draggedDivider; ++i)
-        left += columns[size_t(i)].currentWidth + dividerWidth;
-    columns[size_t(draggedDivider)].idealWidth = std::max(0, point.x() - left - dividerWidth / 2);
+        left += columns[size_t(i)].currentWidth + DividerWidth;
+    columns[size_t(draggedDivider)].idealWidth = std::max(0, point.x() - left - DividerWidth / 2);
     RecalcLayout();
 }
 

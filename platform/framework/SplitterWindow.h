@@ -11,7 +11,7 @@ namespace fw {
 
 class SplitterWindow : public Window {
 public:
-    static constexpr int dividerWidth = 6; // pixels between two panes
+    static constexpr int DividerWidth = 6; // pixels between two panes
 
     bool CreateStatic(QWidget* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE,
         UINT id = AFX_IDW_PANE_FIRST);

@@ -39,7 +39,7 @@ void AppendMarkers(QByteArray& bytes, const std::vector<Point>& markers)
 // A pattern with structure everywhere, so a wrong warp or mask shows in the pixels.
 cv::Mat TestImage(bool inverted)
 {
-    cv::Mat image(AppFixture::imageHeight, AppFixture::imageWidth, CV_8UC3);
+    cv::Mat image(AppFixture::ImageHeight, AppFixture::ImageWidth, CV_8UC3);
     for (int y = 0; y < image.rows; ++y) {
         for (int x = 0; x < image.cols; ++x) {
             const cv::Vec3b colour(uchar(x * 2), uchar(y * 3), uchar((x * y) % 256));

@@ -51,8 +51,8 @@ std::vector<PeepholeStroke> TwoStrokes();
 
 class AppFixture : public testing::Test {
 public:
-    static constexpr int imageWidth = 96;
-    static constexpr int imageHeight = 64;
+    static constexpr int ImageWidth = 96;
+    static constexpr int ImageHeight = 64;
 
 protected:
     void SetUp() override;

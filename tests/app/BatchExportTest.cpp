@@ -82,7 +82,7 @@ TEST_F(BatchExportTest, ResultsOfTheWindowAndTheExportCarryThePrimarysMetadata)
             testsupport::ReadCameraMetadata(QFile::encodeName(output).toStdString());
         EXPECT_EQ(written.iccProfile, camera.iccProfile) << output.toStdString();
         EXPECT_EQ(written.model, camera.model) << output.toStdString();
-        EXPECT_EQ(written.pixelWidth, imageWidth) << output.toStdString();
+        EXPECT_EQ(written.pixelWidth, ImageWidth) << output.toStdString();
     }
 }
 
@@ -132,7 +132,7 @@ QByteArray PngClaiming(std::uint32_t width, std::uint32_t height)
 
 QByteArray TruncatedJpeg()
 {
-    cv::Mat image(AppFixture::imageHeight, AppFixture::imageWidth, CV_8UC3);
+    cv::Mat image(AppFixture::ImageHeight, AppFixture::ImageWidth, CV_8UC3);
     cv::randu(image, 0, 256);
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", image, jpeg);

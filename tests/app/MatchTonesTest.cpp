@@ -22,7 +22,7 @@ const cv::Vec3f SecondaryGain(0.6f, 0.7f, 0.8f);
 // Bright and structured, so the darker secondary differs by 30 levels or more.
 cv::Mat BrightPrimary()
 {
-    cv::Mat image(AppFixture::imageHeight, AppFixture::imageWidth, CV_8UC3);
+    cv::Mat image(AppFixture::ImageHeight, AppFixture::ImageWidth, CV_8UC3);
     for (int y = 0; y < image.rows; ++y) {
         for (int x = 0; x < image.cols; ++x)
             image.at<cv::Vec3b>(y, x) =

@@ -67,7 +67,7 @@ TEST_F(ProjectFileTest, PaintedProjectRestoresThePeepholeAsPaintedAndTheSliderAt
     ASSERT_NE(application->OpenDocumentFile(WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)))), nullptr);
     EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
     const cv::Mat peephole = CrossfadeControl().GetPeephole();
-    ASSERT_EQ(peephole.size(), cv::Size(imageWidth, imageHeight));
+    ASSERT_EQ(peephole.size(), cv::Size(ImageWidth, ImageHeight));
     EXPECT_EQ(peephole.at<cv::Vec3b>(32, 40)[0], 255); // painted
     EXPECT_EQ(peephole.at<cv::Vec3b>(32, 69)[0], 0);   // erased by the later stroke
     EXPECT_EQ(peephole.at<cv::Vec3b>(4, 4)[0], 0);     // never painted

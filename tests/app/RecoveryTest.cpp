@@ -20,7 +20,7 @@ namespace {
 using fw::DocumentRecovery;
 
 // Longer than the write delay, shorter than the two seconds a change may wait.
-constexpr int writeWaitMs = 2000;
+constexpr int WriteWaitMs = 2000;
 
 // The debugger output written while it lives, read back from a file of the test's folder.
 class LogFile {
@@ -77,7 +77,7 @@ TEST_F(RecoveryTest, ChangeIsWrittenWithinTwoSecondsWithItsProject)
     const QString graf = OpenGraf();
     AddMarker();
     const QString recoveryPath = OwnRecoveryFile();
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(recoveryPath); }, writeWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(recoveryPath); }, WriteWaitMs));
 
     const std::optional<DocumentRecovery::Contents> contents = DocumentRecovery::Decode(ReadFile(recoveryPath));
     ASSERT_TRUE(contents.has_value());
@@ -103,12 +103,12 @@ TEST_P(RecoveryWayBackTest, RemovesTheFile)
     OpenGraf();
     AddMarker();
     const QString recoveryPath = OwnRecoveryFile();
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(recoveryPath); }, writeWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(recoveryPath); }, WriteWaitMs));
 
     GetParam().act(*dialogs, *application);
     EXPECT_FALSE(QFile::exists(recoveryPath));
     // Nor does it come back with the next write.
-    WaitFor([] { return false; }, DocumentRecovery::writeDelayMs + 200);
+    WaitFor([] { return false; }, DocumentRecovery::WriteDelayMs + 200);
     EXPECT_EQ(RecoveryFiles("*.recovery"), QStringList{});
 }
 
@@ -134,7 +134,7 @@ TEST_F(RecoveryTest, ACleanEndLeavesNothingInTheFolder)
     Start();
     OpenGraf();
     AddMarker();
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(OwnRecoveryFile()); }, writeWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(OwnRecoveryFile()); }, WriteWaitMs));
     application.reset();
     EXPECT_EQ(RecoveryFiles("*"), QStringList{});
 }
@@ -272,7 +272,7 @@ TEST_P(RecoveryObstacleTest, IsLoggedAndTheWorkStaysInTheWindowAndSaves)
     AddMarker();
 
     const QString logLine = QString::fromUtf8(GetParam().logLine).arg(RecoveryFolder());
-    EXPECT_TRUE(WaitFor([&] { return log.Text().contains(logLine); }, writeWaitMs)) << log.Text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return log.Text().contains(logLine); }, WriteWaitMs)) << log.Text().toStdString();
     EXPECT_EQ(Messages(), QStringList{});
     EXPECT_TRUE(Document().IsModified());
     ASSERT_TRUE(Frame().SendCommand(ID_FILE_SAVE));

@@ -25,8 +25,8 @@ TEST_F(StartUpTest, WithoutArgumentsShowsEmptyMarkingWorkspaceMaximisedAndTheOth
     ASSERT_NE(application->pViewComposite, nullptr);
     EXPECT_FALSE(application->pViewCrossfade->isVisible());
     EXPECT_FALSE(application->pViewComposite->isVisible());
-    EXPECT_EQ(application->pViewCrossfade->GetDlgCtrlID(), CFotoweldApp::crossfadeWorkspaceId);
-    EXPECT_EQ(application->pViewComposite->GetDlgCtrlID(), CFotoweldApp::compositeWorkspaceId);
+    EXPECT_EQ(application->pViewCrossfade->GetDlgCtrlID(), CFotoweldApp::CrossfadeWorkspaceId);
+    EXPECT_EQ(application->pViewComposite->GetDlgCtrlID(), CFotoweldApp::CompositeWorkspaceId);
     // Both extra workspaces are views of the one project document.
     EXPECT_EQ(application->pViewCrossfade->GetDocument(), &Document());
     EXPECT_EQ(application->pViewComposite->GetDocument(), &Document());

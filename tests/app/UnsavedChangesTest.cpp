@@ -378,9 +378,9 @@ TEST_F(UnsavedChangesTest, HistoryIsBoundedAndTheMarkStaysWhenTheSavedStateFellO
 {
     Start();
     OpenProject("graf.fotoweld", ImageProject(0, false));
-    for (int i = 0; i <= fw::Document::undoLimit; ++i)
+    for (int i = 0; i <= fw::Document::UndoLimit; ++i)
         AddMarker();
-    EXPECT_EQ(Document().GetUndoHistory().count(), fw::Document::undoLimit);
+    EXPECT_EQ(Document().GetUndoHistory().count(), fw::Document::UndoLimit);
     while (Enabled(ID_EDIT_UNDO))
         ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
     EXPECT_EQ(PrimaryMarkerCount(), 1u);

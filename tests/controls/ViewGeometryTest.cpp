@@ -69,7 +69,7 @@ struct View {
     int dragY = 0;
 };
 
-constexpr float kPixelTolerance = 1e-3f;
+constexpr float PixelTolerance = 1e-3f;
 
 struct FitCase {
     std::string name;
@@ -167,8 +167,8 @@ TEST(ViewGeometryTest, WhenBothEdgesOvershootTheTopLeftPixelCentreStaysInTheCorn
     EXPECT_FLOAT_EQ(view.visibleRect.left, view.imageRect.left);
     EXPECT_FLOAT_EQ(view.visibleRect.top, view.imageRect.top);
     const ImagePoint topLeft = view.ToImage(0, 0);
-    EXPECT_NEAR(topLeft.x, 0.0f, kPixelTolerance);
-    EXPECT_NEAR(topLeft.y, 0.0f, kPixelTolerance);
+    EXPECT_NEAR(topLeft.x, 0.0f, PixelTolerance);
+    EXPECT_NEAR(topLeft.y, 0.0f, PixelTolerance);
 }
 
 TEST(ViewGeometryTest, DragMovesThePanByTheDistanceInImagePixels)
@@ -247,8 +247,8 @@ TEST_P(ClientToImageTest, MapsClientPixelsToImagePixels)
     View view(4, 4, side, side);
     view.SetZoom(c.zoom);
     const ImagePoint point = view.ToImage(c.clientX, c.clientY);
-    EXPECT_NEAR(point.x, c.imageX, kPixelTolerance);
-    EXPECT_NEAR(point.y, c.imageY, kPixelTolerance);
+    EXPECT_NEAR(point.x, c.imageX, PixelTolerance);
+    EXPECT_NEAR(point.y, c.imageY, PixelTolerance);
     EXPECT_EQ(point.onImage, c.onImage);
 }
 
@@ -297,8 +297,8 @@ TEST_P(ViewRoundTripTest, ClientToImageToClient)
         for (const int y : {0, 3, view.clientHeight / 2, view.clientHeight - 1}) {
             const ImagePoint image = view.ToImage(x, y);
             const ClientPoint client = view.ToClient(image.x, image.y);
-            EXPECT_NEAR(client.x, x, kPixelTolerance);
-            EXPECT_NEAR(client.y, y, kPixelTolerance);
+            EXPECT_NEAR(client.x, x, PixelTolerance);
+            EXPECT_NEAR(client.y, y, PixelTolerance);
         }
     }
 }
@@ -312,8 +312,8 @@ TEST_P(ViewRoundTripTest, ImageToClientToImage)
         for (const float y : {0.0f, 2.75f, bottom / 2.0f, bottom}) {
             const ClientPoint client = view.ToClient(x, y);
             const ImagePoint image = view.ToImage(client.x, client.y);
-            EXPECT_NEAR(image.x, x, kPixelTolerance);
-            EXPECT_NEAR(image.y, y, kPixelTolerance);
+            EXPECT_NEAR(image.x, x, PixelTolerance);
+            EXPECT_NEAR(image.y, y, PixelTolerance);
         }
     }
 }

@@ -15,14 +15,14 @@
 
 namespace {
 
-constexpr int startTimeoutMs = 20000;
+constexpr int StartTimeoutMs = 20000;
 
 // The display number the server writes to its -displayfd once it listens.
 std::string ReadDisplayNumber(int fd)
 {
     std::string number;
     pollfd waiting{fd, POLLIN, 0};
-    while (poll(&waiting, 1, startTimeoutMs) == 1) {
+    while (poll(&waiting, 1, StartTimeoutMs) == 1) {
         char c = 0;
         if (read(fd, &c, 1) != 1 || c == '\n')
             break;

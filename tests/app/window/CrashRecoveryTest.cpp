@@ -9,7 +9,7 @@ namespace {
 
 using CrashRecoveryTest = RealWindowFixture;
 
-constexpr int childStartMs = 60000; // a busy machine starts it in seconds; this bounds a hang
+constexpr int ChildStartMs = 60000; // a busy machine starts it in seconds; this bounds a hang
 
 // Fotoweld as the user runs it, in a process of its own on the test's X server: a marker
 // added with the real mouse, then SIGKILL. The next start offers the work back.
@@ -26,17 +26,17 @@ TEST_F(CrashRecoveryTest, WorkOfAKilledApplicationIsOfferedAndRestoredAtTheNextS
     const QString graf = WriteFile("graf.fotoweld", ProjectBytes(ImageProject(0, false)));
     QProcess fotoweld; // on this process's X server, with its state folder
     fotoweld.start(FOTOWELD_EXECUTABLE, {graf});
-    ASSERT_TRUE(fotoweld.waitForStarted(childStartMs));
+    ASSERT_TRUE(fotoweld.waitForStarted(ChildStartMs));
     QProcess search; // the title names the project once it is open
     search.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^graf\\.fotoweld"});
-    ASSERT_TRUE(search.waitForFinished(childStartMs));
+    ASSERT_TRUE(search.waitForFinished(ChildStartMs));
     ASSERT_EQ(search.exitCode(), 0);
 
     ClickAt(onPrimary, Qt::RightButton);
-    ASSERT_TRUE(WaitFor([&] { return !RecoveryFiles("*.recovery").isEmpty(); }, childStartMs))
+    ASSERT_TRUE(WaitFor([&] { return !RecoveryFiles("*.recovery").isEmpty(); }, ChildStartMs))
         << "no recovery file after a right click on the primary image";
     fotoweld.kill(); // SIGKILL: nothing of the application runs after it
-    ASSERT_TRUE(fotoweld.waitForFinished(childStartMs));
+    ASSERT_TRUE(fotoweld.waitForFinished(ChildStartMs));
     EXPECT_EQ(fotoweld.exitStatus(), QProcess::CrashExit);
     ASSERT_EQ(RecoveryFiles("*.recovery").size(), 1);
 

@@ -16,8 +16,8 @@ namespace apptest {
 
 namespace {
 
-constexpr int settleMs = 600;
-constexpr int idleSpanMs = 2000;
+constexpr int SettleMs = 600;
+constexpr int IdleSpanMs = 2000;
 
 double OwnCpuSeconds()
 {
@@ -46,7 +46,7 @@ void RealWindowFixture::ShowAt(QSize size)
     for (int waited = 0; waited < 5000 && !(Frame().windowHandle() && Frame().windowHandle()->isExposed()); waited += 50)
         RunEventsFor(50);
     ASSERT_TRUE(Frame().windowHandle() && Frame().windowHandle()->isExposed());
-    RunEventsFor(settleMs);
+    RunEventsFor(SettleMs);
     ASSERT_EQ(Frame().size(), size);
 }
 
@@ -59,10 +59,10 @@ void RealWindowFixture::RunEventsFor(int milliseconds)
 
 RealWindowFixture::IdleCost RealWindowFixture::MeasureIdle()
 {
-    RunEventsFor(settleMs);
+    RunEventsFor(SettleMs);
     const double application = OwnCpuSeconds();
     const double server = ServerCpuSeconds();
-    RunEventsFor(idleSpanMs);
+    RunEventsFor(IdleSpanMs);
     return {OwnCpuSeconds() - application, ServerCpuSeconds() - server};
 }
 

@@ -24,7 +24,7 @@ namespace {
 using RealWindowTest = RealWindowFixture;
 
 // An idle event loop sleeps: two seconds of it cost a few milliseconds at most.
-constexpr double idleCpuLimitSeconds = 0.1;
+constexpr double IdleCpuLimitSeconds = 0.1;
 
 TEST_F(RealWindowTest, IdleCostsNothingInEveryStepAfterEveryCommand)
 {
@@ -54,8 +54,8 @@ TEST_F(RealWindowTest, IdleCostsNothingInEveryStepAfterEveryCommand)
     for (const auto& step : steps) {
         step.act();
         const IdleCost cost = MeasureIdle();
-        EXPECT_LT(cost.application, idleCpuLimitSeconds) << step.name;
-        EXPECT_LT(cost.server, idleCpuLimitSeconds) << step.name;
+        EXPECT_LT(cost.application, IdleCpuLimitSeconds) << step.name;
+        EXPECT_LT(cost.server, IdleCpuLimitSeconds) << step.name;
     }
 }
 

@@ -160,7 +160,7 @@ TEST(ApplicationTest, UnknownOptionPrintsTheUsageToStandardErrorAndEndsWithTheUs
     EXPECT_NE(errors.find("unknown option --frobnicate"), std::string::npos) << errors;
     EXPECT_NE(errors.find(app.GetUsage().toStdString()), std::string::npos) << errors;
     EXPECT_EQ(app.GetMainWnd(), nullptr);
-    EXPECT_EQ(app.ExitInstance(), fw::Application::exitUsage);
+    EXPECT_EQ(app.ExitInstance(), fw::Application::ExitUsage);
 }
 
 TEST(ApplicationTest, IdentifiersAndNamedIntegersAreKept)
