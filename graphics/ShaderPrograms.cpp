@@ -223,12 +223,13 @@ struct CrossfadeTextures {
     std::size_t redPitch;  // of the mask's red plane
 };
 
-// All three bound, of one size, the same pitch, and the mask with its red plane.
+// All three bound, of one size, the same pitch, and the mask with its red plane (which may
+// come without texels).
 bool SharesOneWalk(const PixelStageBindings& bindings)
 {
     const gpu::TextureBinding &p = bindings.textures[TxPrimary], &s = bindings.textures[TxSecondary],
                               &m = bindings.textures[TxMask];
-    return p.data && s.data && m.data && m.red && p.width == s.width && p.width == m.width &&
+    return p.data && s.data && m.red && p.width == s.width && p.width == m.width &&
            p.height == s.height && p.height == m.height && p.rowPitch == s.rowPitch;
 }
 

@@ -184,6 +184,8 @@ void DeviceContext::DrawVertices(const std::vector<UINT>& vertexIndices)
     const RasterSettings settings{raster.CullMode, raster.FrontCounterClockwise != FALSE, viewport};
     // The target first: taking it for writing drops its red plane, which a binding must not hold.
     const RenderSurface target = renderTargets[0]->Texture().Surface();
+    if (!target.data)
+        return;  // no memory for pixels of its own: the target keeps what it held
     const PixelStageBindings bindings = PixelBindings();
     RasterizeTriangles(target, settings, shaded, pixelShader->Program().pixel, bindings);
 }
@@ -258,7 +260,11 @@ HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP
         if (d.Usage == D3D11_USAGE_DEFAULT || d.Usage == D3D11_USAGE_IMMUTABLE || (reads && !readable) ||
             (writes && !writable))
             return E_INVALIDARG;
-        *mapped = {texture->Bytes(), static_cast<UINT>(texture->RowPitch()), static_cast<UINT>(texture->ByteSize())};
+        // Reading alone leaves pixels shared with another texture or a bitmap as they are.
+        void* const pixels = writes ? texture->Bytes() : const_cast<uint8_t*>(texture->MapForReading());
+        if (!pixels)
+            return E_OUTOFMEMORY;
+        *mapped = {pixels, static_cast<UINT>(texture->RowPitch()), static_cast<UINT>(texture->ByteSize())};
         return S_OK;
     }
     Buffer* buffer = BufferOf(resource);
@@ -268,7 +274,11 @@ HRESULT DeviceContext::Map(ID3D11Resource* resource, UINT subresource, D3D11_MAP
     return S_OK;
 }
 
-void DeviceContext::Unmap(ID3D11Resource*, UINT) {}
+void DeviceContext::Unmap(ID3D11Resource* resource, UINT)
+{
+    if (Texture2D* texture = resource ? TextureOf(resource) : nullptr)
+        texture->Unmapped();
+}
 
 void DeviceContext::CopyResource(ID3D11Resource* dstResource, ID3D11Resource* srcResource)
 {

@@ -76,7 +76,8 @@ using VertexFunction = void (*)(const VertexInput& input, const ConstantBufferBi
 
 // A bound 2-D texture: R, G, B, A bytes, rows rowPitch bytes apart. Null data: nothing bound.
 // For a slot the program reads red alone from (ShaderProgram::redPlaneSlots), `red` also holds
-// the red channel on its own, one byte a texel, rows `width` bytes apart.
+// the red channel on its own, one byte a texel, rows `width` bytes apart; `data` may then be
+// null (grey pixels kept one byte each), so the program reads that slot through `red` only.
 struct TextureBinding {
     const uint8_t* data = nullptr;
     int width = 0;

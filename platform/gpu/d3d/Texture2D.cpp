@@ -63,39 +63,77 @@ void CopyRows(UINT rows, const CopyRow& copyRow)
 // pending, and a texture created with its pixels needs none.
 Texture2D::Texture2D(ID3D11Device* owner, const D3D11_TEXTURE2D_DESC& description, bool zeroed)
     : device(owner), desc(description), rowPitch(std::size_t(description.Width) * 4),
-      bytes(static_cast<uint8_t*>(AllocatePixels(rowPitch * description.Height))), zeroFillPending(zeroed)
+      texels(SharedPixels::Allocate(rowPitch * description.Height, false)), zeroFillPending(zeroed)
 {
-    if (!bytes)
+    if (!texels)
         throw std::bad_alloc();
 }
 
 uint8_t* Texture2D::ClearedBytes() const
 {
+    // Pixels still to be zeroed were never handed out, so they are not shared.
     if (zeroFillPending) {
-        std::memset(bytes.get(), 0, ByteSize());
+        std::memset(texels.Write(), 0, ByteSize());
         zeroFillPending = false;
     }
-    return bytes.get();
+    return const_cast<uint8_t*>(texels.Read());
+}
+
+const uint8_t* Texture2D::MapForReading()
+{
+    const uint8_t* const pixels = ClearedBytes();
+    if (pixels) {
+        texels.Pin();
+        ++readMaps;
+    }
+    return pixels;
+}
+
+void Texture2D::Unmapped()
+{
+    if (readMaps > 0) {
+        --readMaps;
+        texels.Unpin();
+    }
+}
+
+uint8_t* Texture2D::WritableBytes()
+{
+    redPlane = {};
+    ClearedBytes();
+    return texels.Write();
+}
+
+uint8_t* Texture2D::BytesToOverwrite()
+{
+    redPlane = {};
+    zeroFillPending = false;
+    return texels.Overwrite();
 }
 
 TextureBinding Texture2D::BindingWithRedPlane() const
 {
-    TextureBinding binding = Binding();
     redPlaneWanted = true;
+    // Grey pixels kept as one byte each are their own red plane; the texels are left unmade.
+    if (const uint8_t* grey = texels.Grey())
+        return {texels.BytesAtHand(), int(desc.Width), int(desc.Height), rowPitch, grey};
+    TextureBinding binding = Binding();
     if (!redPlane) {
-        redPlane = NewRedPlane();
-        if (!redPlane)
+        SharedPixels plane = NewRedPlane();
+        if (!plane)
             return binding;  // the program reads the texels instead
+        uint8_t* const red = plane.Write();
         const uint8_t* const from = binding.data;
-        CopyRows(desc.Height, [&](UINT row) { CopyRed(from + row * rowPitch, RedRow(redPlane.get(), row), desc.Width); });
+        CopyRows(desc.Height, [&](UINT row) { CopyRed(from + row * rowPitch, RedRow(red, row), desc.Width); });
+        redPlane = std::move(plane);
     }
-    binding.red = redPlane.get();
+    binding.red = redPlane.Read();
     return binding;
 }
 
-Texture2D::Pixels Texture2D::NewRedPlane() const
+SharedPixels Texture2D::NewRedPlane() const
 {
-    return Pixels(static_cast<uint8_t*>(AllocatePixels(std::size_t(desc.Width) * desc.Height)));
+    return SharedPixels::Allocate(std::size_t(desc.Width) * desc.Height, false);
 }
 
 uint8_t* Texture2D::RedRow(uint8_t* plane, UINT row) const
@@ -109,13 +147,14 @@ void Texture2D::CopyRed(const uint8_t* texels, uint8_t* red, std::size_t count)
         red[x] = texels[x * 4];
 }
 
-Texture2D::Pixels Texture2D::RedPlaneToRewrite(bool whole)
+SharedPixels Texture2D::RedPlaneToRewrite(bool whole, uint8_t*& rows)
 {
     // A whole write may make the plane a program has asked for; a partial one needs one to patch.
-    Pixels plane = std::move(redPlane);
+    SharedPixels plane = std::move(redPlane);
     if (!plane && whole && redPlaneWanted)
         plane = NewRedPlane();
-    return plane;
+    rows = plane ? (whole ? plane.Overwrite() : plane.Write()) : nullptr;
+    return rows ? std::move(plane) : SharedPixels();
 }
 
 HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
@@ -134,31 +173,54 @@ HRESULT Texture2D::Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc
     }
 }
 
+void Texture2D::Share(const SharedPixels& pixels)
+{
+    texels = pixels;
+    zeroFillPending = false;
+    redPlane = {};  // made again when a program asks for it
+}
+
 void Texture2D::WriteRegion(UINT left, UINT top, UINT right, UINT bottom, const void* source, std::size_t sourcePitch)
 {
     const bool whole = left == 0 && top == 0 && right == desc.Width && bottom == desc.Height;
+    if (whole && sourcePitch == rowPitch) {
+        if (const SharedPixels offered = SharedPixels::Offered(source, ByteSize())) {
+            Share(offered);
+            return;
+        }
+    }
     // The red plane is written in the same pass, from rows still in the cache.
-    Pixels plane = RedPlaneToRewrite(whole);
-    uint8_t* const target = (whole ? BytesToOverwrite() : WritableBytes()) + std::size_t(left) * 4;
+    uint8_t* red = nullptr;
+    SharedPixels plane = RedPlaneToRewrite(whole, red);
+    uint8_t* const pixels = whole ? BytesToOverwrite() : WritableBytes();
+    if (!pixels)
+        return;
+    uint8_t* const target = pixels + std::size_t(left) * 4;
     const auto* from = static_cast<const uint8_t*>(source);
     const std::size_t count = right - left;
     CopyRows(bottom - top, [&](UINT row) {
         uint8_t* const texels = target + (top + row) * rowPitch;
         std::memcpy(texels, from + row * sourcePitch, count * 4);
-        if (plane)
-            CopyRed(texels, RedRow(plane.get(), top + row) + left, count);
+        if (red)
+            CopyRed(texels, RedRow(red, top + row) + left, count);
     });
     redPlane = std::move(plane);
 }
 
 void Texture2D::CopyFrom(const Texture2D& source)
 {
-    WriteRegion(0, 0, desc.Width, desc.Height, source.Bytes(), source.RowPitch());
+    if (source.zeroFillPending)
+        source.ClearedBytes();
+    texels = source.texels;
+    zeroFillPending = false;
+    redPlane = source.redPlane;
 }
 
 void Texture2D::Fill(const uint8_t pixel[4])
 {
     uint8_t* const target = BytesToOverwrite();
+    if (!target)
+        return;
     for (std::size_t x = 0; x < desc.Width; ++x)
         std::memcpy(target + x * 4, pixel, 4);
     CopyRows(desc.Height - 1, [&](UINT row) { std::memcpy(target + (row + 1) * rowPitch, target, desc.Width * 4); });
@@ -213,7 +275,10 @@ HRESULT Texture2D::Map(DXGI_MAPPED_RECT* lockedRect, UINT /*mapFlags*/)
         return fault;
     if (!lockedRect)
         return E_INVALIDARG;
-    *lockedRect = {static_cast<INT>(rowPitch), WritableBytes()};
+    uint8_t* const pixels = WritableBytes();
+    if (!pixels)
+        return E_OUTOFMEMORY;
+    *lockedRect = {static_cast<INT>(rowPitch), pixels};
     return S_OK;
 }
 

@@ -39,16 +39,17 @@ HRESULT ImagingBitmap::Create(UINT width, UINT height, REFWICPixelFormatGUID for
     const uint64_t stride = AlignedStride(width, bytesPerPixel);
     if (stride * height > std::numeric_limits<UINT>::max())
         return WINCODEC_ERR_VALUEOVERFLOW;
-    auto* bytes = static_cast<BYTE*>(AllocateZeroedPixels(std::size_t(height) * stride));
+    SharedPixels bytes = SharedPixels::Allocate(std::size_t(height) * stride, true);
     if (!bytes)
         return E_OUTOFMEMORY;
-    *bitmap = new ImagingBitmap(width, height, bytesPerPixel, static_cast<UINT>(stride), format, bytes);
+    *bitmap = new ImagingBitmap(width, height, bytesPerPixel, static_cast<UINT>(stride), format, std::move(bytes));
     return S_OK;
 }
 
 ImagingBitmap::ImagingBitmap(UINT width, UINT height, UINT bytesPerPixel, UINT stride, const GUID& format,
-                             BYTE* bytes)
-    : width(width), height(height), bytesPerPixel(bytesPerPixel), stride(stride), format(format), bytes(bytes)
+                             SharedPixels bytes)
+    : width(width), height(height), bytesPerPixel(bytesPerPixel), stride(stride), format(format),
+      bytes(std::move(bytes))
 {
 }
 
@@ -83,9 +84,20 @@ HRESULT ImagingBitmap::Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** l
     if (!Contains(area))
         return E_INVALIDARG;
     const bool write = (flags & WICBitmapLockWrite) != 0;
-    if (const HRESULT locked = AcquireLock(write); FAILED(locked))
-        return locked;
-    BYTE* const first = bytes.get() + uint64_t(area.Y) * stride + uint64_t(area.X) * bytesPerPixel;
+    if (writeLocked || (write && readLocks > 0))
+        return WINCODEC_ERR_ALREADYLOCKED;
+    // Writing pixels another holder shares needs a copy of them first; reading grey pixels
+    // kept one byte each needs them made for the lock's time.
+    if (!write)
+        bytes.Pin();
+    BYTE* const pixels = write ? bytes.Write() : const_cast<BYTE*>(bytes.Read());
+    if (!pixels) {
+        if (!write)
+            bytes.Unpin();
+        return E_OUTOFMEMORY;
+    }
+    AcquireLock(write);
+    BYTE* const first = pixels + uint64_t(area.Y) * stride + uint64_t(area.X) * bytesPerPixel;
     const UINT size = stride * UINT(area.Height - 1) + bytesPerPixel * UINT(area.Width);
     *lock = new ImagingBitmapLock(this, write, UINT(area.Width), UINT(area.Height), stride, size, first);
     return S_OK;
@@ -93,10 +105,14 @@ HRESULT ImagingBitmap::Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** l
 
 void ImagingBitmap::ReleaseLock(bool write)
 {
-    if (write)
+    if (write) {
         writeLocked = false;
-    else
+        bytes.Settle(bytesPerPixel == 4);
+    } else {
         --readLocks;
+        SharedPixels::Withdraw(bytes);
+        bytes.Unpin();
+    }
 }
 
 bool ImagingBitmap::Contains(const WICRect& rect) const
@@ -105,15 +121,14 @@ bool ImagingBitmap::Contains(const WICRect& rect) const
         && int64_t(rect.X) + rect.Width <= int64_t(width) && int64_t(rect.Y) + rect.Height <= int64_t(height);
 }
 
-HRESULT ImagingBitmap::AcquireLock(bool write)
+void ImagingBitmap::AcquireLock(bool write)
 {
-    if (writeLocked || (write && readLocks > 0))
-        return WINCODEC_ERR_ALREADYLOCKED;
-    if (write)
+    if (write) {
         writeLocked = true;
-    else
+    } else {
         ++readLocks;
-    return S_OK;
+        SharedPixels::Offer(bytes);
+    }
 }
 
 } // namespace gpu

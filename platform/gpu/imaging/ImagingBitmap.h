@@ -1,11 +1,11 @@
 #pragma once
 // An in-memory bitmap of the imaging layer: one zero-initialised byte buffer, its
-// pixel-format tag and the bookkeeping of the locks held on it.
+// pixel-format tag and the bookkeeping of the locks held on it. While locked for reading, its
+// buffer is offered for sharing: a texture uploaded whole from it shares the buffer until
+// either writes (SharedPixels).
 
-#include "platform/gpu/memory/PixelMemory.h"
 #include "platform/gpu/imaging/WIC.h"
-
-#include <memory>
+#include "platform/gpu/memory/SharedPixels.h"
 
 namespace gpu {
 
@@ -22,17 +22,18 @@ public:
     void ReleaseLock(bool write);
 
 private:
-    ImagingBitmap(UINT width, UINT height, UINT bytesPerPixel, UINT stride, const GUID& format, BYTE* bytes);
+    ImagingBitmap(UINT width, UINT height, UINT bytesPerPixel, UINT stride, const GUID& format, SharedPixels bytes);
 
     bool Contains(const WICRect& rect) const;
-    HRESULT AcquireLock(bool write);
+    // Counts a lock the bitmap grants; one for reading offers the buffer for sharing.
+    void AcquireLock(bool write);
 
     const UINT width;
     const UINT height;
     const UINT bytesPerPixel;
     const UINT stride;
     const GUID format;
-    const std::unique_ptr<BYTE, PixelsDeleter> bytes;
+    SharedPixels bytes;
     int readLocks = 0;
     bool writeLocked = false;
 };

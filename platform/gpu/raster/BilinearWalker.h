@@ -155,16 +155,17 @@ public:
         dy = std::llround(span.dv * texture.height * one);
         const int64_t last = span.count > 0 ? span.count - 1 : 0;
         interior = InteriorAhead(last + 1);
-        aligned = data && dx == OneTexel && dy == 0 && (Fixed8(x) & 255) == 0 && (Fixed8(y) & 255) == 0 &&
+        aligned = Bound() && dx == OneTexel && dy == 0 && (Fixed8(x) & 255) == 0 && (Fixed8(y) & 255) == 0 &&
                   Within(x, maxX) && Within(x + dx * last, maxX) && Within(y, maxY);
     }
 
-    bool Bound() const { return data != nullptr; }
+    // Texels or a red plane are bound (a slot read red alone may have the plane only).
+    bool Bound() const { return data != nullptr || red != nullptr; }
     // The next `count` samples (at least one) all have their four texels inside the texture.
     bool InteriorAhead(int64_t count) const
     {
         const int64_t last = count - 1;
-        return data && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) && Inside(y + dy * last, maxY);
+        return Bound() && Inside(x, maxX) && Inside(x + dx * last, maxX) && Inside(y, maxY) && Inside(y + dy * last, maxY);
     }
     // Every sample of the span has all four texels inside the texture (no clamping needed).
     bool Interior() const { return interior; }
@@ -205,7 +206,7 @@ public:
 
     uint32_t RedClamped() const
     {
-        if (!data)
+        if (!Bound())
             return 0;
         const int64_t tx = Fixed8(x), ty = Fixed8(y);
         const int64_t ix = tx >> 8, iy = ty >> 8;

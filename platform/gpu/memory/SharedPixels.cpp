@@ -1,0 +1,328 @@
+#include "platform/gpu/memory/SharedPixels.h"
+
+#include "platform/gpu/raster/WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace gpu {
+
+struct SharedPixels::Block {
+    Block(uint8_t* bytes, std::size_t size) : bytes(bytes), size(size) {}
+    ~Block()
+    {
+        FreePixels(bytes);
+        FreePixels(grey);
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    std::mutex mutex;                 // guards making and giving back `bytes` of a grey buffer
+    uint8_t* bytes;                   // the pixels; null while the grey plane alone holds them
+    uint8_t* grey = nullptr;          // one byte a pixel of four-byte grey pixels, or null
+    const std::size_t size;           // of `bytes`
+    int pins = 0;
+    std::atomic<bool> listed{false};  // among the buffers Settle compares with
+};
+
+namespace {
+
+// Below this a pass over pixels is quicker on one thread than handed to the others.
+constexpr std::size_t SpreadBytes = std::size_t{1} << 20;
+
+// Runs part(begin, end) over [0, count) in pieces of whole `unit`s, spread over the worker
+// threads when the pass is large.
+template <typename Part>
+void Spread(std::size_t count, std::size_t unit, const Part& part)
+{
+    WorkerPool& pool = WorkerPool::Shared();
+    const int parts = count < SpreadBytes ? 1 : pool.Concurrency();
+    if (parts == 1) {
+        part(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t share = (count / std::size_t(parts) + unit - 1) / unit * unit;
+    pool.Run(parts, [&](int index) {
+        const std::size_t begin = std::min(count, share * std::size_t(index));
+        part(begin, std::min(count, begin + share));
+    });
+}
+
+// Writes the grey plane of four-byte pixels [begin, end); false at the first that is not grey.
+bool GreyPlaneOf(const uint8_t* bytes, uint8_t* grey, std::size_t begin, std::size_t end,
+                 const std::atomic<bool>& failed)
+{
+    constexpr std::size_t CheckEvery = 4096;
+    for (std::size_t i = begin; i < end; ++i) {
+        const uint8_t* pixel = bytes + i * 4;
+        if (pixel[0] != pixel[1] || pixel[0] != pixel[2] || pixel[3] != 255)
+            return false;
+        grey[i] = pixel[0];
+        if (i % CheckEvery == 0 && failed.load(std::memory_order_relaxed))
+            return false;
+    }
+    return true;
+}
+
+void ExpandGrey(const uint8_t* grey, uint8_t* bytes, std::size_t pixels)
+{
+    Spread(pixels, 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const uint32_t v = grey[i];
+            const uint32_t word = v | v << 8 | v << 16 | 0xFF000000u;
+            std::memcpy(bytes + i * 4, &word, 4);
+        }
+    });
+}
+
+// The buffers offered for sharing. There are few at a time (one per open lock for reading).
+class OfferedPixels {
+public:
+    static OfferedPixels& Shared()
+    {
+        // Never destroyed: bitmaps held by static objects may be locked during static destruction.
+        static OfferedPixels* const offered = new OfferedPixels;
+        return *offered;
+    }
+
+    void Add(const SharedPixels& pixels)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        buffers.push_back(pixels);
+    }
+
+    void Remove(const SharedPixels& pixels)
+    {
+        SharedPixels removed;  // released outside the lock
+        const std::lock_guard<std::mutex> guard(mutex);
+        const auto it = std::find_if(buffers.begin(), buffers.end(),
+                                     [&](const SharedPixels& offered) { return offered.SameBuffer(pixels); });
+        if (it == buffers.end())
+            return;
+        removed = std::move(*it);
+        buffers.erase(it);
+    }
+
+    SharedPixels Find(const void* data, std::size_t bytes)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        for (const SharedPixels& offered : buffers) {
+            if (offered.Size() == bytes && offered.BytesAtHand() == data)
+                return offered;
+        }
+        return {};
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<SharedPixels> buffers;
+};
+
+} // namespace
+
+// The buffers Settle compares with, held weakly: listing keeps no pixels alive.
+class SharedPixels::EqualCandidates {
+public:
+    static EqualCandidates& Shared()
+    {
+        // Never destroyed, as the offered buffers.
+        static EqualCandidates* const candidates = new EqualCandidates;
+        return *candidates;
+    }
+
+    // A listed buffer other than `pixels` holding the same pixels, or empty; otherwise lists `pixels`.
+    SharedPixels FindOrList(const SharedPixels& pixels)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        std::erase_if(blocks, [](const std::weak_ptr<Block>& listed) { return listed.expired(); });
+        for (const std::weak_ptr<Block>& listed : blocks) {
+            std::shared_ptr<Block> other = listed.lock();
+            if (other && other != pixels.block && Equal(*other, *pixels.block))
+                return SharedPixels(std::move(other));
+        }
+        if (!pixels.block->listed.exchange(true))
+            blocks.push_back(pixels.block);
+        return {};
+    }
+
+    void Remove(const std::shared_ptr<Block>& block)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        std::erase_if(blocks, [&](const std::weak_ptr<Block>& listed) { return listed.lock() == block; });
+        block->listed = false;
+    }
+
+private:
+    // Listed buffers were settled: one keeps its grey plane alone, or its bytes are not all grey.
+    static bool Equal(const Block& a, const Block& b)
+    {
+        if (a.size != b.size || (a.grey == nullptr) != (b.grey == nullptr))
+            return false;
+        return a.grey ? std::memcmp(a.grey, b.grey, a.size / 4) == 0 : std::memcmp(a.bytes, b.bytes, a.size) == 0;
+    }
+
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Block>> blocks;
+};
+
+SharedPixels::SharedPixels(std::shared_ptr<Block> made) : block(std::move(made)), size(block->size) {}
+
+SharedPixels SharedPixels::Allocate(std::size_t bytes, bool zeroed)
+{
+    auto* memory = static_cast<uint8_t*>(zeroed ? AllocateZeroedPixels(bytes) : AllocatePixels(bytes));
+    if (!memory)
+        return {};
+    try {
+        return SharedPixels(std::make_shared<Block>(memory, bytes));
+    } catch (const std::bad_alloc&) {
+        FreePixels(memory);
+        return {};
+    }
+}
+
+const uint8_t* SharedPixels::Read() const
+{
+    if (!block)
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(block->mutex);
+    if (!block->bytes && block->grey) {
+        auto* made = static_cast<uint8_t*>(AllocatePixels(size));
+        if (!made)
+            return nullptr;
+        ExpandGrey(block->grey, made, size / 4);
+        block->bytes = made;
+    }
+    return block->bytes;
+}
+
+const uint8_t* SharedPixels::Grey() const
+{
+    return block ? block->grey : nullptr;
+}
+
+const uint8_t* SharedPixels::BytesAtHand() const
+{
+    if (!block)
+        return nullptr;
+    const std::lock_guard<std::mutex> guard(block->mutex);
+    return block->bytes;
+}
+
+void SharedPixels::Pin() const
+{
+    const std::lock_guard<std::mutex> guard(block->mutex);
+    ++block->pins;
+}
+
+void SharedPixels::Unpin() const
+{
+    uint8_t* released = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(block->mutex);
+        if (--block->pins == 0 && block->grey)
+            released = std::exchange(block->bytes, nullptr);
+    }
+    FreePixels(released);
+}
+
+uint8_t* SharedPixels::Write()
+{
+    if (!IsShared()) {
+        Unlist();
+        if (!Read())
+            return nullptr;
+        // The bytes are about to differ from the grey plane.
+        FreePixels(std::exchange(block->grey, nullptr));
+        return block->bytes;
+    }
+    SharedPixels own = Allocate(size, false);
+    if (!own)
+        return nullptr;
+    if (const uint8_t* at = BytesAtHand())
+        CopyPixels(own.block->bytes, at, size);
+    else
+        ExpandGrey(block->grey, own.block->bytes, size / 4);
+    *this = std::move(own);
+    return block->bytes;
+}
+
+uint8_t* SharedPixels::Overwrite()
+{
+    if (!IsShared()) {
+        Unlist();
+        if (!block->bytes) {
+            block->bytes = static_cast<uint8_t*>(AllocatePixels(size));
+            if (!block->bytes)
+                return nullptr;
+        }
+        FreePixels(std::exchange(block->grey, nullptr));
+        return block->bytes;
+    }
+    SharedPixels own = Allocate(size, false);
+    if (!own)
+        return nullptr;
+    *this = std::move(own);
+    return block->bytes;
+}
+
+void SharedPixels::KeepGreyPlaneIfGrey()
+{
+    const std::size_t pixels = size / 4;
+    auto* grey = static_cast<uint8_t*>(AllocatePixels(pixels));
+    if (!grey)
+        return;
+    std::atomic<bool> failed{false};
+    Spread(pixels, 64, [&](std::size_t begin, std::size_t end) {
+        if (!GreyPlaneOf(block->bytes, grey, begin, end, failed))
+            failed = true;
+    });
+    if (failed) {
+        FreePixels(grey);
+        return;
+    }
+    block->grey = grey;
+    FreePixels(std::exchange(block->bytes, nullptr));
+}
+
+void SharedPixels::Settle(bool fourBytePixels)
+{
+    if (!block || IsShared() || !block->bytes)
+        return;
+    if (fourBytePixels && !block->grey && block->pins == 0)
+        KeepGreyPlaneIfGrey();
+    if (SharedPixels equal = EqualCandidates::Shared().FindOrList(*this))
+        *this = std::move(equal);
+}
+
+void SharedPixels::Unlist()
+{
+    if (block->listed)
+        EqualCandidates::Shared().Remove(block);
+}
+
+void SharedPixels::Offer(const SharedPixels& pixels)
+{
+    if (pixels)
+        OfferedPixels::Shared().Add(pixels);
+}
+
+void SharedPixels::Withdraw(const SharedPixels& pixels)
+{
+    if (pixels)
+        OfferedPixels::Shared().Remove(pixels);
+}
+
+SharedPixels SharedPixels::Offered(const void* data, std::size_t bytes)
+{
+    return OfferedPixels::Shared().Find(data, bytes);
+}
+
+void CopyPixels(uint8_t* target, const uint8_t* source, std::size_t bytes)
+{
+    Spread(bytes, 64, [&](std::size_t begin, std::size_t end) { std::memcpy(target + begin, source + begin, end - begin); });
+}
+
+} // namespace gpu

@@ -1,0 +1,86 @@
+#pragma once
+// Pixel memory that several holders may share: an imaging bitmap and the textures uploaded
+// from it, or a texture and its copies. A 24-megapixel image takes 96 MB in R, G, B, A, and
+// the application shows the same pixels in several places, so an upload or a copy of a whole
+// image shares the buffer instead of copying it. The buffer is reference-counted and copied
+// by a holder only when it writes while another holder still shares it, so a write to one
+// holder never shows in another.
+//
+// Masks are grey: every four-byte pixel is (v, v, v, 255). A buffer found so when its bitmap
+// was written keeps one byte a pixel (the grey plane) and makes its four-byte pixels again
+// only while a reader needs them.
+
+#include "platform/gpu/memory/PixelMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace gpu {
+
+class SharedPixels {
+public:
+    SharedPixels() = default;
+
+    // `bytes` bytes of pixel memory (zeroed when asked); empty when there is none.
+    static SharedPixels Allocate(std::size_t bytes, bool zeroed);
+
+    explicit operator bool() const { return block != nullptr; }
+    std::size_t Size() const { return size; }
+    // Another holder shares the buffer.
+    bool IsShared() const { return block.use_count() > 1; }
+    bool SameBuffer(const SharedPixels& other) const { return block == other.block; }
+
+    // The bytes for reading, made from the grey plane when only it holds them; null when
+    // there is no memory for them. Valid while this holder keeps the buffer and, for bytes
+    // made from the grey plane, until the last pin goes: a caller that keeps them beyond its
+    // own call (a lock, a map) pins the buffer first.
+    const uint8_t* Read() const;
+    // The grey plane (rows of one byte a pixel), or null when the pixels are not kept so.
+    const uint8_t* Grey() const;
+    // The bytes if they are at hand without being made from the grey plane, else null.
+    const uint8_t* BytesAtHand() const;
+    void Pin() const;
+    // Ends a pin; the last one gives back bytes made from the grey plane.
+    void Unpin() const;
+
+    // The bytes for a holder that may write them: copied first when shared. Null, and the
+    // holder's pixels unchanged, when there is no memory for the copy.
+    uint8_t* Write();
+    // The bytes for a holder that writes every one of them before any is read: a shared buffer
+    // is left to the others, without a copy. Null, and the pixels unchanged, without memory.
+    uint8_t* Overwrite();
+
+    // For pixels just written whole by their only holder (a bitmap's lock for writing
+    // released): four-byte pixels that are all grey keep only their grey plane. Then, when a
+    // listed buffer holds the same pixels, shares it and gives these back; otherwise lists
+    // them for the next: the application makes a bitmap of the same image for each control
+    // that shows it. A listed buffer leaves the list when a holder writes it in place.
+    void Settle(bool fourBytePixels);
+
+    // While a reader holds a whole buffer's bytes (a lock for reading), an upload of exactly
+    // these bytes may share the buffer: Offer makes it known, Withdraw ends that.
+    static void Offer(const SharedPixels& pixels);
+    static void Withdraw(const SharedPixels& pixels);
+    // The offered buffer whose bytes start at `data` and number `bytes`; empty when none does.
+    static SharedPixels Offered(const void* data, std::size_t bytes);
+
+private:
+    struct Block;
+    class EqualCandidates;
+    explicit SharedPixels(std::shared_ptr<Block> block);
+    // Keeps only the grey plane when every four-byte pixel is grey.
+    void KeepGreyPlaneIfGrey();
+    // Called before a holder writes the buffer in place.
+    void Unlist();
+
+    std::shared_ptr<Block> block;
+    std::size_t size = 0;
+};
+
+// Copies `bytes` bytes, spread over the worker threads when there are many: an image-sized
+// copy is otherwise bound to one core.
+void CopyPixels(uint8_t* target, const uint8_t* source, std::size_t bytes);
+
+} // namespace gpu
