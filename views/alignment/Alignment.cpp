@@ -131,8 +131,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                       "images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
 
-    // warped and mask are new images, so only the primary needs copying.
-    primaryCopy = primary.clone();
+    primaryCopy = primary;
     alignedSecondary = warped;
     validityMask = mask;
     return true;

@@ -89,16 +89,15 @@ TEST(AlignImagesTest, SecondaryMadeByAKnownHomographyIsWarpedBack)
     EXPECT_GT(compared, primary.total() / 2);
 }
 
-TEST(AlignImagesTest, ResultsAreCopiesOfTheirOwn)
+TEST(AlignImagesTest, TheAlignedImagesAreTheirOwnAndThePrimaryIsShared)
 {
     cv::Mat primary = SmoothImage(20, 16);
     cv::Mat secondary = SmoothImage(20, 16);
     Results results;
     ASSERT_TRUE(Align(primary, secondary, Corners(20, 16), Corners(20, 16), results));
-    const cv::Mat before = primary.clone();
-    primary.setTo(cv::Scalar(1, 2, 3));
+    EXPECT_EQ(results.primaryCopy.data, primary.data);
+    const cv::Mat before = secondary.clone();
     secondary.setTo(cv::Scalar(1, 2, 3));
-    EXPECT_EQ(cv::norm(results.primaryCopy, before, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(results.alignedSecondary, before, cv::NORM_INF), 0.0);
 }
 
