@@ -103,10 +103,18 @@ HRESULT Bitmap2D::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bi
     if (r.left > r.right || r.top > r.bottom || r.right > whole.right || r.bottom > whole.bottom ||
         to.x + (r.right - r.left) > UINT32(image.width()) || to.y + (r.bottom - r.top) > UINT32(image.height()))
         return E_INVALIDARG;
-    if (to.x == 0 && to.y == 0 && r.left == 0 && r.top == 0 && r.right == whole.right && r.bottom == whole.bottom)
+    if (to.x == 0 && to.y == 0 && r.left == 0 && r.top == 0 && r.right == whole.right && r.bottom == whole.bottom) {
         tiles.CopyFrom(source->tiles);
-    else
+        // A whole copy of a bitmap of the same size shares its pixels: the image copies them
+        // only when either is painted on (an overlay taken over by a resized window's target
+        // would otherwise be held twice).
+        if (from.size() == image.size()) {
+            image = from;
+            return S_OK;
+        }
+    } else {
         tiles.MarkChanged(QRect(int(to.x), int(to.y), int(r.right - r.left), int(r.bottom - r.top)));
+    }
     const std::size_t rowBytes = std::size_t(r.right - r.left) * 4;
     for (UINT32 y = r.top; y < r.bottom; ++y) {
         std::memcpy(image.scanLine(int(to.y + y - r.top)) + std::size_t(to.x) * 4,

@@ -284,6 +284,12 @@ TEST_F(Drawing2DTest, CompatibleBitmapKeepsItsPixelsAndTakesWholeCopies)
     const QImage& copied = static_cast<gpu::Bitmap2D*>(fresh.Get())->Image();
     EXPECT_EQ(copied.pixelColor(5, 4), QColor(0, 255, 0));
     EXPECT_EQ(fresh->GetPixelFormat().format, DXGI_FORMAT_R8G8B8A8_UNORM) << "the parent's format is inherited";
+    second->BeginDraw();
+    second->Clear(D2D1::ColorF(1, 0, 0, 1));
+    ASSERT_EQ(second->EndDraw(), S_OK);
+    EXPECT_EQ(copied.pixelColor(5, 4), QColor(255, 0, 0));
+    EXPECT_EQ(static_cast<gpu::Bitmap2D*>(kept.Get())->Image().pixelColor(5, 4), QColor(0, 255, 0))
+        << "the copy shares the pixels only until one of them is drawn on";
 }
 
 TEST_F(Drawing2DTest, ImageSizedCompatibleBitmapStartsTransparentWhereAPaintedOneWas)
