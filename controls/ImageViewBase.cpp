@@ -89,11 +89,10 @@ void CImageViewBase::CheckDirectX()
             return;
     }
     const QRect client = GetClientRect();
-    clientWidth = client.width();
-    clientHeight = client.height();
+    viewTransform.SetClientSize(client.width(), client.height());
     if (!CreateSwapChain() || !CreateConstantBuffers())
         return;
-    OnSize(0, clientWidth, clientHeight);
+    OnSize(0, client.width(), client.height());
     LogInfo("CImageViewBase::CheckDirectX() - all DirectX objects created successfully");
 }
 
@@ -102,8 +101,8 @@ bool CImageViewBase::CreateSwapChain()
     const ComPtr<ID3D11Device> device = Adopt(CGlobal::GetD3DDevice());
     const ComPtr<IDXGIFactory> factory = Adopt(CGlobal::GetDXGIFactory());
     DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc.Width = UINT(clientWidth);
-    desc.BufferDesc.Height = UINT(clientHeight);
+    desc.BufferDesc.Width = UINT(viewTransform.ClientWidth());
+    desc.BufferDesc.Height = UINT(viewTransform.ClientHeight());
     desc.BufferDesc.RefreshRate = {60, 1};
     desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     desc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
@@ -153,8 +152,7 @@ bool CImageViewBase::CreateConstantBuffers()
 void CImageViewBase::OnSize(UINT type, int cx, int cy)
 {
     fw::Window::OnSize(type, cx, cy);
-    clientWidth = cx;
-    clientHeight = cy;
+    viewTransform.SetClientSize(cx, cy);
     // A minimised or empty window keeps the buffers of its last real size.
     if (!swapChain || type == SIZE_MINIMIZED || cx <= 0 || cy <= 0)
         return;
@@ -167,9 +165,9 @@ void CImageViewBase::OnSize(UINT type, int cx, int cy)
         CreateD2DRenderTarget();
     }
     OnD2DRenderTargetCreated();
-    minZoom = FitZoom();
-    SetZoom(zoom, false);
-    SetPanOffsetFade(panX, panY);
+    viewTransform.SetFitZoomAsMinimum();
+    SetZoom(viewTransform.Zoom(), false);
+    SetPanOffsetFade(GetPanX(), GetPanY());
 }
 
 void CImageViewBase::ReleaseBackBufferTargets()
@@ -227,24 +225,21 @@ void CImageViewBase::CreateD2DRenderTarget()
 
 double CImageViewBase::FitZoom() const
 {
-    return imageview::FitZoom(imageRect, clientWidth, clientHeight);
+    return viewTransform.FitZoom();
 }
 
 void CImageViewBase::SetZoom(double newZoom, bool redraw)
 {
-    zoom = imageview::LimitZoom(newZoom, minZoom);
+    viewTransform.SetZoom(newZoom);
     if (!swapChain) {
         LogInfo("CImageViewBase::SetZoom() - D3D swap chain is NULL - doing nothing");
         return;
     }
-    unitsPerPixel = imageview::UnitsPerPixel(zoom);
-    viewRect = imageview::ViewRect(clientWidth, clientHeight, unitsPerPixel);
+    viewTransform.ApplyZoom();
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
-    const imageview::ShaderMatrix projection = imageview::ProjectionMatrix(viewRect);
+    const imageview::ShaderMatrix projection = viewTransform.ProjectionMatrix();
     UploadConstants(context.Get(), resizeBuffer.Get(), projection.data());
-    imageScreenWidth = imageview::ImageScreenExtent(imageRect.left, imageRect.right, unitsPerPixel);
-    imageScreenHeight = imageview::ImageScreenExtent(imageRect.bottom, imageRect.top, unitsPerPixel);
-    SetPanOffsetFade(panX, panY);
+    SetPanOffsetFade(GetPanX(), GetPanY());
     if (redraw)
         DrawScene();
 }
@@ -255,22 +250,19 @@ void CImageViewBase::SetPanOffsetFade(float x, float y)
         LogInfo("CImageViewBase::SetPanOffsetFade() - D3D swap chain is NULL - doing nothing");
         return;
     }
-    panX = imageview::LimitPanX(x, viewRect, imageRect, clientWidth, imageScreenWidth);
-    panY = imageview::LimitPanY(y, viewRect, imageRect, clientHeight, imageScreenHeight);
+    viewTransform.SetPan({x, y});
     float fadeA = 0.0f;
     float fadeB = 0.0f;
     GetFadeValues(&fadeA, &fadeB);
-    const float offsetFade[4] = {panX, panY, fadeA, fadeB};
+    const float offsetFade[4] = {GetPanX(), GetPanY(), fadeA, fadeB};
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     UploadConstants(context.Get(), panFadeBuffer.Get(), offsetFade);
-    visibleRect = imageview::Moved(viewRect, {panX, panY});
     DrawScene();
 }
 
 bool CImageViewBase::ClientToImage(int x, int y, float* ix, float* iy) const
 {
-    const imageview::ImagePoint point =
-        imageview::ClientToImage(float(x), float(y), unitsPerPixel, visibleRect, imageRect);
+    const imageview::ImagePoint point = viewTransform.ClientToImage(float(x), float(y));
     if (!point.onImage && !primaryImage.IsComplete()) {
         *ix = float(x);
         *iy = float(y);
@@ -279,11 +271,6 @@ bool CImageViewBase::ClientToImage(int x, int y, float* ix, float* iy) const
     *ix = point.x;
     *iy = point.y;
     return point.onImage;
-}
-
-imageview::ClientPoint CImageViewBase::ImageToClient(float ix, float iy) const
-{
-    return imageview::ImageToClient(ix, iy, unitsPerPixel, visibleRect, imageRect);
 }
 
 void CImageViewBase::NotifyEdited(const char* editName)
@@ -320,7 +307,8 @@ void CImageViewBase::DrawScene()
         BindVertexShader();
         BindPixelShader();
         BindShaderResources();
-        UploadConstants(context.Get(), perObjectBuffer.Get(), worldMatrix.data());
+        const imageview::ShaderMatrix world = viewTransform.WorldMatrix();
+        UploadConstants(context.Get(), perObjectBuffer.Get(), world.data());
         context->DrawIndexed(QuadIndexCount, 0, 0);
         DrawOverlay();
     }
@@ -429,16 +417,14 @@ void CImageViewBase::SetImageGeometry()
     UINT width = 0;
     UINT height = 0;
     primaryImage.bitmap->GetSize(&width, &height);
-    imageWidth = width;
-    imageHeight = height;
-    imageRect = imageview::ImageExtent(width, height);
-    worldMatrix = imageview::WorldMatrix(width, height, imageRect);
+    viewTransform.PlaceImage(width, height);
 }
 
 void CImageViewBase::ShowImageFitted()
 {
-    minZoom = FitZoom();
-    SetZoom(minZoom, false);
+    viewTransform.SetFitZoomAsMinimum();
+    SetZoom(viewTransform.MinZoom(), false);
+    const imageview::WorldRect& imageRect = viewTransform.ImageRect();
     SetPanOffsetFade((imageRect.left + imageRect.right) * 0.5f, (imageRect.bottom + imageRect.top) * 0.5f);
 }
 
@@ -448,38 +434,30 @@ void CImageViewBase::OnLButtonDown(UINT, QPoint point)
 {
     if (!OnImageLButtonDown(point.x(), point.y()))
         return;
-    dragging = true;
-    dragStartPanX = panX;
-    dragStartPanY = panY;
-    dragStartX = point.x();
-    dragStartY = point.y();
+    viewTransform.BeginDrag(point.x(), point.y());
     SetCapture();
 }
 
 void CImageViewBase::OnMouseMove(UINT, QPoint point)
 {
     ActivateOwnerView();
-    if (!OnImageMouseMove(point.x(), point.y()) || !dragging)
+    if (!OnImageMouseMove(point.x(), point.y()) || !viewTransform.IsDragging())
         return;
-    const imageview::WorldPoint pan = imageview::DragPan({dragStartPanX, dragStartPanY}, dragStartX, dragStartY,
-                                                         point.x(), point.y(), unitsPerPixel);
+    const imageview::WorldPoint pan = viewTransform.DraggedPan(point.x(), point.y());
     SetPanOffsetFade(pan.x, pan.y);
-    dragStartPanX = panX;
-    dragStartPanY = panY;
-    dragStartX = point.x();
-    dragStartY = point.y();
+    viewTransform.ContinueDragFrom(point.x(), point.y());
 }
 
 void CImageViewBase::OnLButtonUp(UINT, QPoint point)
 {
-    if (OnImageLButtonUp(point.x(), point.y()) && dragging)
+    if (OnImageLButtonUp(point.x(), point.y()) && viewTransform.IsDragging())
         ReleaseCapture();
 }
 
 void CImageViewBase::OnCaptureChanged(fw::Window* newCapture)
 {
     if (OnImageCaptureChanged())
-        dragging = false;
+        viewTransform.EndDrag();
     fw::Window::OnCaptureChanged(newCapture);
 }
 

@@ -7,7 +7,7 @@
 // with Qt beside the presented frame.
 
 #include "controls/ImageEditObserver.h"
-#include "controls/ViewGeometry.h"
+#include "controls/ViewTransform.h"
 #include "platform/framework/Window.h"
 #include "platform/gpu/d2d/D2D1.h"
 #include "platform/gpu/d3d/D3D11.h"
@@ -86,16 +86,18 @@ public:
     // Reads or writes the control's part of a project; the base has none.
     virtual void Serialize(fw::Archive& archive);
 
-    double GetZoom() const { return zoom; }
-    double GetMinZoom() const { return minZoom; }
-    float GetPanX() const { return panX; }
-    float GetPanY() const { return panY; }
+    // What the control shows of its image; the getters below read it.
+    const imageview::ViewTransform& GetViewTransform() const { return viewTransform; }
+    double GetZoom() const { return viewTransform.Zoom(); }
+    double GetMinZoom() const { return viewTransform.MinZoom(); }
+    float GetPanX() const { return viewTransform.Pan().x; }
+    float GetPanY() const { return viewTransform.Pan().y; }
     // World extent of the pixel centres: (0, 0, w - 1, h - 1) once an image is placed.
-    const imageview::WorldRect& GetImageRect() const { return imageRect; }
-    std::uint32_t GetImageWidth() const { return imageWidth; }
-    std::uint32_t GetImageHeight() const { return imageHeight; }
-    int GetClientWidth() const { return clientWidth; }
-    int GetClientHeight() const { return clientHeight; }
+    const imageview::WorldRect& GetImageRect() const { return viewTransform.ImageRect(); }
+    std::uint32_t GetImageWidth() const { return viewTransform.ImageWidth(); }
+    std::uint32_t GetImageHeight() const { return viewTransform.ImageHeight(); }
+    int GetClientWidth() const { return viewTransform.ClientWidth(); }
+    int GetClientHeight() const { return viewTransform.ClientHeight(); }
 
 protected:
     // ---- Hooks, in the order of the class's table -------------------------------------
@@ -123,13 +125,13 @@ protected:
     // ---- For the derived controls ----------------------------------------------------
     // Binds the state every image draw shares (not the shaders or the textures).
     void BindCommonState();
-    // Image placement after the resources were loaded: imageWidth and imageHeight from
-    // primaryImage.bitmap, imageRect and worldMatrix.
+    // Image placement after the resources were loaded: the view transform places an image
+    // of primaryImage.bitmap's size.
     void SetImageGeometry();
     // Last placement step: fit zoom, zoom to it, pan to the image centre (draws).
     void ShowImageFitted();
     // Image pixels -> client pixels, unrounded; the inverse of ClientToImage.
-    imageview::ClientPoint ImageToClient(float ix, float iy) const;
+    imageview::ClientPoint ImageToClient(float ix, float iy) const { return viewTransform.ImageToClient(ix, iy); }
     // The user finished an edit named `editName`: tells the edit observer, if any.
     void NotifyEdited(const char* editName);
 
@@ -144,41 +146,22 @@ protected:
     void OnMouseMove(UINT flags, QPoint point) override;
     void OnCaptureChanged(fw::Window* newCapture) override;
 
+    gpu::ComPtr<ID2D1RenderTarget> d2dRenderTarget; // the 2-D target on the back buffer
+    ImageResources primaryImage;
+
+private:
     fw::View* ownerView = nullptr;
     CImageEditObserver* editObserver = nullptr;
     bool directXReady = false; // this control holds a use of the CGlobal objects
-    int clientWidth = 0;
-    int clientHeight = 0;
-    std::uint32_t imageWidth = 0;
-    std::uint32_t imageHeight = 0;
-    bool dragging = false;
-    double zoom = 1.0;          // client pixels per image pixel
-    double minZoom = 1.0;       // the fit zoom
-    float unitsPerPixel = 1.0f; // world units per client pixel
-    int imageScreenWidth = 0;   // image size in client pixels at the current zoom
-    int imageScreenHeight = 0;
+    imageview::ViewTransform viewTransform;
     std::array<float, 4> clearColour{0.7647059f, 0.7921569f, 0.8509804f, 1.0f}; // 195, 202, 217
-    float panX = 0.0f; // world point at the centre of the client area
-    float panY = 0.0f;
-    float dragStartPanX = 0.0f; // pan and mouse position at the previous drag step
-    float dragStartPanY = 0.0f;
-    int dragStartX = 0;
-    int dragStartY = 0;
-    imageview::WorldRect imageRect;   // world extent of the pixel centres
-    imageview::WorldRect visibleRect; // world rectangle shown, pan included
-    imageview::WorldRect viewRect;    // the same centred on the origin
-    imageview::ShaderMatrix worldMatrix{};
     D3D11_VIEWPORT viewport{};
-    // Released in the reverse order: the image first, the swap chain last.
     gpu::ComPtr<IDXGISwapChain> swapChain;
-    gpu::ComPtr<ID2D1RenderTarget> d2dRenderTarget;
     gpu::ComPtr<ID3D11RenderTargetView> renderTargetView;
     gpu::ComPtr<ID3D11Buffer> perObjectBuffer; // cbPerObject, 64 bytes
     gpu::ComPtr<ID3D11Buffer> resizeBuffer;    // cbChangeOnResize, 64 bytes
     gpu::ComPtr<ID3D11Buffer> panFadeBuffer;   // cbChangeOnPanFade, 16 bytes
-    ImageResources primaryImage;
 
-private:
     bool CreateSwapChain();
     bool CreateConstantBuffers();
     void ReleaseBackBufferTargets();

@@ -121,7 +121,7 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
                    "given filename");
         return false;
     }
-    COffscreenRenderer renderer(imageWidth, imageHeight);
+    COffscreenRenderer renderer(GetImageWidth(), GetImageHeight());
     const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
     if (!renderer.IsValid() || !context) {
         LogFailure("CImageViewBase::SaveImage() - image not saved, failed to create a valid COffscreenRenderer");
@@ -133,7 +133,7 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
     ID3D11RenderTargetView* const targets[] = {renderer.GetRenderTargetView()};
     context->OMSetRenderTargets(1, targets, nullptr);
     BindCommonState();
-    const D3D11_VIEWPORT imageViewport{0.0f, 0.0f, FLOAT(imageWidth), FLOAT(imageHeight), 0.0f, 1.0f};
+    const D3D11_VIEWPORT imageViewport{0.0f, 0.0f, FLOAT(GetImageWidth()), FLOAT(GetImageHeight()), 0.0f, 1.0f};
     context->RSSetViewports(1, &imageViewport);
     const ComPtr<ID3D11VertexShader> quadShader =
         ComPtr<ID3D11VertexShader>::Attach(CGlobal::GetFullScreenQuadVertexShader());
@@ -144,7 +144,7 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
     context->Flush();
 
     // The read-back writes every byte, so the buffer needs no fill of its own.
-    const size_t size = size_t(imageWidth) * imageHeight * BytesPerResultPixel;
+    const size_t size = size_t(GetImageWidth()) * GetImageHeight() * BytesPerResultPixel;
     const std::unique_ptr<BYTE[]> pixels = std::make_unique_for_overwrite<BYTE[]>(size);
     const bool readBack = renderer.GetPixelData(pixels.get(), size);
     DrawScene(); // the window's own target, viewport and frame again
@@ -157,5 +157,5 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
         return false;
     }
     return EncodeImageFile(
-        factory.Get(), *container, path, imageWidth, imageHeight, pixels.get(), UINT(size), metadata, failure);
+        factory.Get(), *container, path, GetImageWidth(), GetImageHeight(), pixels.get(), UINT(size), metadata, failure);
 }

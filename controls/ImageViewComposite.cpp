@@ -107,7 +107,7 @@ void CImageViewComposite::DetachBlurFrom(const cv::Mat& input)
 void CImageViewComposite::SetFade(float value)
 {
     fade = value;
-    SetPanOffsetFade(panX, panY);
+    SetPanOffsetFade(GetPanX(), GetPanY());
 }
 
 // ---- Hooks ------------------------------------------------------------------------------

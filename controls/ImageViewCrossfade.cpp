@@ -133,7 +133,7 @@ void CImageViewCrossfade::CreatePeepholeMaskSurface()
     peepholeWicTarget.Reset();
     peepholeWicBitmap.Reset();
     const ComPtr<IWICImagingFactory> wicFactory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
-    HRESULT hr = wicFactory ? wicFactory->CreateBitmap(imageWidth, imageHeight, GUID_WICPixelFormat32bppPBGRA,
+    HRESULT hr = wicFactory ? wicFactory->CreateBitmap(GetImageWidth(), GetImageHeight(), GUID_WICPixelFormat32bppPBGRA,
                                                        WICBitmapCacheOnDemand, &peepholeWicBitmap)
                             : E_POINTER;
     if (NotCreated(hr, peepholeWicBitmap.Get())) {
@@ -173,10 +173,10 @@ void CImageViewCrossfade::OnD2DRenderTargetCreated()
 bool CImageViewCrossfade::CreatePeepholeTarget()
 {
     // Before any image (size 0 x 0) there is nothing to paint on; LoadImages makes the real one.
-    if (!d2dRenderTarget || imageWidth == 0 || imageHeight == 0)
+    if (!d2dRenderTarget || GetImageWidth() == 0 || GetImageHeight() == 0)
         return false;
-    const D2D1_SIZE_F size = D2D1::SizeF(float(imageWidth), float(imageHeight));
-    const D2D1_SIZE_U pixelSize = D2D1::SizeU(imageWidth, imageHeight);
+    const D2D1_SIZE_F size = D2D1::SizeF(float(GetImageWidth()), float(GetImageHeight()));
+    const D2D1_SIZE_U pixelSize = D2D1::SizeU(GetImageWidth(), GetImageHeight());
     const HRESULT hr = d2dRenderTarget->CreateCompatibleRenderTarget(size, pixelSize, &peepholeTarget);
     if (NotCreated(hr, peepholeTarget.Get())) {
         LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create render target for peephole", hr);
@@ -213,7 +213,7 @@ void CImageViewCrossfade::OnImageCleared()
 
 void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to)
 {
-    const PeepholeStroke stroke{from.x, from.y, to.x, to.y, imageview::ClientToImageLength(StrokeClientWidth, zoom),
+    const PeepholeStroke stroke{from.x, from.y, to.x, to.y, GetViewTransform().ClientToImageLength(StrokeClientWidth),
                                 paintMode};
     // Without the overlay the stroke still counts: the result mask is rebuilt from the list.
     if (peepholeTarget && strokeBrush) {
@@ -310,8 +310,8 @@ void CImageViewCrossfade::DrawOverlay()
     // Destination: the outermost pixel centres, bottom-left (P) and top-right (Q), in client
     // pixels. Source: the same corners converted back from whole client pixels, so both
     // rectangles name the bottom row first and the bitmap keeps its orientation.
-    const imageview::ClientPoint p = ImageToClient(0.0f, float(imageHeight - 1));
-    const imageview::ClientPoint q = ImageToClient(float(imageWidth - 1), 0.0f);
+    const imageview::ClientPoint p = ImageToClient(0.0f, float(GetImageHeight() - 1));
+    const imageview::ClientPoint q = ImageToClient(float(GetImageWidth() - 1), 0.0f);
     D2D1_POINT_2F sourceP{};
     D2D1_POINT_2F sourceQ{};
     ClientToImage(int(p.x), int(p.y), &sourceP.x, &sourceP.y);
@@ -327,7 +327,7 @@ void CImageViewCrossfade::DrawOverlay()
 
 cv::Mat CImageViewCrossfade::GetPeephole()
 {
-    cv::Mat result(int(imageHeight), int(imageWidth), CV_8UC3);
+    cv::Mat result(int(GetImageHeight()), int(GetImageWidth()), CV_8UC3);
     if (!ReplayStrokesIntoMaskSurface() || !CombineWithValidityMask(result))
         result.setTo(cv::Scalar::all(0));
     return result;
@@ -357,8 +357,8 @@ bool CImageViewCrossfade::ReplayStrokesIntoMaskSurface()
 
 bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
 {
-    const int width = int(imageWidth);
-    const int height = int(imageHeight);
+    const int width = int(GetImageWidth());
+    const int height = int(GetImageHeight());
     // A validity mask smaller than the image marks nothing valid rather than being overrun.
     if (displayedMask.type() != CV_8UC3 || displayedMask.cols < width || displayedMask.rows < height)
         return false;

@@ -136,7 +136,7 @@ void CImageViewMarker::AddMarkerRelative(float rx, float ry)
 {
     if (!partner || !partner->HasImage())
         return;
-    const imageview::MarkerPosition position = imageview::FromRelative({rx, ry}, imageRect);
+    const imageview::MarkerPosition position = imageview::FromRelative({rx, ry}, GetImageRect());
     AddMarker(position.x, position.y);
     SelectMarker(MarkerCount() - 1);
     DrawScene();
@@ -379,7 +379,7 @@ bool CImageViewMarker::OnImageLButtonDown(int x, int y)
     float imageY = 0.0f;
     if (!HasImage() || !ClientToImage(x, y, &imageX, &imageY))
         return true;
-    const int hit = imageview::HitMarker(markers, imageX, imageY, zoom);
+    const int hit = imageview::HitMarker(markers, imageX, imageY, GetZoom());
     if (hit < 0)
         return true; // the base pans; the selection stays
     if (!markers[size_t(hit)].selected) {
@@ -419,7 +419,7 @@ bool CImageViewMarker::OnImageRButtonDown(int x, int y)
         return true;
     AddMarker(imageX, imageY);
     SelectMarker(MarkerCount() - 1);
-    const imageview::RelativePosition relative = imageview::ToRelative({imageX, imageY}, imageRect);
+    const imageview::RelativePosition relative = imageview::ToRelative({imageX, imageY}, GetImageRect());
     NotifyMarkerAdded(selectedIndex, relative.x, relative.y);
     NotifyEdited("Add marker");
     return false;

@@ -8,8 +8,8 @@
 //   has its centre at world (c, h - 1 - r), so the pixel centres span (0, 0) .. (w - 1, h - 1);
 // - image pixels: x right, y down, (0, 0) at the centre of the top-left pixel (markers and strokes).
 //
-// The control keeps its own fields (zoom, unitsPerPixel, viewRect, visibleRect, imageRect, pan, ...)
-// and calls these functions in the order its operations run; nothing here holds state.
+// Nothing here holds state: ViewTransform (ViewTransform.h) keeps a control's zoom, pan and
+// rectangles and calls these functions in the order the control's operations run.
 
 #include <array>
 #include <cstdint>
