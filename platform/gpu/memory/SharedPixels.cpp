@@ -25,6 +25,7 @@ struct SharedPixels::Block {
     uint8_t* grey = nullptr;          // one byte a pixel of four-byte grey pixels, or null
     const std::size_t size;           // of `bytes`
     int pins = 0;
+    bool greyCandidate = false;       // four-byte pixels written whole, not yet looked at for grey
     std::atomic<bool> listed{false};  // among the buffers Settle compares with
 };
 
@@ -222,7 +223,13 @@ void SharedPixels::Unpin() const
     uint8_t* released = nullptr;
     {
         const std::lock_guard<std::mutex> guard(block->mutex);
-        if (--block->pins == 0 && block->grey)
+        if (--block->pins > 0)
+            return;
+        // Looked at once the bitmap's first reader is done (mostly the upload that shared
+        // the pixels), so the upload needs no four-byte pixels made from the plane.
+        if (std::exchange(block->greyCandidate, false) && !block->grey)
+            KeepGreyPlaneIfGrey();
+        else if (block->grey)
             released = std::exchange(block->bytes, nullptr);
     }
     FreePixels(released);
@@ -232,6 +239,7 @@ uint8_t* SharedPixels::Write()
 {
     if (!IsShared()) {
         Unlist();
+        block->greyCandidate = false;
         if (!Read())
             return nullptr;
         // The bytes are about to differ from the grey plane.
@@ -253,6 +261,7 @@ uint8_t* SharedPixels::Overwrite()
 {
     if (!IsShared()) {
         Unlist();
+        block->greyCandidate = false;
         if (!block->bytes) {
             block->bytes = static_cast<uint8_t*>(AllocatePixels(size));
             if (!block->bytes)
@@ -268,7 +277,7 @@ uint8_t* SharedPixels::Overwrite()
     return block->bytes;
 }
 
-void SharedPixels::KeepGreyPlaneIfGrey()
+void SharedPixels::KeepGreyPlaneIfGrey() const
 {
     const std::size_t pixels = size / 4;
     auto* grey = static_cast<uint8_t*>(AllocatePixels(pixels));
@@ -291,8 +300,7 @@ void SharedPixels::Settle(bool fourBytePixels)
 {
     if (!block || IsShared() || !block->bytes)
         return;
-    if (fourBytePixels && !block->grey && block->pins == 0)
-        KeepGreyPlaneIfGrey();
+    block->greyCandidate = fourBytePixels && !block->grey;
     if (SharedPixels equal = EqualCandidates::Shared().FindOrList(*this))
         *this = std::move(equal);
 }

@@ -6,9 +6,9 @@
 // by a holder only when it writes while another holder still shares it, so a write to one
 // holder never shows in another.
 //
-// Masks are grey: every four-byte pixel is (v, v, v, 255). A buffer found so when its bitmap
-// was written keeps one byte a pixel (the grey plane) and makes its four-byte pixels again
-// only while a reader needs them.
+// Masks are grey: every four-byte pixel is (v, v, v, 255). A bitmap's buffer found so when
+// its first reader after a write is done keeps one byte a pixel (the grey plane) and makes its
+// four-byte pixels again only while a reader needs them.
 
 #include "platform/gpu/memory/PixelMemory.h"
 
@@ -42,7 +42,8 @@ public:
     // The bytes if they are at hand without being made from the grey plane, else null.
     const uint8_t* BytesAtHand() const;
     void Pin() const;
-    // Ends a pin; the last one gives back bytes made from the grey plane.
+    // Ends a pin. The last one gives back bytes made from the grey plane, or, after Settle,
+    // keeps only the grey plane of pixels that are all grey.
     void Unpin() const;
 
     // The bytes for a holder that may write them: copied first when shared. Null, and the
@@ -53,10 +54,10 @@ public:
     uint8_t* Overwrite();
 
     // For pixels just written whole by their only holder (a bitmap's lock for writing
-    // released): four-byte pixels that are all grey keep only their grey plane. Then, when a
-    // listed buffer holds the same pixels, shares it and gives these back; otherwise lists
-    // them for the next: the application makes a bitmap of the same image for each control
-    // that shows it. A listed buffer leaves the list when a holder writes it in place.
+    // released): when a listed buffer holds the same pixels, shares it and gives these back;
+    // otherwise lists them for the next (the application makes a bitmap of the same image for
+    // each control that shows it). A listed buffer leaves the list when a holder writes it in
+    // place. Four-byte pixels are looked at for grey when the next pin ends.
     void Settle(bool fourBytePixels);
 
     // While a reader holds a whole buffer's bytes (a lock for reading), an upload of exactly
@@ -70,8 +71,8 @@ private:
     struct Block;
     class EqualCandidates;
     explicit SharedPixels(std::shared_ptr<Block> block);
-    // Keeps only the grey plane when every four-byte pixel is grey.
-    void KeepGreyPlaneIfGrey();
+    // Keeps only the grey plane when every four-byte pixel is grey; the block's mutex is held.
+    void KeepGreyPlaneIfGrey() const;
     // Called before a holder writes the buffer in place.
     void Unlist();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -19,8 +20,14 @@ constexpr UINT Height = 70;  // more than one band of rows, so copies are spread
 using Pixel = std::array<uint8_t, 4>;
 constexpr Pixel Written{9, 8, 7, 6};
 
+// The bitmap's first pixels: colours, or grey ones (as a mask's), which the buffer keeps one
+// byte each while no reader needs four.
+bool greyOriginal = false;
+
 Pixel Original(UINT x, UINT y)
 {
+    if (greyOriginal)
+        return {uint8_t(x * 40 + y), uint8_t(x * 40 + y), uint8_t(x * 40 + y), 255};
     return {uint8_t(x), uint8_t(y), uint8_t(x + y), 255};
 }
 
@@ -255,21 +262,25 @@ TEST_F(SharedPixelsTest, WritingOneHolderLeavesTheOthersPixelsUnchanged)
         {"bitmap lock for writing", Holder::Bitmap, whole,
          [](SharedPixelsTest& t) { t.WriteBitmap([](UINT, UINT) { return Written; }); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MakeHolders();
-        c.write(*this);
-        for (const Holder holder : {Holder::Bitmap, Holder::Uploaded, Holder::Copy}) {
-            std::vector<Pixel> expected;
-            for (UINT y = 0; y < Height; ++y)
-                for (UINT x = 0; x < Width; ++x) {
-                    const bool written = holder == c.written && x >= c.box.left && x < c.box.right &&
-                                         y >= c.box.top && y < c.box.bottom;
-                    expected.push_back(written ? Written : Original(x, y));
-                }
-            EXPECT_EQ(Pixels(holder), expected) << "holder " << int(holder);
+    for (const bool grey : {false, true}) {
+        greyOriginal = grey;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (grey ? ", grey pixels" : ", colours"));
+            MakeHolders();
+            c.write(*this);
+            for (const Holder holder : {Holder::Bitmap, Holder::Uploaded, Holder::Copy}) {
+                std::vector<Pixel> expected;
+                for (UINT y = 0; y < Height; ++y)
+                    for (UINT x = 0; x < Width; ++x) {
+                        const bool written = holder == c.written && x >= c.box.left && x < c.box.right &&
+                                             y >= c.box.top && y < c.box.bottom;
+                        expected.push_back(written ? Written : Original(x, y));
+                    }
+                EXPECT_EQ(Pixels(holder), expected) << "holder " << int(holder);
+            }
         }
     }
+    greyOriginal = false;
 }
 
 } // namespace
