@@ -26,8 +26,9 @@ struct ImageFileRead {
 };
 
 // What the session keeps per pixel of an image: the decoded photo, its copies for the merge,
-// mask, textures, bitmaps and the result, as measured on a whole session.
-constexpr std::uint64_t SessionBytesPerPixel = 96;
+// mask, textures, bitmaps and the result, as measured on a whole session (at most 56 bytes
+// on 24 and 100 megapixels, bench/README.md), with room for Match tones' fitted copy.
+constexpr std::uint64_t SessionBytesPerPixel = 60;
 
 // The most pixels an image may have: the memory available to this process now (the
 // machine's, its address space limit and its control group's), shared by the bytes a session
