@@ -1,3 +1,4 @@
+#include "bench/SessionChild.h"
 #include "graphics/Global.h"
 #include "graphics/ImageMemory.h"
 #include "graphics/LogSink.h"
@@ -27,12 +28,19 @@ public:
 int main(int argc, char** argv)
 {
     KeepImageMemoryForReuse();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const bool child = argc > 1 && QString::fromLocal8Bit(argv[1]) == bench::SessionChildOption;
+    if (!child)
+        benchmark::Initialize(&argc, argv);
+    if (!child && benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     QApplication application(argc, argv);
     ErrorsOnlySink sink;
     CGlobal::s_pLogSink = &sink;
+    if (child) {
+        const int status = bench::RunSessionChild(QApplication::arguments().mid(2));
+        CGlobal::s_pLogSink = nullptr;
+        return status;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CGlobal::s_pLogSink = nullptr;

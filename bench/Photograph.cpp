@@ -9,9 +9,9 @@ namespace bench {
 namespace {
 
 // How the secondary camera saw the scene: turned by two degrees about the centre and shifted.
-cv::Mat SecondaryMotion()
+cv::Mat SecondaryMotion(cv::Size size)
 {
-    cv::Mat motion = cv::getRotationMatrix2D(cv::Point2f(PhotoWidth / 2.0f, PhotoHeight / 2.0f), 2.0, 1.0);
+    cv::Mat motion = cv::getRotationMatrix2D(cv::Point2f(size.width / 2.0f, size.height / 2.0f), 2.0, 1.0);
     motion.at<double>(0, 2) += 240.0;
     motion.at<double>(1, 2) -= 160.0;
     return motion;
@@ -26,20 +26,29 @@ std::vector<float> Wave(int length, float period, float phase, float amplitude)
     return values;
 }
 
-// Separable gradients per channel (a wave along x plus one along y) with Gaussian grain.
-cv::Mat MakePhoto()
+std::vector<cv::Point2f> Moved(const std::vector<cv::Point2f>& points, cv::Size size)
 {
-    cv::Mat photo(PhotoHeight, PhotoWidth, CV_8UC3);
+    std::vector<cv::Point2f> moved;
+    cv::transform(points, moved, SecondaryMotion(size));
+    return moved;
+}
+
+} // namespace
+
+// Separable gradients per channel (a wave along x plus one along y) with Gaussian grain.
+cv::Mat MakePrimaryPhoto(cv::Size size)
+{
+    cv::Mat photo(size, CV_8UC3);
     const float bases[3] = {110.0f, 125.0f, 140.0f};
     std::vector<float> across[3], down[3];
     for (int c = 0; c < 3; ++c) {
-        across[c] = Wave(PhotoWidth, 3100.0f + 700.0f * c, 0.9f * c, 60.0f);
-        down[c] = Wave(PhotoHeight, 1900.0f + 500.0f * c, 1.7f * c, 45.0f);
+        across[c] = Wave(size.width, 3100.0f + 700.0f * c, 0.9f * c, 60.0f);
+        down[c] = Wave(size.height, 1900.0f + 500.0f * c, 1.7f * c, 45.0f);
     }
-    cv::parallel_for_(cv::Range(0, PhotoHeight), [&](const cv::Range& rows) {
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             auto* row = photo.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < PhotoWidth; ++x) {
+            for (int x = 0; x < size.width; ++x) {
                 for (int c = 0; c < 3; ++c)
                     row[x][c] = cv::saturate_cast<uchar>(bases[c] + across[c][size_t(x)] + down[c][size_t(y)]);
             }
@@ -52,29 +61,23 @@ cv::Mat MakePhoto()
     return photo;
 }
 
-std::vector<cv::Point2f> Moved(const std::vector<cv::Point2f>& points)
+cv::Mat MakeSecondaryPhoto(const cv::Mat& primary)
 {
-    std::vector<cv::Point2f> moved;
-    cv::transform(points, moved, SecondaryMotion());
-    return moved;
+    cv::Mat seen;
+    cv::warpAffine(primary, seen, SecondaryMotion(primary.size()), primary.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REFLECT);
+    return seen;
 }
-
-} // namespace
 
 const cv::Mat& PrimaryPhoto()
 {
-    static const cv::Mat photo = MakePhoto();
+    static const cv::Mat photo = MakePrimaryPhoto({PhotoWidth, PhotoHeight});
     return photo;
 }
 
 const cv::Mat& SecondaryPhoto()
 {
-    static const cv::Mat photo = [] {
-        cv::Mat seen;
-        cv::warpAffine(PrimaryPhoto(), seen, SecondaryMotion(), PrimaryPhoto().size(), cv::INTER_LINEAR,
-                       cv::BORDER_REFLECT);
-        return seen;
-    }();
+    static const cv::Mat photo = MakeSecondaryPhoto(PrimaryPhoto());
     return photo;
 }
 
@@ -85,16 +88,16 @@ cv::Mat ToRGBA(const cv::Mat& bgr)
     return rgba;
 }
 
-std::vector<cv::Point2f> PrimaryPoints()
+std::vector<cv::Point2f> PrimaryPoints(cv::Size size)
 {
-    const float w = PhotoWidth, h = PhotoHeight;
+    const float w = float(size.width), h = float(size.height);
     return {{0.2f * w, 0.2f * h}, {0.8f * w, 0.25f * h}, {0.75f * w, 0.8f * h},
             {0.25f * w, 0.75f * h}, {0.5f * w, 0.3f * h}, {0.6f * w, 0.6f * h}};
 }
 
-std::vector<cv::Point2f> SecondaryPoints()
+std::vector<cv::Point2f> SecondaryPoints(cv::Size size)
 {
-    return Moved(PrimaryPoints());
+    return Moved(PrimaryPoints(size), size);
 }
 
 cv::Mat ValidityMask()

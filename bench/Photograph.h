@@ -1,5 +1,6 @@
 #pragma once
-// Photograph-like 24-megapixel test images, made here so the benchmarks need no files:
+// Photograph-like 24-megapixel test images (and 100-megapixel ones for the peak memory), made
+// here so the benchmarks need no files:
 // smooth colour gradients with a fine texture over them, as a sensor's photo of a scene.
 // The secondary photo is the primary's scene seen turned and shifted, so marker pairs
 // taken from the known motion define a true alignment.
@@ -12,16 +13,23 @@ namespace bench {
 
 constexpr int PhotoWidth = 6000;
 constexpr int PhotoHeight = 4000;
+inline const cv::Size PhotoSize{PhotoWidth, PhotoHeight};
+// The other size the peak memory is measured at: 100 megapixels.
+constexpr int LargePhotoWidth = 12000;
+constexpr int LargePhotoHeight = 8400;
 
-// 8-bit B, G, R; made once per process and kept.
+// 8-bit B, G, R, PhotoWidth x PhotoHeight; made once per process and kept.
 const cv::Mat& PrimaryPhoto();
 const cv::Mat& SecondaryPhoto();
+// The same scene at any size, made anew.
+cv::Mat MakePrimaryPhoto(cv::Size size);
+cv::Mat MakeSecondaryPhoto(const cv::Mat& primary);
 // The same pixels as R, G, B, A bytes, as a texture holds them.
 cv::Mat ToRGBA(const cv::Mat& bgr);
 
 // Six spread points of the primary photo and where they lie on the secondary one.
-std::vector<cv::Point2f> PrimaryPoints();
-std::vector<cv::Point2f> SecondaryPoints();
+std::vector<cv::Point2f> PrimaryPoints(cv::Size size = PhotoSize);
+std::vector<cv::Point2f> SecondaryPoints(cv::Size size = PhotoSize);
 
 // 8-bit, 3-channel mask of the primary's size: white where the secondary covers the primary
 // after the merge, black in a band on the left, as the merge's validity mask.

@@ -1,9 +1,11 @@
 // Opening a project of two 24-megapixel JPEG photos (the document reads the file, decodes
-// both photos, merges, replays 1000 strokes) beside two cv::imread of the same files; and
-// the peak memory of a whole session beside the image buffers the design keeps.
+// both photos, merges, replays 1000 strokes) beside two cv::imread of the same files and the
+// merge's floor; the peak memory of whole sessions on 24 and 100 megapixels; and the first
+// runs of a fresh process.
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
+#include "bench/SessionChild.h"
 #include "bench/WarmUp.h"
 #include "document/FotoweldDoc.h"
 
@@ -12,14 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -43,73 +44,81 @@ void BM_OpenProject(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
+// Two cv::imread of the same files and the merge's own floor: findHomography and
+// warpPerspective into a new image.
 void BM_OpenProjectFloor(benchmark::State& state)
 {
-    const std::string primary = QFile::encodeName(bench::PrimaryJpeg()).toStdString();
-    const std::string secondary = QFile::encodeName(bench::SecondaryJpeg()).toStdString();
+    const std::string primaryFile = QFile::encodeName(bench::PrimaryJpeg()).toStdString();
+    const std::string secondaryFile = QFile::encodeName(bench::SecondaryJpeg()).toStdString();
+    const std::vector<cv::Point2f> primaryPoints = bench::PrimaryPoints();
+    const std::vector<cv::Point2f> secondaryPoints = bench::SecondaryPoints();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cv::imread(primary, cv::IMREAD_COLOR));
-        benchmark::DoNotOptimize(cv::imread(secondary, cv::IMREAD_COLOR));
+        const cv::Mat primary = cv::imread(primaryFile, cv::IMREAD_COLOR);
+        const cv::Mat secondary = cv::imread(secondaryFile, cv::IMREAD_COLOR);
+        cv::Mat warped;
+        const cv::Mat homography = cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0);
+        cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar(255, 0, 0));
+        benchmark::DoNotOptimize(warped.data);
     }
 }
 BENCHMARK(BM_OpenProjectFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 
-// "VmHWM:  123456 kB" of this process, in bytes.
-double PeakResidentBytes()
+constexpr double GoalBytesPerPixel = 32.0;
+
+QString Megapixels(cv::Size size)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        long kilobytes = 0;
-        if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kilobytes) == 1)
-            return double(kilobytes) * 1024.0;
-    }
-    return 0.0;
+    return QString::number(std::lround(size.area() / 1e6));
 }
 
-// The session files are written by a child process, so making the photos counts nowhere here.
-bool WriteSessionFilesElsewhere()
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        bench::ProjectFile(StrokeCount);
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Image-sized buffers the design keeps once a session shows its result, in bytes per pixel:
-// B, G, R images (3 bytes): the two decoded photos, the merge's primary copy, aligned
-// secondary and validity mask, the peephole mask and its blur = 7.
-// R, G, B, A images (4 bytes): an imaging bitmap and a texture for each image a control shows
-// (two marker controls with one, the crossfade and composite controls with three each: 8 x 2),
-// the peephole overlay and the mask surface the strokes are replayed into = 18.
-constexpr double KeptBytesPerPixel = 7 * 3 + 18 * 4;
-
-// Run alone (--benchmark_filter=SessionPeakMemory): the high-water mark is the process's.
+// The peak memory of a session on photos of `size` in processes of their own, in bytes per
+// primary pixel: the window session (open, merge, paint, show, save) and `--export`.
 void BM_SessionPeakMemory(benchmark::State& state)
 {
-    const QString project = bench::DataFolder() + QStringLiteral("/session-%1.fotoweld").arg(StrokeCount);
-    if (!QFileInfo::exists(project) && !WriteSessionFilesElsewhere()) {
-        state.SkipWithError("session files not written");
+    const cv::Size size = state.range(0) == 100 ? cv::Size(bench::LargePhotoWidth, bench::LargePhotoHeight)
+                                                : bench::PhotoSize;
+    const QString project = bench::ProjectFile(StrokeCount, size);
+    const QString result = bench::DataFolder() + QStringLiteral("/result-%1mp.png").arg(Megapixels(size));
+    std::optional<bench::ChildRun> window, exported;
+    for (auto _ : state) {
+        window = bench::RunChild(QStringLiteral("/proc/self/exe"),
+                                 {bench::SessionChildOption, QStringLiteral("window"), project, result});
+        exported = bench::RunChild(QStringLiteral(FOTOWELD_APP), {QStringLiteral("--export"), project, result});
+    }
+    if (!window || !exported) {
+        state.SkipWithError("a session failed");
         return;
     }
-    for (auto _ : state) {
-        bench::Session session;
-        CFotoweldDoc document;
-        if (document.ReadProject(project)) {
-            state.SkipWithError("project not read");
-            return;
-        }
-        session.ShowResult();
-    }
-    const double peak = PeakResidentBytes();
-    const double kept = KeptBytesPerPixel * bench::PhotoWidth * bench::PhotoHeight;
-    state.counters["peak_MiB"] = peak / (1024.0 * 1024.0);
-    state.counters["kept_MiB"] = kept / (1024.0 * 1024.0);
-    state.counters["peak_per_kept"] = peak / kept;
+    const double pixels = double(size.area());
+    state.counters["window_B_per_px"] = window->peakBytes / pixels;
+    state.counters["export_B_per_px"] = exported->peakBytes / pixels;
+    state.counters["window_MiB"] = window->peakBytes / (1024.0 * 1024.0);
+    state.counters["export_MiB"] = exported->peakBytes / (1024.0 * 1024.0);
+    state.counters["goal_B_per_px"] = GoalBytesPerPixel;
 }
-BENCHMARK(BM_SessionPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SessionPeakMemory)->Arg(24)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The first project open and the first Show result of a fresh process, beside the same commands
+// run again in it (the median of three).
+void BM_FirstRuns(benchmark::State& state)
+{
+    const QString project = bench::ProjectFile(StrokeCount);
+    std::optional<bench::ChildRun> run;
+    for (auto _ : state)
+        run = bench::RunChild(QStringLiteral("/proc/self/exe"), {bench::SessionChildOption, QStringLiteral("first"), project});
+    double openFirst = 0, openWarm = 0, showFirst = 0, showWarm = 0;
+    if (!run || std::sscanf(run->output.toLatin1().constData(), "%lf %lf %lf %lf", &openFirst, &openWarm, &showFirst,
+                            &showWarm) != 4) {
+        state.SkipWithError("the fresh process failed");
+        return;
+    }
+    state.counters["open_first_ms"] = openFirst;
+    state.counters["open_warm_ms"] = openWarm;
+    state.counters["open_first_per_warm"] = openFirst / openWarm;
+    state.counters["show_first_ms"] = showFirst;
+    state.counters["show_warm_ms"] = showWarm;
+    state.counters["show_first_per_warm"] = showFirst / showWarm;
+}
+BENCHMARK(BM_FirstRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

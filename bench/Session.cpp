@@ -27,28 +27,50 @@ void WritePane(fw::Archive& archive, const QString& path, const std::vector<cv::
         archive << point.x << point.y;
 }
 
-QString JpegFile(const char* name, const cv::Mat& (*photo)())
+// The files of photos of `size`: "primary.jpg" for the usual size, "primary-12000x8400.jpg" for another.
+QString DataFile(const char* stem, cv::Size size, const char* extension)
 {
-    const QString path = DataFolder() + QStringLiteral("/") + QString::fromLatin1(name);
-    if (!QFileInfo::exists(path))
-        cv::imwrite(QFile::encodeName(path).toStdString(), photo(), {cv::IMWRITE_JPEG_QUALITY, 95});
-    return path;
+    const QString suffix = size == PhotoSize ? QString() : QStringLiteral("-%1x%2").arg(size.width).arg(size.height);
+    return DataFolder() + QStringLiteral("/%1%2.%3").arg(QLatin1String(stem), suffix, QLatin1String(extension));
+}
+
+void WriteJpeg(const QString& path, const cv::Mat& photo)
+{
+    cv::imwrite(QFile::encodeName(path).toStdString(), photo, {cv::IMWRITE_JPEG_QUALITY, 95});
+}
+
+// Both photos of `size` as JPEG files, unless they are there already.
+void WritePhotos(cv::Size size)
+{
+    const QString primary = DataFile("primary", size, "jpg");
+    const QString secondary = DataFile("secondary", size, "jpg");
+    if (QFileInfo::exists(primary) && QFileInfo::exists(secondary))
+        return;
+    if (size == PhotoSize) {
+        WriteJpeg(primary, PrimaryPhoto());
+        WriteJpeg(secondary, SecondaryPhoto());
+        return;
+    }
+    const cv::Mat photo = MakePrimaryPhoto(size);
+    WriteJpeg(primary, photo);
+    WriteJpeg(secondary, MakeSecondaryPhoto(photo));
 }
 
 } // namespace
 
-std::vector<PeepholeStroke> PeepholeStrokes(int count)
+std::vector<PeepholeStroke> PeepholeStrokes(int count, cv::Size size)
 {
     std::vector<PeepholeStroke> strokes;
     strokes.reserve(size_t(count));
+    const float photoWidth = float(size.width), photoHeight = float(size.height);
     // A brush about 50 client pixels wide at the fitted zoom of a 1920 x 1080 control.
-    const float width = 50.0f * PhotoHeight / FrameHeight;
+    const float width = 50.0f * photoHeight / FrameHeight;
     for (int i = 0; i < count; ++i) {
         const float t = float(i) / float(count);
-        const float x = PhotoWidth * (0.2f + 0.6f * t);
-        const float y = PhotoHeight * (0.5f + 0.3f * std::sin(40.0f * t));
-        const float x2 = x + PhotoWidth * 0.6f / float(count) + 40.0f;
-        const float y2 = PhotoHeight * (0.5f + 0.3f * std::sin(40.0f * (t + 1.0f / float(count))));
+        const float x = photoWidth * (0.2f + 0.6f * t);
+        const float y = photoHeight * (0.5f + 0.3f * std::sin(40.0f * t));
+        const float x2 = x + photoWidth * 0.6f / float(count) + 40.0f;
+        const float y2 = photoHeight * (0.5f + 0.3f * std::sin(40.0f * (t + 1.0f / float(count))));
         strokes.push_back({x, y, x2, y2, width, i % 7 != 6});
     }
     return strokes;
@@ -78,25 +100,26 @@ QString DataFolder()
 
 QString PrimaryJpeg()
 {
-    return JpegFile("primary.jpg", PrimaryPhoto);
+    WritePhotos(PhotoSize);
+    return DataFile("primary", PhotoSize, "jpg");
 }
 
 QString SecondaryJpeg()
 {
-    return JpegFile("secondary.jpg", SecondaryPhoto);
+    WritePhotos(PhotoSize);
+    return DataFile("secondary", PhotoSize, "jpg");
 }
 
-QString ProjectFile(int strokeCount)
+QString ProjectFile(int strokeCount, cv::Size size)
 {
-    const QString path = DataFolder() + QStringLiteral("/session-%1.fotoweld").arg(strokeCount);
-    const QString primary = PrimaryJpeg();
-    const QString secondary = SecondaryJpeg();
+    WritePhotos(size);
+    const QString path = DataFile(QStringLiteral("session-%1").arg(strokeCount).toLatin1().constData(), size, "fotoweld");
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     fw::Archive archive(file, fw::Archive::Mode::Store, path);
-    WritePane(archive, primary, PrimaryPoints());
-    WritePane(archive, secondary, SecondaryPoints());
-    StoreStrokeList(archive, PeepholeStrokes(strokeCount));
+    WritePane(archive, DataFile("primary", size, "jpg"), PrimaryPoints(size));
+    WritePane(archive, DataFile("secondary", size, "jpg"), SecondaryPoints(size));
+    StoreStrokeList(archive, PeepholeStrokes(strokeCount, size));
     return path;
 }
 

@@ -3,6 +3,7 @@
 // area, and the files a session works on: the two photos as JPEG files and a project that
 // names them with their marker pairs and a painted peephole.
 
+#include "bench/Photograph.h"
 #include "controls/PeepholeStroke.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
@@ -20,8 +21,8 @@ namespace bench {
 constexpr int FrameWidth = 1920;
 constexpr int FrameHeight = 1080;
 
-// `count` strokes sweeping across the primary photo, mostly painting, every seventh erasing.
-std::vector<PeepholeStroke> PeepholeStrokes(int count);
+// `count` strokes sweeping across a primary photo of `size`, mostly painting, every seventh erasing.
+std::vector<PeepholeStroke> PeepholeStrokes(int count, cv::Size size = PhotoSize);
 
 // Loads `strokes` into `control` as a project read does: drawn on the overlay in one go.
 void ReplayStrokes(CImageViewCrossfade& control, const std::vector<PeepholeStroke>& strokes);
@@ -31,8 +32,9 @@ QString DataFolder();
 // The two photos as JPEG files (quality 95), written once; their paths.
 QString PrimaryJpeg();
 QString SecondaryJpeg();
-// A project naming both JPEG files, their marker pairs and `strokeCount` strokes.
-QString ProjectFile(int strokeCount);
+// A project naming both JPEG files of photos of `size` (written once), their marker pairs and
+// `strokeCount` strokes.
+QString ProjectFile(int strokeCount, cv::Size size = PhotoSize);
 
 class Session {
 public:
