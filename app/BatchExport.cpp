@@ -4,10 +4,7 @@
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
-#include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
-#include "views/ViewDualMarker.h"
-#include "views/ViewMarker.h"
 
 #include <QFile>
 
@@ -128,13 +125,9 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
             .arg(batch::Quoted(request.project));
     if (!crossfade.crossfadeControl.HasStrokes())
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
-    CImageViewComposite& composite = application.pViewComposite->compositeControl;
-    const cv::Mat peephole = crossfade.crossfadeControl.GetPeephole();
-    composite.ComposeResult(application.pViewDualMarker->primaryCopy, crossfade.SecondaryForResult(peephole),
-        peephole, request.blurPercent);
-    const gpu::PhotoMetadata& metadata = application.pViewDualMarker->leftPane->metadata;
+    application.ComposeResult(request.blurPercent);
     HRESULT failure = S_OK;
-    if (!composite.SaveImage(QFile::encodeName(request.output).constData(), &metadata, &failure))
+    if (!application.SaveResult(request.output, &failure))
         return QStringLiteral("cannot write %1 (%2)").arg(batch::Quoted(request.output), CImageViewBase::SaveFailureText(failure));
     return std::nullopt;
 }

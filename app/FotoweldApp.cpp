@@ -87,8 +87,11 @@ bool CFotoweldApp::StartWorkspaces()
 
 bool CFotoweldApp::RegisterDocTemplate()
 {
-    AddDocTemplate(std::make_unique<fw::DocumentTemplate>(IDR_MAINFRAME, fw::RuntimeClass::Of<CFotoweldDoc>(),
-        fw::RuntimeClass::Of<CMainFrame>(), fw::RuntimeClass::Of<CViewDualMarker>()));
+    // The document and the frame are handed the workflow, the window that shows it and the
+    // visual style, all of which this object holds.
+    AddDocTemplate(std::make_unique<fw::DocumentTemplate>(IDR_MAINFRAME,
+        fw::RuntimeClass::MadeBy([this] { return new CFotoweldDoc(*this, this); }),
+        fw::RuntimeClass::MadeBy([this] { return new CMainFrame(*this); }), fw::RuntimeClass::Of<CViewDualMarker>()));
     return GetDocTemplate() != nullptr;
 }
 
@@ -131,12 +134,6 @@ void CFotoweldApp::OnAppAbout()
 {
     CAboutDlg about;
     about.DoModal();
-}
-
-void CFotoweldApp::SwitchToStep(WorkflowStep step)
-{
-    if (CMainFrame* frame = GetMainFrame())
-        frame->SwitchToStep(step);
 }
 
 void CFotoweldApp::RefreshWorkspace()

@@ -2,7 +2,8 @@
 // The application object: starts the framework, registers the project document with the
 // main frame and the marking workspace, adds the crossfade and composite workspaces as
 // hidden siblings, and shows the frame maximised. It holds the workflow state and the
-// chosen visual style, and lets the document drive the frame (CWorkflowHost).
+// chosen visual style, and lets the document drive the frame (CWorkflowHost); it hands
+// these to the document and the frame when the document template makes them.
 
 #include "app/ApplicationLookHolder.h"
 #include "document/WorkflowHost.h"
@@ -43,7 +44,6 @@ public:
     void OnAppAbout();
 
     // CWorkflowHost: forwarded to the main frame, when there is one.
-    void SwitchToStep(WorkflowStep step) override;
     void RefreshWorkspace() override;
     void ShowCrossfadePosition(int position) override;
     void ShowMarkerColour(const D2D1_COLOR_F& colour) override;

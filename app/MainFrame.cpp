@@ -15,13 +15,6 @@ const QString applicationLookEntry = QStringLiteral("ApplicationLook");
 using Look = fw::VisualManager::Look;
 using Scheme = fw::VisualManager::Office2007Scheme;
 
-CApplicationLookHolder& ApplicationLookHolder()
-{
-    auto* holder = dynamic_cast<CApplicationLookHolder*>(fw::Application::Get());
-    Q_ASSERT_X(holder, "CMainFrame", "the application object must derive from CApplicationLookHolder");
-    return *holder;
-}
-
 // Installs the look of style `style`; the Office 2007 styles set their colour
 // scheme first, every other id keeps the scheme in use.
 void InstallVisualManager(UINT style)
@@ -49,8 +42,8 @@ void InstallVisualManager(UINT style)
 
 } // namespace
 
-CMainFrame::CMainFrame()
-    : lookHolder(ApplicationLookHolder())
+CMainFrame::CMainFrame(CApplicationLookHolder& lookHolder)
+    : lookHolder(lookHolder)
 {
     lookHolder.applicationLook =
         UINT(fw::Application::Get()->GetInt(applicationLookEntry, int(ID_VIEW_APPLOOK_OFF_2007_AQUA)));

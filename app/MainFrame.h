@@ -5,8 +5,7 @@
 // the visual style, shows or hides the help prompt and carries the handlers of
 // the workflow commands.
 //
-// The application object must derive from CApplicationLookHolder: the frame
-// keeps the chosen style in its `applicationLook`.
+// The frame keeps the chosen style in the `applicationLook` of the holder it is made with.
 
 #include "app/ApplicationLookHolder.h"
 #include "platform/framework/CaptionBar.h"
@@ -16,7 +15,7 @@
 
 class CMainFrame : public fw::FrameWindow {
 public:
-    CMainFrame();
+    explicit CMainFrame(CApplicationLookHolder& lookHolder);
 
     // ---- Visual style and help prompt ----------------------------------------------
     // `style` is a command id 205 to 219; ids outside that range get the Office
@@ -38,8 +37,6 @@ public:
     void RefreshWorkspace();
 
     // ---- Workflow (WorkflowCommands.cpp) ------------------------------------------
-    // Shows the workspace of `step` in place of the current one (nothing when it is current).
-    void SwitchToStep(WorkflowStep step);
     // The help prompt for the current state of the workflow.
     void UpdateHelpPrompt();
     // Match tones as the settings remember it; the crossfade workspace must exist.

@@ -14,7 +14,6 @@
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <optional>
@@ -29,40 +28,18 @@ const QString matchTonesEntry = QStringLiteral("MatchTones");
 const char* const resultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
 
-struct Workspaces {
-    CWorkflow& workflow;
-    CViewDualMarker& dualMarker;
-    CViewCrossfade* crossfade; // null until start-up has added it
-    CViewComposite* composite;
+using Workspaces = WorkflowSpaces;
 
-    WorkflowStep Step() const { return workflow.currentStep; }
-    CImageViewMarker& PrimaryControl() const { return dualMarker.leftPane->markerControl; }
-    CImageViewMarker& SecondaryControl() const { return dualMarker.rightPane->markerControl; }
-    bool HasLaterSteps() const { return crossfade && composite; }
-    // Only where HasLaterSteps holds: in the crossfade and composite steps it always does.
-    CImageViewCrossfade& CrossfadeControl() const { return crossfade->crossfadeControl; }
-    CImageViewComposite& CompositeControl() const { return composite->compositeControl; }
-};
+// Commands run only while their workspaces exist, so the workflow does.
+CWorkflow& Workflow()
+{
+    return *CWorkflow::Get();
+}
 
 std::optional<Workspaces> FindWorkspaces()
 {
-    CWorkflow* workflow = CWorkflow::Get();
-    if (!workflow || !workflow->pViewDualMarker)
-        return std::nullopt;
-    CViewDualMarker& dualMarker = *workflow->pViewDualMarker;
-    if (!dualMarker.leftPane || !dualMarker.rightPane)
-        return std::nullopt;
-    return Workspaces{*workflow, dualMarker, workflow->pViewCrossfade, workflow->pViewComposite};
-}
-
-fw::View* WorkspaceOf(const CWorkflow& workflow, WorkflowStep step)
-{
-    switch (step) {
-    case StepMarking: return workflow.pViewDualMarker;
-    case StepCrossfade: return workflow.pViewCrossfade;
-    case StepComposite: return workflow.pViewComposite;
-    }
-    return nullptr;
+    const CWorkflow* workflow = CWorkflow::Get();
+    return workflow ? workflow->FindWorkspaces() : std::nullopt;
 }
 
 // Enabled in `step` when `condition` holds for the workspaces.
@@ -70,7 +47,7 @@ template <class Condition>
 void EnableIn(fw::CommandState* state, WorkflowStep step, Condition condition)
 {
     const std::optional<Workspaces> spaces = FindWorkspaces();
-    state->Enable(spaces && spaces->Step() == step && condition(*spaces));
+    state->Enable(spaces && spaces->step == step && condition(*spaces));
 }
 
 void EnableIn(fw::CommandState* state, WorkflowStep step)
@@ -208,35 +185,29 @@ void ApplyMarkerColour(CMainFrame& frame)
 
 void MergeImages(CMainFrame& frame)
 {
-    const Workspaces spaces = *FindWorkspaces();
-    CViewDualMarker& dualMarker = spaces.dualMarker;
-    if (!dualMarker.Merge()) {
+    if (!Workflow().MergeIntoCrossfade()) {
         TellMergeFailed();
         return;
     }
-    spaces.crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    const Workspaces spaces = *FindWorkspaces();
     CImageViewCrossfade& crossfade = spaces.CrossfadeControl();
     crossfade.SetPaintMode(true);
     spaces.CompositeControl().ClearImage();
     if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
         slider->SetPos(int(crossfade.GetFade() * 100.0f), true);
-    frame.SwitchToStep(StepCrossfade);
+    Workflow().SwitchToStep(StepCrossfade);
     // The merge starts a new, empty peephole.
     RecordChangeOutsideEdits(frame);
 }
 
 void ShowResult(CMainFrame& frame)
 {
-    const Workspaces spaces = *FindWorkspaces();
     fw::WaitCursor wait;
     auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR);
     if (slider)
         slider->SetPos(imageview::DefaultBlurPercent, true);
-    const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
-    const int blurPercent = slider ? slider->GetPos() : imageview::DefaultBlurPercent;
-    spaces.CompositeControl().ComposeResult(spaces.dualMarker.primaryCopy,
-        spaces.crossfade->SecondaryForResult(peephole), peephole, blurPercent);
-    frame.SwitchToStep(StepComposite);
+    Workflow().ComposeResult(slider ? slider->GetPos() : imageview::DefaultBlurPercent);
+    Workflow().SwitchToStep(StepComposite);
 }
 
 // The preview fits the secondary again: a wait on large photos.
@@ -262,9 +233,7 @@ void SaveResult(CMainFrame& frame)
         HRESULT failure = S_OK;
         {
             fw::WaitCursor wait;
-            const Workspaces spaces = *FindWorkspaces();
-            saved = spaces.CompositeControl().SaveImage(
-                QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata, &failure);
+            saved = Workflow().SaveResult(path, &failure);
         }
         if (!saved)
             TellSaveFailed(path, failure);
@@ -324,7 +293,7 @@ void CMainFrame::BindWorkflowCommands()
 
     // ---- Crossfade ------------------------------------------------------------------
     OnCommand(ID_BTN_BACK_MARKER, [this] {
-        SwitchToStep(StepMarking);
+        Workflow().SwitchToStep(StepMarking);
         // The project's content stays; going back still counts as a change to it.
         if (CFotoweldDoc* project = Project(*this))
             project->SetModifiedFlag(true);
@@ -358,7 +327,7 @@ void CMainFrame::BindWorkflowCommands()
     OnUpdateCommand(ID_BTN_MATCH_TONES, [](fw::CommandState* state) {
         const std::optional<Workspaces> spaces = FindWorkspaces();
         const bool ready = spaces && spaces->HasLaterSteps();
-        state->Enable(ready && spaces->Step() != StepComposite);
+        state->Enable(ready && spaces->step != StepComposite);
         state->SetCheck(ready && spaces->crossfade->IsMatchingTones() ? 1 : 0);
     });
     OnCommand(ID_BTN_COMPOSITE, [this] { ShowResult(*this); });
@@ -367,7 +336,7 @@ void CMainFrame::BindWorkflowCommands()
     // ---- Result ---------------------------------------------------------------------
     OnCommand(ID_BTN_BACK_COMPOSITE, [this] {
         FindWorkspaces()->CrossfadeControl().SetPaintMode(true);
-        SwitchToStep(StepCrossfade);
+        Workflow().SwitchToStep(StepCrossfade);
     });
     OnUpdateCommand(ID_BTN_BACK_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     OnCommand(ID_SLD_BLUR, [this] {
@@ -388,34 +357,12 @@ void CMainFrame::RestoreMatchTones()
     RefreshCommandStates();
 }
 
-void CMainFrame::SwitchToStep(WorkflowStep step)
-{
-    CWorkflow* workflow = CWorkflow::Get();
-    if (!workflow || workflow->currentStep == step)
-        return;
-    fw::View* from = WorkspaceOf(*workflow, workflow->currentStep);
-    fw::View* to = WorkspaceOf(*workflow, step);
-    if (!from || !to)
-        return;
-    // The frame lays out the child carrying the first pane id: hand it over.
-    const UINT fromId = from->GetDlgCtrlID();
-    const UINT toId = to->GetDlgCtrlID();
-    from->SetDlgCtrlID(toId);
-    to->SetDlgCtrlID(fromId);
-    from->ShowWindow(SW_HIDE);
-    to->ShowWindow(SW_SHOW);
-    SetActiveView(to, true);
-    RecalcLayout(true);
-    to->InvalidateRect(nullptr, true);
-    workflow->currentStep = step;
-}
-
 void CMainFrame::UpdateHelpPrompt()
 {
     const std::optional<Workspaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
-    switch (spaces->Step()) {
+    switch (spaces->step) {
     case StepComposite: SetHelpPrompt(IDS_PROMPT_SAVE); return;
     case StepCrossfade: SetHelpPrompt(HasStrokes(*spaces) ? IDS_PROMPT_ERASE : IDS_PROMPT_PAINT); return;
     case StepMarking: break;

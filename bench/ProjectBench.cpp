@@ -31,7 +31,7 @@ void BM_OpenProject(benchmark::State& state)
 {
     const QString project = bench::ProjectFile(StrokeCount);
     bench::Session session;
-    CFotoweldDoc document;
+    CFotoweldDoc document(session.workflow, nullptr);
     const auto open = [&] { return !document.ReadProject(project) && session.crossfade->crossfadeControl.HasStrokes(); };
     if (!bench::WarmUp(state, open))
         return;

@@ -44,7 +44,7 @@ double MedianMilliseconds(const Command& command)
 int RunWindowSession(const QString& project, const QString& result)
 {
     Session session;
-    CFotoweldDoc document;
+    CFotoweldDoc document(session.workflow, nullptr);
     if (document.ReadProject(project))
         return 1;
     session.ShowResult();
@@ -54,7 +54,7 @@ int RunWindowSession(const QString& project, const QString& result)
 int RunFirstAndWarm(const QString& project)
 {
     Session session;
-    CFotoweldDoc document;
+    CFotoweldDoc document(session.workflow, nullptr);
     bool read = true;
     const auto open = [&] { read = read && !document.ReadProject(project); };
     const auto show = [&] { session.ShowResult(); };

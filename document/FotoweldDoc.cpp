@@ -1,17 +1,12 @@
 #include "document/FotoweldDoc.h"
 
 #include "document/WorkflowHost.h"
-#include "platform/framework/Application.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DialogProvider.h"
-#include "platform/framework/FrameWindow.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/SystemErrorText.h"
-#include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
-#include "views/ViewMarker.h"
-#include "views/Workflow.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,42 +18,6 @@
 #include <string>
 
 namespace {
-
-struct Workspaces {
-    CViewDualMarker& dualMarker;
-    CViewCrossfade& crossfade;
-    CViewComposite& composite;
-};
-
-// A project is the state of all three workspaces; without them there is nothing to read or write.
-std::optional<Workspaces> FindWorkspaces()
-{
-    CWorkflow* workflow = CWorkflow::Get();
-    if (!workflow || !workflow->pViewDualMarker || !workflow->pViewCrossfade || !workflow->pViewComposite)
-        return std::nullopt;
-    if (!workflow->pViewDualMarker->leftPane || !workflow->pViewDualMarker->rightPane)
-        return std::nullopt;
-    return Workspaces{*workflow->pViewDualMarker, *workflow->pViewCrossfade, *workflow->pViewComposite};
-}
-
-CWorkflowHost* Host()
-{
-    return dynamic_cast<CWorkflowHost*>(fw::Application::Get());
-}
-
-void SwitchToStep(WorkflowStep step)
-{
-    CWorkflow* workflow = CWorkflow::Get();
-    CWorkflowHost* host = Host();
-    if (workflow && host && workflow->currentStep != step)
-        host->SwitchToStep(step);
-}
-
-void RefreshWorkspace()
-{
-    if (CWorkflowHost* host = Host())
-        host->RefreshWorkspace();
-}
 
 void TellOpenFailure(const QString& path, const QString& reason)
 {
@@ -117,6 +76,19 @@ private:
 
 } // namespace
 
+CFotoweldDoc::CFotoweldDoc(CWorkflow& workflow, CWorkflowHost* host) : workflow(workflow), host(host) {}
+
+std::optional<WorkflowSpaces> CFotoweldDoc::FindWorkspaces() const
+{
+    return workflow.FindAllWorkspaces();
+}
+
+void CFotoweldDoc::RefreshWorkspace()
+{
+    if (host)
+        host->RefreshWorkspace();
+}
+
 project::ProjectFileLayout CFotoweldDoc::CheckLayout(const QByteArray& bytes)
 {
     return project::CheckProjectFileLayout(
@@ -142,7 +114,7 @@ bool CFotoweldDoc::OnNewDocument()
         return false;
     ForgetProject();
     ForgetEdits();
-    SwitchToStep(StepMarking);
+    workflow.SwitchToStep(StepMarking);
     RefreshWorkspace();
     return true;
 }
@@ -199,7 +171,7 @@ std::optional<QString> CFotoweldDoc::ReadProject(const QString& path)
 
 std::optional<QString> CFotoweldDoc::ReadProjectBytes(const QByteArray& bytes, const QString& path)
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return QStringLiteral("The workspaces to show the project in do not exist.");
     const project::ProjectFileLayout layout = CheckLayout(bytes);
@@ -243,21 +215,21 @@ void CFotoweldDoc::Serialize(fw::Archive& archive)
 
 void CFotoweldDoc::StoreProject(fw::Archive& archive)
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
     spaces->dualMarker.Serialize(archive);
     // Until a merge gives the crossfade control a peephole of its own, the strokes of the
     // project that was read are the peephole.
-    if (spaces->crossfade.crossfadeControl.HasImage() || keptStrokes.empty())
-        spaces->crossfade.Serialize(archive);
+    if (spaces->CrossfadeControl().HasImage() || keptStrokes.empty())
+        spaces->crossfade->Serialize(archive);
     else
         StoreKeptStrokes(archive);
 }
 
 void CFotoweldDoc::LoadProject(fw::Archive& archive)
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
     ForgetProject();
@@ -270,19 +242,17 @@ void CFotoweldDoc::LoadProject(fw::Archive& archive)
 
 void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
 {
-    const Workspaces spaces = *FindWorkspaces();
-    CViewDualMarker& dualMarker = spaces.dualMarker;
-    if (!dualMarker.CanMerge() || !dualMarker.Merge()) {
+    const WorkflowSpaces spaces = *FindWorkspaces();
+    if (!spaces.dualMarker.CanMerge() || !workflow.MergeIntoCrossfade()) {
         KeepUnreplayedStrokes(archive);
-        SwitchToStep(StepMarking);
+        workflow.SwitchToStep(StepMarking);
         return;
     }
-    spaces.crossfade.ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
-    CImageViewCrossfade& crossfadeControl = spaces.crossfade.crossfadeControl;
-    spaces.crossfade.Serialize(archive);
-    if (CWorkflowHost* host = Host())
+    CImageViewCrossfade& crossfadeControl = spaces.CrossfadeControl();
+    spaces.crossfade->Serialize(archive);
+    if (host)
         host->ShowCrossfadePosition(int(crossfadeControl.GetFade() * 100.0f));
-    SwitchToStep(crossfadeControl.HasStrokes() ? StepCrossfade : StepMarking);
+    workflow.SwitchToStep(crossfadeControl.HasStrokes() ? StepCrossfade : StepMarking);
 }
 
 void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
@@ -302,25 +272,7 @@ void CFotoweldDoc::ForgetProject()
 {
     keptStrokes.clear();
     imageProblems.clear();
-    // The first document is started before the crossfade and composite workspaces exist.
-    CWorkflow* workflow = CWorkflow::Get();
-    if (!workflow)
-        return;
-    if (CViewDualMarker* dualMarker = workflow->pViewDualMarker) {
-        dualMarker->ResetWorkspace();
-        for (CViewMarker* pane : {dualMarker->leftPane, dualMarker->rightPane}) {
-            if (pane) {
-                pane->imagePath.clear();
-                pane->image.release();
-            }
-        }
-    }
-    if (CViewCrossfade* crossfade = workflow->pViewCrossfade) {
-        crossfade->crossfadeControl.ClearImage();
-        crossfade->alignedSecondary.release();
-    }
-    if (CViewComposite* composite = workflow->pViewComposite)
-        composite->compositeControl.ClearImage();
+    workflow.ForgetProject();
 }
 
 std::vector<std::string> CFotoweldDoc::GetMissingImages() const
@@ -335,16 +287,10 @@ std::vector<std::string> CFotoweldDoc::GetMissingImages() const
 
 void CFotoweldDoc::NoteImageProblems()
 {
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     for (const CViewMarker* pane : {spaces.dualMarker.leftPane, spaces.dualMarker.rightPane}) {
-        if (pane->imagePath.empty())
-            continue;
-        if (pane->image.empty())
-            imageProblems.push_back({pane->imagePath,
-                pane->readStatus == ImageFileRead::Status::Read ? ImageFileRead::Status::Unreadable : pane->readStatus,
-                pane->readCause});
-        else if (pane->readStatus == ImageFileRead::Status::Damaged)
-            imageProblems.push_back({pane->imagePath, pane->readStatus, pane->readCause});
+        if (std::optional<ImageProblem> problem = pane->FindImageProblem())
+            imageProblems.push_back(std::move(*problem));
     }
 }
 
@@ -371,23 +317,23 @@ void CFotoweldDoc::TellImageProblems() const
 
 void CFotoweldDoc::WatchWorkspaces()
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
     spaces->dualMarker.leftPane->markerControl.SetEditObserver(this);
     spaces->dualMarker.rightPane->markerControl.SetEditObserver(this);
-    spaces->crossfade.crossfadeControl.SetEditObserver(this);
+    spaces->CrossfadeControl().SetEditObserver(this);
     ForgetEdits();
 }
 
 CProjectSnapshot CFotoweldDoc::Snapshot() const
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return {};
     const CImageViewMarker& primary = spaces->dualMarker.leftPane->markerControl;
     return {primary.GetMarkers(), spaces->dualMarker.rightPane->markerControl.GetMarkers(),
-        spaces->crossfade.crossfadeControl.GetStrokes(), primary.GetMarkerColour()};
+        spaces->CrossfadeControl().GetStrokes(), primary.GetMarkerColour()};
 }
 
 void CFotoweldDoc::ForgetEdits()
@@ -407,14 +353,14 @@ void CFotoweldDoc::RecordEdit(const char* editName)
 
 void CFotoweldDoc::RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary)
 {
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     spaces.dualMarker.leftPane->markerControl.SetMarkers(primary);
     spaces.dualMarker.rightPane->markerControl.SetMarkers(secondary);
 }
 
 void CFotoweldDoc::RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail)
 {
-    CImageViewCrossfade& crossfade = FindWorkspaces()->crossfade.crossfadeControl;
+    CImageViewCrossfade& crossfade = FindWorkspaces()->CrossfadeControl();
     std::vector<PeepholeStroke> strokes = crossfade.GetStrokes();
     strokes.resize(std::min(kept, strokes.size()));
     strokes.insert(strokes.end(), tail.begin(), tail.end());
@@ -423,10 +369,10 @@ void CFotoweldDoc::RestoreStrokes(std::size_t kept, const std::vector<PeepholeSt
 
 void CFotoweldDoc::RestoreMarkerColour(const D2D1_COLOR_F& colour)
 {
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     spaces.dualMarker.leftPane->markerControl.SetMarkerColour(colour.r, colour.g, colour.b);
     spaces.dualMarker.rightPane->markerControl.SetMarkerColour(colour.r, colour.g, colour.b);
-    if (CWorkflowHost* host = Host())
+    if (host)
         host->ShowMarkerColour(colour);
 }
 
@@ -436,9 +382,9 @@ void CFotoweldDoc::OnStepRestored(bool markersOrColour, bool strokes)
     // The user sees what was undone or redone. Every step after a merge is undone before a
     // stroke step of that merge, so the crossfade shown then matches the markers.
     if (markersOrColour)
-        SwitchToStep(StepMarking);
-    else if (strokes && FindWorkspaces()->crossfade.crossfadeControl.HasImage())
-        SwitchToStep(StepCrossfade);
+        workflow.SwitchToStep(StepMarking);
+    else if (strokes && FindWorkspaces()->CrossfadeControl().HasImage())
+        workflow.SwitchToStep(StepCrossfade);
     RefreshWorkspace();
 }
 

@@ -13,6 +13,8 @@
 #include "document/ProjectSnapshot.h"
 #include "graphics/ImageFile.h"
 #include "platform/framework/Document.h"
+#include "views/ViewMarker.h"
+#include "views/Workflow.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -22,8 +24,15 @@
 #include <string>
 #include <vector>
 
+class CWorkflow;
+class CWorkflowHost;
+
 class CFotoweldDoc : public fw::Document, public CImageEditObserver, private CProjectEditTarget {
 public:
+    // The project is the state of `workflow`'s workspaces; `host` shows it in the window
+    // (null without a window).
+    CFotoweldDoc(CWorkflow& workflow, CWorkflowHost* host);
+
     // New forgets images, paths, markers, strokes and results and returns to marking.
     bool OnNewDocument() override;
     // Refuses (after telling the user) a file that cannot be read or whose layout is damaged.
@@ -44,11 +53,7 @@ public:
     // The same for the bytes of a project; `path` names them in failures.
     std::optional<QString> ReadProjectBytes(const QByteArray& bytes, const QString& path);
     // An image file named by the last project read that could not be read, or was damaged.
-    struct ImageProblem {
-        std::string path;
-        ImageFileRead::Status status;
-        QString cause;
-    };
+    using ImageProblem = CViewMarker::ImageProblem;
     const std::vector<ImageProblem>& GetImageProblems() const { return imageProblems; }
     // The image files named by the last project read that could not be read.
     std::vector<std::string> GetMissingImages() const;
@@ -81,7 +86,12 @@ private:
     void StoreKeptStrokes(fw::Archive& archive) const;
     void ForgetProject();
     void NoteImageProblems();
+    // Redraws the window, if there is one.
+    void RefreshWorkspace();
     void TellImageProblems() const;
+    // All three workspaces: a project is their state, without them there is nothing to
+    // read or write.
+    std::optional<WorkflowSpaces> FindWorkspaces() const;
     // What the workspaces hold now (empty without them).
     CProjectSnapshot Snapshot() const;
     // The history starts again from what the workspaces hold now.
@@ -92,6 +102,8 @@ private:
     void RestoreMarkerColour(const D2D1_COLOR_F& colour) override;
     void OnStepRestored(bool markersOrColour, bool strokes) override;
 
+    CWorkflow& workflow;
+    CWorkflowHost* host;
     // Strokes of a project that could not merge, written back by the next save until a
     // merge starts a new peephole.
     std::vector<PeepholeStroke> keptStrokes;

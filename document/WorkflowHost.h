@@ -1,17 +1,14 @@
 #pragma once
 // What starting, reading and writing a project ask of the window that shows the workflow.
-// The application object implements it (it knows the main frame); the document finds it
-// through the application, so document/ does not depend on app/.
+// The application object implements it (it knows the main frame) and hands it to the
+// document it makes, so document/ does not depend on app/.
 
 #include "platform/gpu/d2d/D2D1.h"
-#include "views/Workflow.h"
 
 class CWorkflowHost {
 public:
     virtual ~CWorkflowHost() = default;
 
-    // Shows the workspace of `step` (nothing when it is the current one).
-    virtual void SwitchToStep(WorkflowStep step) = 0;
     // Redraws the main window and its visible workspace, if there is a main window.
     virtual void RefreshWorkspace() = 0;
     // Puts the crossfade slider at `position` (0 to 100).

@@ -2,6 +2,11 @@
 
 #include "views/Workflow.h"
 
+void CViewComposite::ForgetResult()
+{
+    compositeControl.ClearImage();
+}
+
 CViewComposite::~CViewComposite()
 {
     CWorkflow* workflow = CWorkflow::Get();

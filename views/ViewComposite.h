@@ -11,6 +11,9 @@ public:
 
     CImageViewComposite compositeControl;
 
+    // The control shows no result any more.
+    void ForgetResult();
+
 protected:
     CImageViewBase& HostedControl() override { return compositeControl; }
 };

@@ -10,6 +10,12 @@ CViewCrossfade::~CViewCrossfade()
         workflow->pViewCrossfade = nullptr;
 }
 
+void CViewCrossfade::ForgetMerge()
+{
+    crossfadeControl.ClearImage();
+    alignedSecondary.release();
+}
+
 void CViewCrossfade::Serialize(fw::Archive& archive)
 {
     crossfadeControl.Serialize(archive);

@@ -30,6 +30,9 @@ public:
     // `peephole` when matching tones.
     cv::Mat SecondaryForResult(const cv::Mat& peephole) const;
 
+    // Forgets the merge: the control shows nothing and the aligned secondary goes.
+    void ForgetMerge();
+
     // The peephole strokes.
     void Serialize(fw::Archive& archive);
 

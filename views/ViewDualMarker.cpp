@@ -203,6 +203,15 @@ void CViewDualMarker::ResetWorkspace()
     validityMask.release();
 }
 
+void CViewDualMarker::ForgetProject()
+{
+    ResetWorkspace();
+    for (CViewMarker* pane : {leftPane, rightPane}) {
+        if (pane)
+            pane->ForgetImage();
+    }
+}
+
 bool CViewDualMarker::OpenImage(CViewMarker* pane)
 {
     if (!pane)

@@ -57,6 +57,8 @@ public:
     // Both controls lose image and markers, and the alignment results go; the panes keep
     // their paths and decoded images.
     void ResetWorkspace();
+    // ResetWorkspace, and the panes forget their paths and decoded images too.
+    void ForgetProject();
     // Asks for an image file and shows it in `pane`. Only a file that can be read changes
     // anything: then the markers are discarded (both images were shown) and the image
     // replaces the pane's. An unreadable file is told to the user. True when loaded.

@@ -69,6 +69,24 @@ void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)
     markerControl.SetPanOffsetFade((extent.left + extent.right) / 2, (extent.top + extent.bottom) / 2);
 }
 
+void CViewMarker::ForgetImage()
+{
+    imagePath.clear();
+    image.release();
+}
+
+std::optional<CViewMarker::ImageProblem> CViewMarker::FindImageProblem() const
+{
+    if (imagePath.empty())
+        return std::nullopt;
+    if (image.empty())
+        return ImageProblem{imagePath,
+            readStatus == ImageFileRead::Status::Read ? ImageFileRead::Status::Unreadable : readStatus, readCause};
+    if (readStatus == ImageFileRead::Status::Damaged)
+        return ImageProblem{imagePath, readStatus, readCause};
+    return std::nullopt;
+}
+
 void CViewMarker::Serialize(fw::Archive& archive)
 {
     if (archive.IsStoring()) {

@@ -11,6 +11,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <future>
+#include <optional>
 #include <string>
 
 namespace fw {
@@ -40,6 +41,18 @@ public:
     void ForgetImageReadAhead();
     // Remembers `path` and shows `decoded` (read from it) fitted and centred.
     void ShowImage(const std::string& path, cv::Mat decoded);
+
+    // The pane names no image file any more and holds no decoded image.
+    void ForgetImage();
+    // An image file that could not be read, or was damaged.
+    struct ImageProblem {
+        std::string path;
+        ImageFileRead::Status status;
+        QString cause;
+    };
+    // What went wrong with the image file the pane names, if anything: it could not be read
+    // (no image), or it was damaged (shown as far as it could be read).
+    std::optional<ImageProblem> FindImageProblem() const;
 
     // Storing: the path, then the markers. Loading: the path, the image it names, then the
     // markers, which the image load has just emptied the list for.

@@ -1,10 +1,38 @@
 #include "views/Workflow.h"
 
+#include "platform/framework/FrameWindow.h"
+#include "views/ViewComposite.h"
+#include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
+
+#include <QFile>
+
 namespace {
 
 CWorkflow* theWorkflow = nullptr;
 
 } // namespace
+
+CImageViewMarker& WorkflowSpaces::PrimaryControl() const
+{
+    return dualMarker.leftPane->markerControl;
+}
+
+CImageViewMarker& WorkflowSpaces::SecondaryControl() const
+{
+    return dualMarker.rightPane->markerControl;
+}
+
+CImageViewCrossfade& WorkflowSpaces::CrossfadeControl() const
+{
+    return crossfade->crossfadeControl;
+}
+
+CImageViewComposite& WorkflowSpaces::CompositeControl() const
+{
+    return composite->compositeControl;
+}
 
 CWorkflow::CWorkflow()
 {
@@ -20,4 +48,87 @@ CWorkflow::~CWorkflow()
 CWorkflow* CWorkflow::Get()
 {
     return theWorkflow;
+}
+
+std::optional<WorkflowSpaces> CWorkflow::FindWorkspaces() const
+{
+    if (!pViewDualMarker || !pViewDualMarker->leftPane || !pViewDualMarker->rightPane)
+        return std::nullopt;
+    return WorkflowSpaces{*pViewDualMarker, pViewCrossfade, pViewComposite, currentStep};
+}
+
+std::optional<WorkflowSpaces> CWorkflow::FindAllWorkspaces() const
+{
+    std::optional<WorkflowSpaces> spaces = FindWorkspaces();
+    if (spaces && !spaces->HasLaterSteps())
+        return std::nullopt;
+    return spaces;
+}
+
+fw::View* CWorkflow::WorkspaceOf(WorkflowStep step) const
+{
+    switch (step) {
+    case StepMarking: return pViewDualMarker;
+    case StepCrossfade: return pViewCrossfade;
+    case StepComposite: return pViewComposite;
+    }
+    return nullptr;
+}
+
+void CWorkflow::SwitchToStep(WorkflowStep step)
+{
+    if (currentStep == step)
+        return;
+    fw::View* from = WorkspaceOf(currentStep);
+    fw::View* to = WorkspaceOf(step);
+    fw::FrameWindow* frame = to ? to->GetParentFrame() : nullptr;
+    if (!from || !frame)
+        return;
+    // The frame lays out the child carrying the first pane id: hand it over.
+    const UINT fromId = from->GetDlgCtrlID();
+    const UINT toId = to->GetDlgCtrlID();
+    from->SetDlgCtrlID(toId);
+    to->SetDlgCtrlID(fromId);
+    from->ShowWindow(SW_HIDE);
+    to->ShowWindow(SW_SHOW);
+    frame->SetActiveView(to, true);
+    frame->RecalcLayout(true);
+    to->InvalidateRect(nullptr, true);
+    currentStep = step;
+}
+
+bool CWorkflow::MergeIntoCrossfade()
+{
+    const std::optional<WorkflowSpaces> spaces = FindAllWorkspaces();
+    if (!spaces || !spaces->dualMarker.Merge())
+        return false;
+    const CViewDualMarker& dualMarker = spaces->dualMarker;
+    spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    return true;
+}
+
+void CWorkflow::ComposeResult(int blurPercent)
+{
+    const WorkflowSpaces spaces = *FindAllWorkspaces();
+    const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
+    spaces.CompositeControl().ComposeResult(
+        spaces.dualMarker.primaryCopy, spaces.crossfade->SecondaryForResult(peephole), peephole, blurPercent);
+}
+
+bool CWorkflow::SaveResult(const QString& path, HRESULT* failure)
+{
+    const WorkflowSpaces spaces = *FindAllWorkspaces();
+    return spaces.CompositeControl().SaveImage(
+        QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata, failure);
+}
+
+void CWorkflow::ForgetProject()
+{
+    // The first document is started before the crossfade and composite workspaces exist.
+    if (pViewDualMarker)
+        pViewDualMarker->ForgetProject();
+    if (pViewCrossfade)
+        pViewCrossfade->ForgetMerge();
+    if (pViewComposite)
+        pViewComposite->ForgetResult();
 }

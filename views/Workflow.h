@@ -1,20 +1,49 @@
 #pragma once
 // The workflow state every command, the document and the workspaces share: the current
-// step and the three workspaces, one per step. The application object derives from
-// CWorkflow (it is constructed first and lives longest); the workspaces and the commands
-// reach it through CWorkflow::Get(). Living here rather than in app/ keeps views/ free of
-// a dependency on the application.
+// step and the three workspaces, one per step, and the steps that move a project from one
+// workspace to the next. The application object derives from CWorkflow (it is constructed
+// first and lives longest); the workspaces and the commands reach it through
+// CWorkflow::Get(). Living here rather than in app/ keeps views/ free of a dependency on
+// the application.
+
+#include "platform/base/SystemTypes.h"
+
+#include <QString>
 
 #include <cstdint>
+#include <optional>
 
+class CImageViewComposite;
+class CImageViewCrossfade;
+class CImageViewMarker;
 class CViewDualMarker;
 class CViewCrossfade;
 class CViewComposite;
+
+namespace fw {
+class View;
+}
 
 enum WorkflowStep : std::int32_t {
     StepMarking = 0,
     StepCrossfade = 1,
     StepComposite = 2,
+};
+
+// The workspaces of a workflow whose marking workspace has both panes. The marking
+// workspace comes with the frame; the crossfade and composite ones are added after it.
+struct WorkflowSpaces {
+    CViewDualMarker& dualMarker;
+    CViewCrossfade* crossfade; // null until start-up has added it
+    CViewComposite* composite;
+    WorkflowStep step; // the current step
+
+    bool HasLaterSteps() const { return crossfade && composite; }
+    CImageViewMarker& PrimaryControl() const;
+    CImageViewMarker& SecondaryControl() const;
+    // Only where HasLaterSteps holds: in the crossfade and composite steps it always does.
+    CImageViewCrossfade& CrossfadeControl() const;
+    CImageViewComposite& CompositeControl() const;
 };
 
 class CWorkflow {
@@ -27,9 +56,31 @@ public:
     // The one workflow state, or null before it is constructed and after it is destroyed.
     static CWorkflow* Get();
 
+    // The workspaces, once the marking one has both panes.
+    std::optional<WorkflowSpaces> FindWorkspaces() const;
+    // The workspaces when all three exist: a project is the state of all of them.
+    std::optional<WorkflowSpaces> FindAllWorkspaces() const;
+
+    // Shows the workspace of `step` in place of the current one (nothing when it is current
+    // or a workspace is missing).
+    void SwitchToStep(WorkflowStep step);
+    // Merges the marked pairs and hands the merge to the crossfade workspace. False, with
+    // the crossfade workspace unchanged, when the pairs do not define an alignment.
+    bool MergeIntoCrossfade();
+    // Composes the peephole painted over the merge into the composite workspace.
+    void ComposeResult(int blurPercent);
+    // Saves the composed result to `path` with the primary photo's metadata; on failure
+    // `failure` tells why.
+    bool SaveResult(const QString& path, HRESULT* failure);
+    // Every workspace forgets its images, markers, merge and result.
+    void ForgetProject();
+
     WorkflowStep currentStep = StepMarking;
     // Not owners: the windows belong to the main frame and die with it.
     CViewDualMarker* pViewDualMarker = nullptr; // set by that workspace's constructor
     CViewCrossfade* pViewCrossfade = nullptr;   // set at start-up
     CViewComposite* pViewComposite = nullptr;   // set at start-up
+
+private:
+    fw::View* WorkspaceOf(WorkflowStep step) const;
 };

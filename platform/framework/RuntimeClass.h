@@ -1,8 +1,10 @@
 #pragma once
 // Creation by class: the document template and the splitter are told which class
-// to make (document, frame, view) and make it when they need it.
+// to make (document, frame, view) and make it when they need it. A class whose objects
+// are handed what they need when they are made is given with the function that makes one.
 //
 //   fw::RuntimeClass::Of<CViewMarker>()
+//   fw::RuntimeClass::MadeBy([this] { return new CMainFrame(*this); })
 
 #include <functional>
 
@@ -19,6 +21,8 @@ public:
     {
         return RuntimeClass([]() -> CommandTarget* { return new T; });
     }
+
+    static RuntimeClass MadeBy(std::function<CommandTarget*()> make) { return RuntimeClass(std::move(make)); }
 
     explicit operator bool() const { return bool(create); }
     // A new object of the class, owned by the caller; null for an empty class.

@@ -35,7 +35,7 @@ protected:
 
     std::unique_ptr<CMainFrame> MakeFrame()
     {
-        auto frame = std::make_unique<CMainFrame>();
+        auto frame = std::make_unique<CMainFrame>(application);
         EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME, nullptr));
         return frame;
     }

@@ -24,7 +24,7 @@ void WorkflowFixture::SetUp()
     previousDialogs = fw::DialogProvider::Install(std::move(scripted));
 
     app.AddDocTemplate(std::make_unique<fw::DocumentTemplate>(IDR_MAINFRAME, fw::RuntimeClass::Of<fw::Document>(),
-        fw::RuntimeClass::Of<CMainFrame>(), fw::RuntimeClass::Of<CViewDualMarker>()));
+        fw::RuntimeClass::MadeBy([this] { return new CMainFrame(app); }), fw::RuntimeClass::Of<CViewDualMarker>()));
     ASSERT_NE(app.OpenDocumentFile(QString()), nullptr);
     frame = dynamic_cast<CMainFrame*>(app.GetMainWnd());
     ASSERT_NE(frame, nullptr);
