@@ -26,6 +26,7 @@ struct SharedPixels::Block {
     const std::size_t size;           // of `bytes`
     int pins = 0;
     bool greyCandidate = false;       // four-byte pixels written whole, not yet looked at for grey
+    bool rewrittenAfterGrey = false;  // written again after it was kept grey: a working surface
     std::atomic<bool> listed{false};  // among the buffers Settle compares with
 };
 
@@ -240,6 +241,7 @@ uint8_t* SharedPixels::Write()
     if (!IsShared()) {
         Unlist();
         block->greyCandidate = false;
+        block->rewrittenAfterGrey = block->rewrittenAfterGrey || block->grey;
         if (!Read())
             return nullptr;
         // The bytes are about to differ from the grey plane.
@@ -300,7 +302,9 @@ void SharedPixels::Settle(bool fourBytePixels)
 {
     if (!block || IsShared() || !block->bytes)
         return;
-    block->greyCandidate = fourBytePixels && !block->grey;
+    // A surface written again and again (the mask GetPeephole paints) would pay a pass to
+    // make its pixels from the plane before each write and one to look at them after it.
+    block->greyCandidate = fourBytePixels && !block->grey && !block->rewrittenAfterGrey;
     if (SharedPixels equal = EqualCandidates::Shared().FindOrList(*this))
         *this = std::move(equal);
 }
