@@ -16,9 +16,9 @@
 
 namespace {
 
-const QString exportOption = QStringLiteral("--export");
-const QString blurOption = QStringLiteral("--blur");
-const QString matchTonesOption = QStringLiteral("--match-tones");
+const QString ExportOption = QStringLiteral("--export");
+const QString BlurOption = QStringLiteral("--blur");
+const QString MatchTonesOption = QStringLiteral("--match-tones");
 
 void PrintLine(int stream, const QString& line)
 {
@@ -58,7 +58,7 @@ int CBatchExport::DivertDiagnostics()
 
 bool CBatchExport::IsRequested(const QStringList& arguments)
 {
-    return !arguments.isEmpty() && arguments.front() == exportOption;
+    return !arguments.isEmpty() && arguments.front() == ExportOption;
 }
 
 std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& arguments)
@@ -69,13 +69,13 @@ std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& argu
     bool blurGiven = false;
     // The options follow PROJECT and OUTPUT in any order, each at most once.
     for (qsizetype i = 3; i < arguments.size(); ++i) {
-        if (arguments[i] == blurOption && !blurGiven && i + 1 < arguments.size()) {
+        if (arguments[i] == BlurOption && !blurGiven && i + 1 < arguments.size()) {
             const std::optional<int> percent = ParsePercent(arguments[++i]);
             if (!percent)
                 return std::nullopt;
             request.blurPercent = *percent;
             blurGiven = true;
-        } else if (arguments[i] == matchTonesOption && !request.matchTones) {
+        } else if (arguments[i] == MatchTonesOption && !request.matchTones) {
             request.matchTones = true;
         } else {
             return std::nullopt;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString findPairsOption = QStringLiteral("--find-pairs");
+const QString FindPairsOption = QStringLiteral("--find-pairs");
 
 // Shows the image at `path` in `pane`; the reason when it cannot. A damaged photo fails
 // too: nobody is there to see its grey part.
@@ -46,7 +46,7 @@ QString SaveFailureReason(const fw::ScriptedDialogProvider& dialogs)
 
 bool CBatchFindPairs::IsRequested(const QStringList& arguments)
 {
-    return !arguments.isEmpty() && arguments.front() == findPairsOption;
+    return !arguments.isEmpty() && arguments.front() == FindPairsOption;
 }
 
 std::optional<CBatchFindPairs::Request> CBatchFindPairs::Parse(const QStringList& arguments)

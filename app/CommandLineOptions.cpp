@@ -4,7 +4,7 @@
 
 namespace {
 
-const CommandLineOption options[] = {
+const CommandLineOption Options[] = {
     {"-h, --help", "print this help and exit"},
     {"-v, --version", "print the version and exit"},
     {"--export PROJECT OUTPUT",
@@ -75,7 +75,7 @@ QString Wrapped(const QString& text, int width, int indent)
 
 std::span<const CommandLineOption> CCommandLineOptions::All()
 {
-    return options;
+    return Options;
 }
 
 QString CCommandLineOptions::Usage(const QString& programName)

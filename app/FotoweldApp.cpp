@@ -18,7 +18,7 @@
 
 namespace {
 
-const QRect hiddenWorkspaceRect(0, 0, 10, 10);
+const QRect HiddenWorkspaceRect(0, 0, 10, 10);
 
 // A window manager maximises on request; without one (a bare X server) the frame would keep
 // its first size, so it is given the screen's available area first.
@@ -107,8 +107,8 @@ void CFotoweldApp::CreateHiddenWorkspaces()
     fw::CreateContext context;
     context.currentDocument = frame->GetActiveDocument();
     // Not checked: a workspace that failed to build is still a child of the frame.
-    crossfade->Create(QStringLiteral("Crossfade"), WS_CHILD, hiddenWorkspaceRect, frame, CrossfadeWorkspaceId, &context);
-    composite->Create(QStringLiteral("Composite"), WS_CHILD, hiddenWorkspaceRect, frame, CompositeWorkspaceId, &context);
+    crossfade->Create(QStringLiteral("Crossfade"), WS_CHILD, HiddenWorkspaceRect, frame, CrossfadeWorkspaceId, &context);
+    composite->Create(QStringLiteral("Composite"), WS_CHILD, HiddenWorkspaceRect, frame, CompositeWorkspaceId, &context);
     for (fw::View* workspace : {static_cast<fw::View*>(crossfade), static_cast<fw::View*>(composite)}) {
         workspace->ShowWindow(SW_HIDE);
         workspace->OnInitialUpdate();

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString applicationLookEntry = QStringLiteral("ApplicationLook");
+const QString ApplicationLookEntry = QStringLiteral("ApplicationLook");
 
 using Look = fw::VisualManager::Look;
 using Scheme = fw::VisualManager::Office2007Scheme;
@@ -46,7 +46,7 @@ CMainFrame::CMainFrame(CApplicationLookHolder& lookHolder)
     : lookHolder(lookHolder)
 {
     lookHolder.applicationLook =
-        UINT(fw::Application::Get()->GetInt(applicationLookEntry, int(ID_VIEW_APPLOOK_OFF_2007_AQUA)));
+        UINT(fw::Application::Get()->GetInt(ApplicationLookEntry, int(ID_VIEW_APPLOOK_OFF_2007_AQUA)));
     BindFrameCommands();
     BindWorkflowCommands();
 }
@@ -88,7 +88,7 @@ void CMainFrame::ApplyVisualStyle(UINT style)
     InstallVisualManager(style);
     ribbonBar.SetWindows7Look(style == ID_VIEW_APPLOOK_WINDOWS_7);
     RedrawWindow(RDW_ALLCHILDREN | RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME | RDW_ERASE);
-    fw::Application::Get()->WriteInt(applicationLookEntry, int(style));
+    fw::Application::Get()->WriteInt(ApplicationLookEntry, int(style));
 }
 
 void CMainFrame::OnUpdateApplyVisualStyle(fw::CommandState* state)

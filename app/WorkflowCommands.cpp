@@ -23,9 +23,9 @@
 // and only the steps after marking (and Merge, which leads there) need them.
 namespace {
 
-const QString matchTonesEntry = QStringLiteral("MatchTones");
+const QString MatchTonesEntry = QStringLiteral("MatchTones");
 
-const char* const resultFilter =
+const char* const ResultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
 
 using Workspaces = WorkflowSpaces;
@@ -219,14 +219,14 @@ void ToggleMatchTones(CMainFrame& frame)
         fw::WaitCursor wait;
         spaces.crossfade->SetMatchTones(on);
     }
-    fw::Application::Get()->WriteInt(matchTonesEntry, on ? 1 : 0);
+    fw::Application::Get()->WriteInt(MatchTonesEntry, on ? 1 : 0);
     frame.RefreshWorkspace();
 }
 
 void SaveResult(CMainFrame& frame)
 {
     fw::FileDialog dialog(false, QStringLiteral("png"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-        QString::fromLatin1(resultFilter));
+        QString::fromLatin1(ResultFilter));
     if (dialog.DoModal() == IDOK) {
         const QString path = dialog.GetPathName();
         bool saved = false;
@@ -351,7 +351,7 @@ void CMainFrame::BindWorkflowCommands()
 void CMainFrame::RestoreMatchTones()
 {
     if (const std::optional<Workspaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
-        spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(matchTonesEntry, 0) != 0);
+        spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(MatchTonesEntry, 0) != 0);
     // The ribbon was given its states before: the box shows the setting at once, not only
     // after the first event.
     RefreshCommandStates();

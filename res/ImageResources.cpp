@@ -12,14 +12,14 @@ using P = Pictogram;
 
 // Indexes into these strips are the ribbon definition's image numbers; pictures
 // past those the ribbon names fill the strips to their sizes.
-const std::vector<Pictogram> homeSmall{P::Clear, P::Remove, P::Colour, P::PaintBrush, P::Eraser, P::OpenPrimary,
+const std::vector<Pictogram> HomeSmall{P::Clear, P::Remove, P::Colour, P::PaintBrush, P::Eraser, P::OpenPrimary,
     P::Merge, P::Composite, P::Undo, P::SaveImage};
-const std::vector<Pictogram> homeLarge{P::OpenPrimary, P::Merge, P::Composite, P::OpenSecondary, P::Undo,
+const std::vector<Pictogram> HomeLarge{P::OpenPrimary, P::Merge, P::Composite, P::OpenSecondary, P::Undo,
     P::SaveImage, P::FindPairs, P::RefinePairs};
-const std::vector<Pictogram> tabButtons{P::About, P::NewDocument, P::OpenFolder, P::Save, P::Print, P::Undo, P::Redo};
-const std::vector<Pictogram> fileSmall{P::NewDocument, P::OpenFolder, P::Save, P::SaveAs, P::Print, P::Undo,
+const std::vector<Pictogram> TabButtons{P::About, P::NewDocument, P::OpenFolder, P::Save, P::Print, P::Undo, P::Redo};
+const std::vector<Pictogram> FileSmall{P::NewDocument, P::OpenFolder, P::Save, P::SaveAs, P::Print, P::Undo,
     P::OpenPrimary, P::Merge, P::Composite, P::About, P::Exit};
-const std::vector<Pictogram> fileLarge{P::NewDocument, P::OpenFolder, P::Save, P::SaveAs, P::Print, P::Undo,
+const std::vector<Pictogram> FileLarge{P::NewDocument, P::OpenFolder, P::Save, P::SaveAs, P::Print, P::Undo,
     P::OpenPrimary, P::Merge, P::Exit};
 
 QImage Picture(Pictogram pictogram, int size, const QColor& background)
@@ -45,12 +45,12 @@ QImage ImageStrip(const std::vector<Pictogram>& pictograms, int size)
 
 void AddImages(std::map<UINT, QImage>& images)
 {
-    images[IDB_HOME_SMALL] = ImageStrip(homeSmall, 16);
-    images[IDB_HOME_LARGE] = ImageStrip(homeLarge, 32);
+    images[IDB_HOME_SMALL] = ImageStrip(HomeSmall, 16);
+    images[IDB_HOME_LARGE] = ImageStrip(HomeLarge, 32);
     images[IDB_MAIN] = Picture(P::Logo, 24, Qt::transparent);
-    images[IDB_TAB_BUTTONS] = ImageStrip(tabButtons, 16);
-    images[IDB_FILE_LARGE] = ImageStrip(fileLarge, 32);
-    images[IDB_FILE_SMALL] = ImageStrip(fileSmall, 16);
+    images[IDB_TAB_BUTTONS] = ImageStrip(TabButtons, 16);
+    images[IDB_FILE_LARGE] = ImageStrip(FileLarge, 32);
+    images[IDB_FILE_SMALL] = ImageStrip(FileSmall, 16);
     images[IDB_HELP_PROMPT] = Picture(P::HelpBulb, 20, Qt::white).convertToFormat(QImage::Format_RGB32);
     images[IDR_MAINFRAME] = Picture(P::Logo, 128, Qt::transparent);
     images[IDI_FOTOWELD_SMALL] = Picture(P::Logo, 24, Qt::transparent);

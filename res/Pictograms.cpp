@@ -14,19 +14,19 @@ namespace {
 constexpr qreal Grid = 32.0;
 constexpr qreal OutlineWidth = 2.0;
 
-const QColor ink(0x3C, 0x44, 0x50);
-const QColor paper(0xFF, 0xFF, 0xFF);
-const QColor sky(0x8E, 0xC5, 0xEE);
-const QColor hill(0x4E, 0x9A, 0x3A);
-const QColor sun(0xF6, 0xC3, 0x3B);
-const QColor blue(0x2F, 0x6F, 0xB5);
-const QColor orange(0xE8, 0x89, 0x2B);
-const QColor red(0xD2, 0x42, 0x3A);
-const QColor steel(0x9A, 0xA3, 0xAE);
-const QColor folder(0xF2, 0xB7, 0x4B);
-const QColor wood(0xA8, 0x6B, 0x3C);
+const QColor Ink(0x3C, 0x44, 0x50);
+const QColor Paper(0xFF, 0xFF, 0xFF);
+const QColor Sky(0x8E, 0xC5, 0xEE);
+const QColor Hill(0x4E, 0x9A, 0x3A);
+const QColor Sun(0xF6, 0xC3, 0x3B);
+const QColor Blue(0x2F, 0x6F, 0xB5);
+const QColor Orange(0xE8, 0x89, 0x2B);
+const QColor Red(0xD2, 0x42, 0x3A);
+const QColor Steel(0x9A, 0xA3, 0xAE);
+const QColor Folder(0xF2, 0xB7, 0x4B);
+const QColor Wood(0xA8, 0x6B, 0x3C);
 
-QPen Outline(const QColor& colour = ink, qreal width = OutlineWidth)
+QPen Outline(const QColor& colour = Ink, qreal width = OutlineWidth)
 {
     return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
@@ -42,7 +42,7 @@ void DrawPhoto(QPainter& painter, const QRectF& frame, const QColor& skyColour, 
     const qreal w = frame.width();
     const qreal h = frame.height();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(sun);
+    painter.setBrush(Sun);
     painter.drawEllipse(QPointF(frame.left() + w * 0.72, frame.top() + h * 0.3), w * 0.11, w * 0.11);
     QPainterPath hills;
     hills.moveTo(frame.left(), frame.bottom());
@@ -65,7 +65,7 @@ void DrawPhoto(QPainter& painter, const QRectF& frame, const QColor& skyColour, 
 void DrawNumberBadge(QPainter& painter, const QPointF& centre, int digit, const QColor& colour)
 {
     const qreal radius = 7.0;
-    painter.setPen(Outline(paper, 1.5));
+    painter.setPen(Outline(Paper, 1.5));
     painter.setBrush(colour);
     painter.drawEllipse(centre, radius, radius);
     QPainterPath glyph;
@@ -81,7 +81,7 @@ void DrawNumberBadge(QPainter& painter, const QPointF& centre, int digit, const 
         glyph.cubicTo(x + 2.6, y + 0.6, x - 1.0, y + 1.6, x - 3.2, y + 4.4);
         glyph.lineTo(x + 3.4, y + 4.4);
     }
-    painter.setPen(Outline(paper, 2.2));
+    painter.setPen(Outline(Paper, 2.2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(glyph);
 }
@@ -97,7 +97,7 @@ void DrawPage(QPainter& painter, const QRectF& page)
     sheet.lineTo(page.bottomLeft());
     sheet.closeSubpath();
     painter.setPen(Outline());
-    painter.setBrush(paper);
+    painter.setBrush(Paper);
     painter.drawPath(sheet);
     QPainterPath corner;
     corner.moveTo(page.right() - fold, page.top());
@@ -110,11 +110,11 @@ void DrawPage(QPainter& painter, const QRectF& page)
 void DrawNewDocument(QPainter& painter)
 {
     DrawPage(painter, QRectF(7, 3, 18, 26));
-    painter.setPen(Outline(steel, 1.5));
+    painter.setPen(Outline(Steel, 1.5));
     for (qreal y : {15.0, 19.0, 23.0})
         painter.drawLine(QPointF(11, y), QPointF(21, y));
     // The star of something new.
-    painter.setPen(Outline(sun.darker(120), 2.0));
+    painter.setPen(Outline(Sun.darker(120), 2.0));
     painter.drawLine(QPointF(6, 3), QPointF(6, 9));
     painter.drawLine(QPointF(3, 6), QPointF(9, 6));
 }
@@ -129,7 +129,7 @@ void DrawOpenFolder(QPainter& painter)
     back.lineTo(25, 10);
     back.lineTo(25, 14);
     painter.setPen(Outline());
-    painter.setBrush(folder.darker(115));
+    painter.setBrush(Folder.darker(115));
     painter.drawPath(back);
     QPainterPath front;
     front.moveTo(3, 26);
@@ -137,7 +137,7 @@ void DrawOpenFolder(QPainter& painter)
     front.lineTo(30, 14);
     front.lineTo(25, 26);
     front.closeSubpath();
-    painter.setBrush(folder);
+    painter.setBrush(Folder);
     painter.drawPath(front);
 }
 
@@ -152,17 +152,17 @@ void DrawFloppy(QPainter& painter, const QRectF& body, bool photoLabel)
     shape.lineTo(body.bottomLeft());
     shape.closeSubpath();
     painter.setPen(Outline());
-    painter.setBrush(blue);
+    painter.setBrush(Blue);
     painter.drawPath(shape);
     const qreal w = body.width();
     const qreal h = body.height();
-    painter.setBrush(steel);
+    painter.setBrush(Steel);
     painter.drawRect(QRectF(body.left() + w * 0.25, body.top(), w * 0.45, h * 0.3));
     const QRectF label(body.left() + w * 0.16, body.top() + h * 0.5, w * 0.68, h * 0.5);
     if (photoLabel) {
-        DrawPhoto(painter, label, sky, hill);
+        DrawPhoto(painter, label, Sky, Hill);
     } else {
-        painter.setBrush(paper);
+        painter.setBrush(Paper);
         painter.drawRect(label);
     }
 }
@@ -179,8 +179,8 @@ void DrawPencil(QPainter& painter, const QPointF& tip, qreal length)
     pencil.lineTo(length, 2.5);
     pencil.lineTo(4, 2.5);
     pencil.closeSubpath();
-    painter.setPen(Outline(ink, 1.5));
-    painter.setBrush(orange);
+    painter.setPen(Outline(Ink, 1.5));
+    painter.setBrush(Orange);
     painter.drawPath(pencil);
     painter.restore();
 }
@@ -188,13 +188,13 @@ void DrawPencil(QPainter& painter, const QPointF& tip, qreal length)
 void DrawPrint(QPainter& painter)
 {
     painter.setPen(Outline());
-    painter.setBrush(paper);
+    painter.setBrush(Paper);
     painter.drawRect(QRectF(9, 3, 14, 10));
-    painter.setBrush(steel);
+    painter.setBrush(Steel);
     painter.drawRoundedRect(QRectF(3, 12, 26, 11), 2, 2);
-    painter.setBrush(paper);
+    painter.setBrush(Paper);
     painter.drawRect(QRectF(9, 19, 14, 10));
-    painter.setPen(Outline(hill, 1.5));
+    painter.setPen(Outline(Hill, 1.5));
     painter.drawPoint(QPointF(25, 16));
 }
 
@@ -203,7 +203,7 @@ void DrawExit(QPainter& painter)
     painter.setPen(Outline());
     painter.setBrush(QColor(0xEE, 0xEE, 0xEE));
     painter.drawRect(QRectF(4, 4, 14, 24));
-    painter.setPen(Outline(red, 3.0));
+    painter.setPen(Outline(Red, 3.0));
     painter.drawLine(QPointF(12, 16), QPointF(28, 16));
     painter.drawLine(QPointF(23, 11), QPointF(28, 16));
     painter.drawLine(QPointF(23, 21), QPointF(28, 16));
@@ -211,27 +211,27 @@ void DrawExit(QPainter& painter)
 
 void DrawAbout(QPainter& painter)
 {
-    painter.setPen(Outline(blue.darker(130)));
-    painter.setBrush(blue);
+    painter.setPen(Outline(Blue.darker(130)));
+    painter.setBrush(Blue);
     painter.drawEllipse(QPointF(16, 16), 13, 13);
-    painter.setPen(Outline(paper, 4.0));
+    painter.setPen(Outline(Paper, 4.0));
     painter.drawPoint(QPointF(16, 9.5));
     painter.drawLine(QPointF(16, 15), QPointF(16, 23));
 }
 
 void DrawOpenImage(QPainter& painter, int digit, const QColor& badge)
 {
-    DrawPhoto(painter, QRectF(2, 4, 25, 20), sky, hill);
+    DrawPhoto(painter, QRectF(2, 4, 25, 20), Sky, Hill);
     DrawNumberBadge(painter, QPointF(23, 23), digit, badge);
 }
 
 // Two photographs of one scene, the second lying over the first where they overlap.
 void DrawMerge(QPainter& painter)
 {
-    DrawPhoto(painter, QRectF(2, 3, 20, 16), sky, hill);
+    DrawPhoto(painter, QRectF(2, 3, 20, 16), Sky, Hill);
     painter.save();
     painter.setOpacity(0.8);
-    DrawPhoto(painter, QRectF(10, 13, 20, 16), QColor(0xF4, 0xD6, 0xA8), orange);
+    DrawPhoto(painter, QRectF(10, 13, 20, 16), QColor(0xF4, 0xD6, 0xA8), Orange);
     painter.restore();
     painter.setPen(Outline());
     painter.setBrush(Qt::NoBrush);
@@ -242,14 +242,14 @@ void DrawMerge(QPainter& painter)
 void DrawComposite(QPainter& painter)
 {
     const QRectF frame(2, 4, 28, 24);
-    DrawPhoto(painter, frame, sky, hill);
+    DrawPhoto(painter, frame, Sky, Hill);
     painter.save();
     QPainterPath clip;
     clip.addRoundedRect(frame, 1.5, 1.5);
     painter.setClipPath(clip);
     QRadialGradient peephole(QPointF(13, 17), 9);
-    peephole.setColorAt(0.0, orange);
-    peephole.setColorAt(0.65, QColor(orange.red(), orange.green(), orange.blue(), 220));
+    peephole.setColorAt(0.0, Orange);
+    peephole.setColorAt(0.65, QColor(Orange.red(), Orange.green(), Orange.blue(), 220));
     peephole.setColorAt(1.0, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(peephole);
@@ -266,7 +266,7 @@ void DrawUndo(QPainter& painter)
     arc.moveTo(8, 13);
     arc.cubicTo(12, 6, 26, 6, 27, 16);
     arc.cubicTo(27, 23, 21, 27, 14, 27);
-    painter.setPen(Outline(blue, 4.0));
+    painter.setPen(Outline(Blue, 4.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(arc);
     QPainterPath head;
@@ -274,8 +274,8 @@ void DrawUndo(QPainter& painter)
     head.lineTo(14, 12);
     head.lineTo(4, 18);
     head.closeSubpath();
-    painter.setPen(Outline(blue, 1.5));
-    painter.setBrush(blue);
+    painter.setPen(Outline(Blue, 1.5));
+    painter.setBrush(Blue);
     painter.drawPath(head);
 }
 
@@ -294,10 +294,10 @@ void DrawPaintBrush(QPainter& painter)
     painter.save();
     painter.translate(16, 16);
     painter.rotate(45);
-    painter.setPen(Outline(ink, 1.5));
-    painter.setBrush(wood);
+    painter.setPen(Outline(Ink, 1.5));
+    painter.setBrush(Wood);
     painter.drawRoundedRect(QRectF(-2.5, -15, 5, 14), 2, 2);
-    painter.setBrush(steel);
+    painter.setBrush(Steel);
     painter.drawRect(QRectF(-3.5, -2, 7, 5));
     QPainterPath bristles;
     bristles.moveTo(-3.5, 3);
@@ -311,7 +311,7 @@ void DrawPaintBrush(QPainter& painter)
 
 void DrawEraser(QPainter& painter)
 {
-    painter.setPen(Outline(steel, 1.5));
+    painter.setPen(Outline(Steel, 1.5));
     painter.drawLine(QPointF(4, 29), QPointF(29, 29));
     painter.save();
     painter.translate(16, 15);
@@ -319,7 +319,7 @@ void DrawEraser(QPainter& painter)
     painter.setPen(Outline());
     painter.setBrush(QColor(0xF0, 0x8A, 0x8A));
     painter.drawRoundedRect(QRectF(-12, -6, 12, 12), 1.5, 1.5);
-    painter.setBrush(paper);
+    painter.setBrush(Paper);
     painter.drawRoundedRect(QRectF(0, -6, 12, 12), 1.5, 1.5);
     painter.restore();
 }
@@ -327,7 +327,7 @@ void DrawEraser(QPainter& painter)
 void DrawClear(QPainter& painter)
 {
     painter.setPen(Outline());
-    painter.setBrush(steel);
+    painter.setBrush(Steel);
     painter.drawRect(QRectF(5, 7, 22, 3));
     painter.drawRect(QRectF(13, 3, 6, 4));
     QPainterPath bin;
@@ -338,17 +338,17 @@ void DrawClear(QPainter& painter)
     bin.closeSubpath();
     painter.setBrush(QColor(0xD5, 0xDA, 0xE0));
     painter.drawPath(bin);
-    painter.setPen(Outline(steel.darker(130), 1.5));
+    painter.setPen(Outline(Steel.darker(130), 1.5));
     for (qreal x : {12.5, 16.0, 19.5})
         painter.drawLine(QPointF(x, 14), QPointF(x, 25));
 }
 
 void DrawRemove(QPainter& painter)
 {
-    painter.setPen(Outline(red.darker(120)));
-    painter.setBrush(red);
+    painter.setPen(Outline(Red.darker(120)));
+    painter.setBrush(Red);
     painter.drawEllipse(QPointF(16, 16), 13, 13);
-    painter.setPen(Outline(paper, 4.0));
+    painter.setPen(Outline(Paper, 4.0));
     painter.drawLine(QPointF(11, 11), QPointF(21, 21));
     painter.drawLine(QPointF(21, 11), QPointF(11, 21));
 }
@@ -356,7 +356,7 @@ void DrawRemove(QPainter& painter)
 // Three overlapping discs of paint: red, green and blue.
 void DrawColour(QPainter& painter)
 {
-    painter.setPen(Outline(ink, 1.5));
+    painter.setPen(Outline(Ink, 1.5));
     painter.setBrush(QColor(0x30, 0x60, 0xE0));
     painter.drawEllipse(QPointF(16, 21), 8, 8);
     painter.setBrush(QColor(0x30, 0xB0, 0x30));
@@ -385,7 +385,7 @@ void DrawHelpBulb(QPainter& painter)
 {
     QRadialGradient glass(QPointF(14, 10), 12);
     glass.setColorAt(0, QColor(0xFF, 0xF6, 0xB0));
-    glass.setColorAt(1, sun);
+    glass.setColorAt(1, Sun);
     QPainterPath bulb;
     bulb.moveTo(12, 22);
     bulb.cubicTo(12, 18, 6, 16, 6, 11);
@@ -393,11 +393,11 @@ void DrawHelpBulb(QPainter& painter)
     bulb.cubicTo(21, 2, 26, 5, 26, 11);
     bulb.cubicTo(26, 16, 20, 18, 20, 22);
     bulb.closeSubpath();
-    painter.setPen(Outline(sun.darker(160)));
+    painter.setPen(Outline(Sun.darker(160)));
     painter.setBrush(glass);
     painter.drawPath(bulb);
     painter.setPen(Outline());
-    painter.setBrush(steel);
+    painter.setBrush(Steel);
     painter.drawRoundedRect(QRectF(12, 22, 8, 6), 1.5, 1.5);
     painter.drawLine(QPointF(14, 30), QPointF(18, 30));
 }
@@ -405,14 +405,14 @@ void DrawHelpBulb(QPainter& painter)
 // Two photographs side by side with matching points joined across them.
 void DrawFindPairs(QPainter& painter)
 {
-    DrawPhoto(painter, QRectF(1, 6, 13, 12), sky, hill);
-    DrawPhoto(painter, QRectF(18, 14, 13, 12), QColor(0xF4, 0xD6, 0xA8), orange);
+    DrawPhoto(painter, QRectF(1, 6, 13, 12), Sky, Hill);
+    DrawPhoto(painter, QRectF(18, 14, 13, 12), QColor(0xF4, 0xD6, 0xA8), Orange);
     const QPointF pairs[3][2]{{{5, 9}, {22, 17}}, {{11, 11}, {28, 19}}, {{7, 15}, {24, 23}}};
-    painter.setPen(QPen(blue, 1.2, Qt::DashLine, Qt::RoundCap));
+    painter.setPen(QPen(Blue, 1.2, Qt::DashLine, Qt::RoundCap));
     for (const auto& pair : pairs)
         painter.drawLine(pair[0], pair[1]);
-    painter.setPen(Outline(paper, 1.0));
-    painter.setBrush(red);
+    painter.setPen(Outline(Paper, 1.0));
+    painter.setBrush(Red);
     for (const auto& pair : pairs) {
         painter.drawEllipse(pair[0], 2.2, 2.2);
         painter.drawEllipse(pair[1], 2.2, 2.2);
@@ -422,16 +422,16 @@ void DrawFindPairs(QPainter& painter)
 // A marker drawn into the centre of cross hairs.
 void DrawRefinePairs(QPainter& painter)
 {
-    painter.setPen(Outline(ink, 1.5));
-    painter.setBrush(paper);
+    painter.setPen(Outline(Ink, 1.5));
+    painter.setBrush(Paper);
     painter.drawEllipse(QPointF(16, 16), 12, 12);
     painter.drawEllipse(QPointF(16, 16), 6.5, 6.5);
     painter.drawLine(QPointF(16, 1), QPointF(16, 9));
     painter.drawLine(QPointF(16, 23), QPointF(16, 31));
     painter.drawLine(QPointF(1, 16), QPointF(9, 16));
     painter.drawLine(QPointF(23, 16), QPointF(31, 16));
-    painter.setPen(Outline(paper, 1.0));
-    painter.setBrush(red);
+    painter.setPen(Outline(Paper, 1.0));
+    painter.setBrush(Red);
     painter.drawEllipse(QPointF(16, 16), 3.2, 3.2);
 }
 
@@ -448,8 +448,8 @@ void DrawOnGrid(QPainter& painter, Pictogram pictogram)
     case Pictogram::Print: DrawPrint(painter); break;
     case Pictogram::Exit: DrawExit(painter); break;
     case Pictogram::About: DrawAbout(painter); break;
-    case Pictogram::OpenPrimary: DrawOpenImage(painter, 1, blue); break;
-    case Pictogram::OpenSecondary: DrawOpenImage(painter, 2, orange); break;
+    case Pictogram::OpenPrimary: DrawOpenImage(painter, 1, Blue); break;
+    case Pictogram::OpenSecondary: DrawOpenImage(painter, 2, Orange); break;
     case Pictogram::Merge: DrawMerge(painter); break;
     case Pictogram::Composite: DrawComposite(painter); break;
     case Pictogram::Undo: DrawUndo(painter); break;

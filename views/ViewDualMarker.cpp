@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const imageFilter = "JPEG images|*.jpg|PNG images|*.png|TIF images|*.tif|All files (*.*)|*.*||";
+const char* const ImageFilter = "JPEG images|*.jpg|PNG images|*.png|TIF images|*.tif|All files (*.*)|*.*||";
 
 void TellUnreadableImage(const QString& path, const QString& cause)
 {
@@ -217,7 +217,7 @@ bool CViewDualMarker::OpenImage(CViewMarker* pane)
     if (!pane)
         return false;
     fw::FileDialog dialog(true, QString(), QString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-        QString::fromLatin1(imageFilter));
+        QString::fromLatin1(ImageFilter));
     if (dialog.DoModal() != IDOK)
         return false;
     const QString chosen = dialog.GetPathName();

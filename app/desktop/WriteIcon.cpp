@@ -13,7 +13,7 @@
 
 namespace {
 
-const int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+const int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 bool WriteIcon(const QString& folder, int size)
 {
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     }
     QGuiApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    for (const int size : iconSizes) {
+    for (const int size : IconSizes) {
         if (!WriteIcon(folder, size)) {
             std::fprintf(stderr, "%s: cannot write the %dx%d icon into %s\n", argv[0], size, size, argv[1]);
             return 1;

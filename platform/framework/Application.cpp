@@ -18,7 +18,7 @@ namespace {
 
 Application* instance = nullptr;
 
-const QString workspaceSection = QStringLiteral("Workspace");
+const QString WorkspaceSection = QStringLiteral("Workspace");
 
 void Print(std::FILE* stream, const QString& text)
 {
@@ -159,12 +159,12 @@ void Application::WriteProfileInt(const QString& section, const QString& entry, 
 
 int Application::GetInt(const QString& entry, int defaultValue)
 {
-    return GetProfileInt(workspaceSection, entry, defaultValue);
+    return GetProfileInt(WorkspaceSection, entry, defaultValue);
 }
 
 void Application::WriteInt(const QString& entry, int value)
 {
-    WriteProfileInt(workspaceSection, entry, value);
+    WriteProfileInt(WorkspaceSection, entry, value);
 }
 
 void Application::LoadStdProfileSettings(int recentFileCount)

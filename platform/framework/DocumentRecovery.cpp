@@ -25,10 +25,10 @@ namespace fw {
 
 namespace {
 
-const QByteArray magic = QByteArrayLiteral("FWRECOV1");
+const QByteArray RecoveryMagic = QByteArrayLiteral("FWRECOV1");
 constexpr qsizetype HeaderSize = 8 + 4; // magic, path length
-const QString recoverySuffix = QStringLiteral(".recovery");
-const QString lockSuffix = QStringLiteral(".lock");
+const QString RecoverySuffix = QStringLiteral(".recovery");
+const QString LockSuffix = QStringLiteral(".lock");
 // Far more than a document of this application needs: a file this large is damaged.
 constexpr std::int64_t LargestRecoveryBytes = std::int64_t{1} << 30;
 
@@ -39,12 +39,12 @@ void Log(const QString& line)
 
 QString LockPathOf(const QString& recoveryPath)
 {
-    return recoveryPath.chopped(recoverySuffix.size()) + lockSuffix;
+    return recoveryPath.chopped(RecoverySuffix.size()) + LockSuffix;
 }
 
 QString RecoveryPathOf(const QString& lockPath)
 {
-    return lockPath.chopped(lockSuffix.size()) + recoverySuffix;
+    return lockPath.chopped(LockSuffix.size()) + RecoverySuffix;
 }
 
 // The files of `folder` whose names end in `suffix`, newest first.
@@ -101,7 +101,7 @@ QString DocumentRecovery::Folder(const QString& folderName)
 QByteArray DocumentRecovery::Encode(const Contents& contents)
 {
     const QByteArray path = contents.originalPath.toUtf8();
-    QByteArray bytes = magic;
+    QByteArray bytes = RecoveryMagic;
     const quint32 length = qToLittleEndian(quint32(path.size()));
     bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
     bytes.append(path);
@@ -111,9 +111,9 @@ QByteArray DocumentRecovery::Encode(const Contents& contents)
 
 std::optional<DocumentRecovery::Contents> DocumentRecovery::Decode(const QByteArray& bytes)
 {
-    if (bytes.size() < HeaderSize || !bytes.startsWith(magic))
+    if (bytes.size() < HeaderSize || !bytes.startsWith(RecoveryMagic))
         return std::nullopt;
-    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + magic.size());
+    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + RecoveryMagic.size());
     if (length > quint64(bytes.size() - HeaderSize))
         return std::nullopt;
     return Contents{QString::fromUtf8(bytes.mid(HeaderSize, length)), bytes.mid(HeaderSize + length)};
@@ -136,7 +136,7 @@ DocumentRecovery::DocumentRecovery(DocumentTemplate& docTemplate, const QString&
     const QString instance = QStringLiteral("%1-%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'));
-    filePath = folder + '/' + instance + recoverySuffix;
+    filePath = folder + '/' + instance + RecoverySuffix;
     lock = std::make_unique<QLockFile>(LockPathOf(filePath));
     if (!lock->tryLock(0)) {
         Log(QStringLiteral("DocumentRecovery::DocumentRecovery() - cannot lock \"%1\" - no recovery files")
@@ -194,7 +194,7 @@ void DocumentRecovery::OfferLeftWork(const QString& appName)
 {
     if (folder.isEmpty())
         return;
-    for (const QString& path : FilesEndingIn(folder, recoverySuffix)) {
+    for (const QString& path : FilesEndingIn(folder, RecoverySuffix)) {
         if (path == filePath)
             continue;
         // Taken, it is ours to offer, and no other instance starting now offers it too; it
@@ -209,7 +209,7 @@ void DocumentRecovery::OfferLeftWork(const QString& appName)
 void DocumentRecovery::RemoveLeftLocks() const
 {
     // An instance killed while its document was unmodified leaves only its lock file.
-    for (const QString& lockPath : FilesEndingIn(folder, lockSuffix)) {
+    for (const QString& lockPath : FilesEndingIn(folder, LockSuffix)) {
         if (!QFile::exists(RecoveryPathOf(lockPath)))
             TakeLeftLock(lockPath); // unlocking it at once removes it
     }

@@ -9,7 +9,7 @@ namespace fw {
 
 namespace {
 
-const QString section = QStringLiteral("Recent File List");
+const QString RecentFileSection = QStringLiteral("Recent File List");
 
 QString EntryName(int index)
 {
@@ -49,7 +49,7 @@ void RecentFileList::ReadList(const Settings& settings)
 {
     paths.clear();
     for (int i = 0; i < size; ++i) {
-        const QString path = settings.GetProfileString(section, EntryName(i));
+        const QString path = settings.GetProfileString(RecentFileSection, EntryName(i));
         if (!path.isEmpty() && !paths.contains(path))
             paths.append(path);
     }
@@ -59,9 +59,9 @@ void RecentFileList::WriteList(Settings& settings) const
 {
     for (int i = 0; i < size; ++i) {
         if (i < paths.size())
-            settings.WriteProfileString(section, EntryName(i), paths[i]);
+            settings.WriteProfileString(RecentFileSection, EntryName(i), paths[i]);
         else
-            settings.RemoveEntry(section, EntryName(i));
+            settings.RemoveEntry(RecentFileSection, EntryName(i));
     }
     settings.Flush();
 }

@@ -11,7 +11,7 @@ namespace fw {
 
 namespace {
 
-const char* const windowIdProperty = "fw_windowId";
+const char* const WindowIdProperty = "fw_windowId";
 
 Window* captureWindow = nullptr;
 
@@ -85,12 +85,12 @@ UINT Window::SetDlgCtrlID(UINT id)
 
 UINT Window::GetWindowId(const QWidget* widget)
 {
-    return widget ? widget->property(windowIdProperty).toUInt() : 0;
+    return widget ? widget->property(WindowIdProperty).toUInt() : 0;
 }
 
 void Window::SetWindowId(QWidget* widget, UINT id)
 {
-    widget->setProperty(windowIdProperty, id);
+    widget->setProperty(WindowIdProperty, id);
 }
 
 bool Window::ShowWindow(int command)
