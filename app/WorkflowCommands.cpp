@@ -28,15 +28,13 @@ const QString MatchTonesEntry = QStringLiteral("MatchTones");
 const char* const ResultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
 
-using Workspaces = WorkflowSpaces;
-
 // Commands run only while their workspaces exist, so the workflow does.
 CWorkflow& Workflow()
 {
     return *CWorkflow::Get();
 }
 
-std::optional<Workspaces> FindWorkspaces()
+std::optional<WorkflowSpaces> FindWorkspaces()
 {
     const CWorkflow* workflow = CWorkflow::Get();
     return workflow ? workflow->FindWorkspaces() : std::nullopt;
@@ -46,16 +44,16 @@ std::optional<Workspaces> FindWorkspaces()
 template <class Condition>
 void EnableIn(fw::CommandState* state, WorkflowStep step, Condition condition)
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     state->Enable(spaces && spaces->step == step && condition(*spaces));
 }
 
 void EnableIn(fw::CommandState* state, WorkflowStep step)
 {
-    EnableIn(state, step, [](const Workspaces&) { return true; });
+    EnableIn(state, step, [](const WorkflowSpaces&) { return true; });
 }
 
-bool HasStrokes(const Workspaces& spaces)
+bool HasStrokes(const WorkflowSpaces& spaces)
 {
     return spaces.CrossfadeControl().HasStrokes();
 }
@@ -177,7 +175,7 @@ void ApplyMarkerColour(CMainFrame& frame)
     const float red = float(GetRValue(colour)) / 255.0f;
     const float green = float(GetGValue(colour)) / 255.0f;
     const float blue = float(GetBValue(colour)) / 255.0f;
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     spaces.PrimaryControl().SetMarkerColour(red, green, blue);
     spaces.SecondaryControl().SetMarkerColour(red, green, blue);
     RecordEdit(frame, "Marker colour");
@@ -189,7 +187,7 @@ void MergeImages(CMainFrame& frame)
         TellMergeFailed();
         return;
     }
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     CImageViewCrossfade& crossfade = spaces.CrossfadeControl();
     crossfade.SetPaintMode(true);
     spaces.CompositeControl().ClearImage();
@@ -213,7 +211,7 @@ void ShowResult(CMainFrame& frame)
 // The preview fits the secondary again: a wait on large photos.
 void ToggleMatchTones(CMainFrame& frame)
 {
-    const Workspaces spaces = *FindWorkspaces();
+    const WorkflowSpaces spaces = *FindWorkspaces();
     const bool on = !spaces.crossfade->IsMatchingTones();
     {
         fw::WaitCursor wait;
@@ -259,26 +257,26 @@ void CMainFrame::BindWorkflowCommands()
 
     OnCommand(ID_BTN_FIND_PAIRS, [this] { FindPairs(*this); });
     OnUpdateCommand(ID_BTN_FIND_PAIRS, [](fw::CommandState* state) {
-        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.BothImagesShown(); });
+        EnableIn(state, StepMarking, [](const WorkflowSpaces& spaces) { return spaces.dualMarker.BothImagesShown(); });
     });
     OnCommand(ID_BTN_REFINE_PAIRS, [this] { RefinePairs(*this); });
     OnUpdateCommand(ID_BTN_REFINE_PAIRS, [](fw::CommandState* state) {
-        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.CanMerge(); });
+        EnableIn(state, StepMarking, [](const WorkflowSpaces& spaces) { return spaces.dualMarker.CanMerge(); });
     });
     OnCommand(ID_BTN_MERGE, [this] { MergeImages(*this); });
     OnUpdateCommand(ID_BTN_MERGE, [](fw::CommandState* state) {
         EnableIn(state, StepMarking,
-            [](const Workspaces& spaces) { return spaces.HasLaterSteps() && spaces.dualMarker.CanMerge(); });
+            [](const WorkflowSpaces& spaces) { return spaces.HasLaterSteps() && spaces.dualMarker.CanMerge(); });
     });
     OnCommand(ID_BTN_CLEAR_MARKERS, [this] {
-        const std::optional<Workspaces> spaces = FindWorkspaces();
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         if (fw::MessageBox(QStringLiteral("Do you really want to remove all of the markers?"), MB_YESNO) != IDYES)
             return;
         spaces->PrimaryControl().ClearAllMarkers();
         RecordEdit(*this, "Clear markers");
     });
     OnUpdateCommand(ID_BTN_CLEAR_MARKERS, [](fw::CommandState* state) {
-        EnableIn(state, StepMarking, [](const Workspaces& spaces) { return spaces.dualMarker.HasMarkers(); });
+        EnableIn(state, StepMarking, [](const WorkflowSpaces& spaces) { return spaces.dualMarker.HasMarkers(); });
     });
     OnCommand(ID_BTN_REMOVE, [this] {
         CImageViewMarker& primary = FindWorkspaces()->PrimaryControl();
@@ -286,7 +284,7 @@ void CMainFrame::BindWorkflowCommands()
         RecordEdit(*this, "Remove marker");
     });
     OnUpdateCommand(ID_BTN_REMOVE, [](fw::CommandState* state) {
-        EnableIn(state, StepMarking, [](const Workspaces& spaces) {
+        EnableIn(state, StepMarking, [](const WorkflowSpaces& spaces) {
             return spaces.dualMarker.BothImagesShown() && spaces.PrimaryControl().GetSelectedMarker() >= 0;
         });
     });
@@ -307,13 +305,13 @@ void CMainFrame::BindWorkflowCommands()
     OnCommand(ID_BTN_PAINT, [] { FindWorkspaces()->CrossfadeControl().SetPaintMode(true); });
     OnUpdateCommand(ID_BTN_PAINT, [](fw::CommandState* state) {
         EnableIn(state, StepCrossfade);
-        const std::optional<Workspaces> spaces = FindWorkspaces();
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->HasLaterSteps() && spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
     });
     OnCommand(ID_BTN_ERASE, [] { FindWorkspaces()->CrossfadeControl().SetPaintMode(false); });
     OnUpdateCommand(ID_BTN_ERASE, [](fw::CommandState* state) {
         EnableIn(state, StepCrossfade);
-        const std::optional<Workspaces> spaces = FindWorkspaces();
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->HasLaterSteps() && !spaces->CrossfadeControl().IsPaintMode() ? 1 : 0);
     });
     OnCommand(ID_BTN_CLEAR_PEEPHOLE, [this] {
@@ -325,7 +323,7 @@ void CMainFrame::BindWorkflowCommands()
     // with the box as it is.
     OnCommand(ID_BTN_MATCH_TONES, [this] { ToggleMatchTones(*this); });
     OnUpdateCommand(ID_BTN_MATCH_TONES, [](fw::CommandState* state) {
-        const std::optional<Workspaces> spaces = FindWorkspaces();
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         const bool ready = spaces && spaces->HasLaterSteps();
         state->Enable(ready && spaces->step != StepComposite);
         state->SetCheck(ready && spaces->crossfade->IsMatchingTones() ? 1 : 0);
@@ -350,7 +348,7 @@ void CMainFrame::BindWorkflowCommands()
 
 void CMainFrame::RestoreMatchTones()
 {
-    if (const std::optional<Workspaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
+    if (const std::optional<WorkflowSpaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
         spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(MatchTonesEntry, 0) != 0);
     // The ribbon was given its states before: the box shows the setting at once, not only
     // after the first event.
@@ -359,7 +357,7 @@ void CMainFrame::RestoreMatchTones()
 
 void CMainFrame::UpdateHelpPrompt()
 {
-    const std::optional<Workspaces> spaces = FindWorkspaces();
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
     switch (spaces->step) {

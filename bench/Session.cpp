@@ -1,6 +1,7 @@
 #include "bench/Session.h"
 
 #include "bench/Photograph.h"
+#include "controls/BlurSize.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Constants.h"
 
@@ -150,25 +151,15 @@ void Session::OpenPhotos()
         Secondary().markerControl.AddMarker(point.x, point.y);
 }
 
-void Session::ShowMergeResult()
-{
-    crossfade->crossfadeControl.SetSourceImages(dualMarker->primaryCopy, dualMarker->alignedSecondary,
-                                                dualMarker->validityMask);
-    crossfade->alignedSecondary = dualMarker->alignedSecondary;
-}
-
 void Session::ShowResult()
 {
-    const cv::Mat peephole = crossfade->crossfadeControl.GetPeephole();
-    composite->compositeControl.ComposeResult(dualMarker->primaryCopy, crossfade->alignedSecondary, peephole,
-                                              InitialBlurPercent);
+    workflow.ComposeResult(imageview::DefaultBlurPercent);
 }
 
 void Session::RunToMerged()
 {
     OpenPhotos();
-    dualMarker->Merge();
-    ShowMergeResult();
+    workflow.MergeIntoCrossfade();
 }
 
 void Session::RunToPainted(int strokeCount)

@@ -47,11 +47,10 @@ public:
     CViewMarker& Secondary() const { return *dualMarker->rightPane; }
     // Both panes show the photos (shared, not copied) with the six marker pairs.
     void OpenPhotos();
-    // The Merge command's work after the alignment: the crossfade workspace takes its results.
-    void ShowMergeResult();
-    // The Show result command's work: the peephole composed at the blur slider's first position.
+    // The Show result command's work, as the workflow does it: the peephole composed at the blur
+    // slider's first position.
     void ShowResult();
-    // Open, merge and show the merge in the crossfade workspace.
+    // Open, then merge into the crossfade workspace as the Merge command does.
     void RunToMerged();
     // RunToMerged, then paint `strokeCount` strokes on the crossfade control.
     void RunToPainted(int strokeCount);
@@ -63,8 +62,5 @@ public:
     std::unique_ptr<CViewCrossfade> crossfade = std::make_unique<CViewCrossfade>();
     std::unique_ptr<CViewComposite> composite = std::make_unique<CViewComposite>();
 };
-
-// Blur slider position when Show result composes the result.
-constexpr int InitialBlurPercent = 50;
 
 } // namespace bench

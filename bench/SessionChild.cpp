@@ -48,7 +48,7 @@ int RunWindowSession(const QString& project, const QString& result)
     if (document.ReadProject(project))
         return 1;
     session.ShowResult();
-    return session.composite->compositeControl.SaveImage(QFile::encodeName(result).constData()) ? 0 : 1;
+    return session.workflow.SaveResult(result, nullptr) ? 0 : 1;
 }
 
 int RunFirstAndWarm(const QString& project)

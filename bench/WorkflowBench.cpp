@@ -86,7 +86,7 @@ void BM_ShowResult(benchmark::State& state)
     CImageViewComposite& control = session.composite->compositeControl;
     const auto compose = [&] {
         control.ComposeResult(session.dualMarker->primaryCopy, session.crossfade->alignedSecondary, peephole,
-                              bench::InitialBlurPercent);
+                              imageview::DefaultBlurPercent);
         return control.HasImage();
     };
     if (!bench::WarmUp(state, compose))
@@ -140,7 +140,7 @@ void BM_BlurFloor(benchmark::State& state)
     for (auto _ : state)
         cv::blur(mask, blurred, box, cv::Point(-1, -1), cv::BORDER_DEFAULT);
 }
-BENCHMARK(BM_BlurFloor)->Arg(bench::InitialBlurPercent)->Arg(bench::InitialBlurPercent + 1)
+BENCHMARK(BM_BlurFloor)->Arg(imageview::DefaultBlurPercent)->Arg(imageview::DefaultBlurPercent + 1)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 // One step of the blur slider, 51 % and 50 % in turn, with the result shown.
@@ -151,7 +151,7 @@ void BM_BlurSliderStep(benchmark::State& state)
     CImageViewComposite& control = session.composite->compositeControl;
     int step = 0;
     for (auto _ : state)
-        control.SetBlurSize((step++ % 2 == 0) ? bench::InitialBlurPercent + 1 : bench::InitialBlurPercent);
+        control.SetBlurSize((step++ % 2 == 0) ? imageview::DefaultBlurPercent + 1 : imageview::DefaultBlurPercent);
 }
 BENCHMARK(BM_BlurSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
