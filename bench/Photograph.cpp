@@ -81,10 +81,10 @@ const cv::Mat& SecondaryPhoto()
     return photo;
 }
 
-cv::Mat ToRGBA(const cv::Mat& bgr)
+cv::Mat ToRGBA(const cv::Mat& image)
 {
     cv::Mat rgba;
-    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(image, rgba, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
     return rgba;
 }
 
@@ -102,7 +102,7 @@ std::vector<cv::Point2f> SecondaryPoints(cv::Size size)
 
 cv::Mat ValidityMask()
 {
-    cv::Mat mask(PhotoHeight, PhotoWidth, CV_8UC3, cv::Scalar::all(255));
+    cv::Mat mask(PhotoHeight, PhotoWidth, CV_8UC1, cv::Scalar::all(255));
     mask(cv::Rect(0, 0, PhotoWidth / 25, PhotoHeight)).setTo(cv::Scalar::all(0));
     return mask;
 }

@@ -24,14 +24,14 @@ const cv::Mat& SecondaryPhoto();
 // The same scene at any size, made anew.
 cv::Mat MakePrimaryPhoto(cv::Size size);
 cv::Mat MakeSecondaryPhoto(const cv::Mat& primary);
-// The same pixels as R, G, B, A bytes, as a texture holds them.
-cv::Mat ToRGBA(const cv::Mat& bgr);
+// The same pixels (B, G, R or a 1-channel mask) as R, G, B, A bytes, as a texture holds them.
+cv::Mat ToRGBA(const cv::Mat& image);
 
 // Six spread points of the primary photo and where they lie on the secondary one.
 std::vector<cv::Point2f> PrimaryPoints(cv::Size size = PhotoSize);
 std::vector<cv::Point2f> SecondaryPoints(cv::Size size = PhotoSize);
 
-// 8-bit, 3-channel mask of the primary's size: white where the secondary covers the primary
+// 8-bit, 1-channel mask of the primary's size: white where the secondary covers the primary
 // after the merge, black in a band on the left, as the merge's validity mask.
 cv::Mat ValidityMask();
 

@@ -6,9 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 using gpu::ComPtr;
@@ -86,30 +84,13 @@ private:
     ImageExtent image;
 };
 
-// 0xFF where the mask surface pixel (B, G, R, A) has any coverage, the anti-aliased rim too,
-// and the validity pixel is set; else 0. The mask stays two-valued: the blur softens it.
-inline std::uint32_t Selected(const BYTE* coverage, const std::uint8_t* valid)
-{
-    return (coverage[0] != 0) & (valid[0] != 0) ? 0xFFu : 0u;
-}
-
-// One result row, three equal bytes a pixel. Four pixels (12 bytes) go out as three 32-bit
-// words, which keeps the pass at memory speed.
+// One result row: 0xFF where the mask surface pixel (B, G, R, A) has any coverage, the
+// anti-aliased rim too, and the validity pixel is set; else 0. The mask stays two-valued:
+// the blur softens it.
 void CombineRow(const BYTE* coverage, const std::uint8_t* valid, std::uint8_t* out, int width)
 {
-    static_assert(std::endian::native == std::endian::little, "the words are packed low byte first");
-    int x = 0;
-    for (; x + 4 <= width; x += 4, coverage += 16, valid += 12, out += 12) {
-        const std::uint32_t m0 = Selected(coverage, valid);
-        const std::uint32_t m1 = Selected(coverage + 4, valid + 3);
-        const std::uint32_t m2 = Selected(coverage + 8, valid + 6);
-        const std::uint32_t m3 = Selected(coverage + 12, valid + 9);
-        const std::uint32_t words[3] = {m0 | m0 << 8 | m0 << 16 | m1 << 24, m1 | m1 << 8 | m2 << 16 | m2 << 24,
-                                        m2 | m3 << 8 | m3 << 16 | m3 << 24};
-        std::memcpy(out, words, sizeof words);
-    }
-    for (; x < width; ++x, coverage += 4, valid += 3, out += 3)
-        std::memset(out, int(Selected(coverage, valid)), 3);
+    for (int x = 0; x < width; ++x)
+        out[x] = (coverage[std::size_t(x) * 4] != 0) & (valid[x] != 0) ? 0xFF : 0;
 }
 
 } // namespace
@@ -327,7 +308,7 @@ void CImageViewCrossfade::DrawOverlay()
 
 cv::Mat CImageViewCrossfade::GetPeephole()
 {
-    cv::Mat result(int(GetImageHeight()), int(GetImageWidth()), CV_8UC3);
+    cv::Mat result(int(GetImageHeight()), int(GetImageWidth()), CV_8UC1);
     if (!ReplayStrokesIntoMaskSurface() || !CombineWithValidityMask(result))
         result.setTo(cv::Scalar::all(0));
     return result;
@@ -360,7 +341,7 @@ bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
     const int width = int(GetImageWidth());
     const int height = int(GetImageHeight());
     // A validity mask smaller than the image marks nothing valid rather than being overrun.
-    if (displayedMask.type() != CV_8UC3 || displayedMask.cols < width || displayedMask.rows < height)
+    if (displayedMask.type() != CV_8UC1 || displayedMask.cols < width || displayedMask.rows < height)
         return false;
 
     const WICRect rect{0, 0, width, height};

@@ -26,7 +26,7 @@ public:
     // Draws one segment (image pixels) 50 client pixels wide at the current zoom on the
     // overlay, records it and redraws.
     void PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to);
-    // The result mask: image height rows, width columns, 8-bit, 3 channels, 255 where the
+    // The result mask: image height rows, width columns, 8-bit, 1 channel, 255 where the
     // strokes leave paint AND the validity mask is set, 0 elsewhere. All 0 when the strokes
     // cannot be replayed or read back.
     cv::Mat GetPeephole();

@@ -334,8 +334,8 @@ ID2D1StrokeStyle* CGlobal::GetStrokeStyle() { return NewReference(s_pStrokeStyle
 
 bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 {
-    // Reading any other layout as three bytes a pixel would run past the image's rows.
-    if (image.empty() || image.type() != CV_8UC3) {
+    // Reading any other layout as one or three bytes a pixel would run past the image's rows.
+    if (image.empty() || (image.type() != CV_8UC3 && image.type() != CV_8UC1)) {
         LogMessage("CGlobal::DecodeRGBAFromOpenCV() - image not loaded, image is empty or not 8-bit with 3 channels",
                    LogError);
         return false;
@@ -372,7 +372,7 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 
     // One pass straight into the locked rows; the rows' padding is left alone.
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
-    cv::cvtColor(image, target, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
     return true;
 }
 

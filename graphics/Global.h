@@ -51,8 +51,9 @@ public:
 
     // ---- Decoding --------------------------------------------------------------------
     // Copies an 8-bit, 3-channel B, G, R image into a new bitmap (tagged 32bppPBGRA) of
-    // R, G, B, 255 bytes, the order the textures take. False when no bitmap was made or
-    // filled; a bitmap made before a failed lock stays in `bitmap` for the caller to release.
+    // R, G, B, 255 bytes, the order the textures take; an 8-bit, 1-channel mask's value v
+    // becomes v, v, v, 255. False when no bitmap was made or filled; a bitmap made before
+    // a failed lock stays in `bitmap` for the caller to release.
     static bool DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap);
 
     // ---- Log -------------------------------------------------------------------------

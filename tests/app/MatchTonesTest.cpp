@@ -72,12 +72,7 @@ protected:
         return Read(request.output);
     }
 
-    cv::Mat Peephole() const
-    {
-        cv::Mat mask;
-        cv::extractChannel(CrossfadeControl().GetPeephole(), mask, 0);
-        return mask;
-    }
+    cv::Mat Peephole() const { return CrossfadeControl().GetPeephole(); }
 
     // Largest difference of a channel's mean inside the peephole between `result` and the primary.
     double PeepholeMeanDifference(const cv::Mat& result) const

@@ -68,9 +68,9 @@ TEST_F(ProjectFileTest, PaintedProjectRestoresThePeepholeAsPaintedAndTheSliderAt
     EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
     const cv::Mat peephole = CrossfadeControl().GetPeephole();
     ASSERT_EQ(peephole.size(), cv::Size(ImageWidth, ImageHeight));
-    EXPECT_EQ(peephole.at<cv::Vec3b>(32, 40)[0], 255); // painted
-    EXPECT_EQ(peephole.at<cv::Vec3b>(32, 69)[0], 0);   // erased by the later stroke
-    EXPECT_EQ(peephole.at<cv::Vec3b>(4, 4)[0], 0);     // never painted
+    EXPECT_EQ(peephole.at<uchar>(32, 40), 255); // painted
+    EXPECT_EQ(peephole.at<uchar>(32, 69), 0);   // erased by the later stroke
+    EXPECT_EQ(peephole.at<uchar>(4, 4), 0);   // never painted
     auto* slider = Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetPos(), 50);

@@ -65,6 +65,12 @@ inline cv::Mat Uniform(int width, int height, int blue, int green, int red)
     return cv::Mat(height, width, CV_8UC3, cv::Scalar(blue, green, red));
 }
 
+// A one-channel mask of one value, as the merge and the peephole give them.
+inline cv::Mat UniformMask(int width, int height, int value)
+{
+    return cv::Mat(height, width, CV_8UC1, cv::Scalar(value));
+}
+
 inline QColor FramePixel(const CImageViewBase& control, int x, int y)
 {
     return control.PresentedFrame().pixelColor(x, y);

@@ -17,7 +17,7 @@ const cv::Scalar SecondaryBgr(200, 160, 0);
 // A hard-edged square peephole, white in black.
 cv::Mat SquarePeephole(int width, int height)
 {
-    cv::Mat mask(height, width, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat mask(height, width, CV_8UC1, cv::Scalar::all(0));
     cv::rectangle(mask, cv::Rect(width / 4, height / 4, width / 2, height / 2), cv::Scalar::all(255), cv::FILLED);
     return mask;
 }
@@ -51,7 +51,7 @@ TEST_P(CompositeBlend, MixesPrimaryAndSecondaryByMaskTimesFade)
     const BlendCase& c = GetParam();
     auto control = MakeControl<CompositeProbe>(40, 30);
     control->SetSourceImages(cv::Mat(30, 40, CV_8UC3, PrimaryBgr), cv::Mat(30, 40, CV_8UC3, SecondaryBgr),
-                             cv::Mat(30, 40, CV_8UC3, cv::Scalar::all(c.maskValue)));
+                             UniformMask(40, 30, c.maskValue));
     control->SetFade(c.fade);
 
     const QColor shown = FramePixel(*control, 20, 15);
@@ -72,7 +72,7 @@ TEST(CompositeControl, SourceImagesShowAtFullFadeFittedAndCentred)
 {
     auto control = MakeControl<CompositeProbe>(40, 30);
     control->SetSourceImages(cv::Mat(30, 40, CV_8UC3, PrimaryBgr), cv::Mat(30, 40, CV_8UC3, SecondaryBgr),
-                             Uniform(40, 30, 255, 255, 255));
+                             UniformMask(40, 30, 255));
     EXPECT_FLOAT_EQ(control->GetFade(), 1.0f);
     EXPECT_DOUBLE_EQ(control->GetZoom(), 1.0);
     EXPECT_FLOAT_EQ(control->GetPanX(), 19.5f);
@@ -85,7 +85,7 @@ TEST(CompositeControl, AFailedImageLoadLeavesTheControlEmpty)
     LogCapture log;
     auto control = MakeControl<CompositeProbe>(40, 30);
     gpu::InjectFault("ID3D11Device::CreateTexture2D", E_OUTOFMEMORY);
-    control->SetSourceImages(Uniform(40, 30, 1, 2, 3), Uniform(40, 30, 4, 5, 6), Uniform(40, 30, 0, 0, 0));
+    control->SetSourceImages(Uniform(40, 30, 1, 2, 3), Uniform(40, 30, 4, 5, 6), UniformMask(40, 30, 0));
     EXPECT_FALSE(control->primaryImage.IsComplete());
     EXPECT_FALSE(control->secondaryImage.IsComplete());
     EXPECT_FALSE(control->maskImage.IsComplete());
@@ -209,7 +209,7 @@ TEST(CompositeControl, BlurBeforeAnyResultChangesNothing)
     EXPECT_FALSE(control->maskImage.IsComplete());
 
     // A blend given its mask directly has no peephole to blur again.
-    const cv::Mat mask = Uniform(40, 30, 255, 255, 255);
+    const cv::Mat mask = UniformMask(40, 30, 255);
     control->SetSourceImages(Uniform(40, 30, 0, 0, 0), Uniform(40, 30, 9, 9, 9), mask);
     control->SetBlurSize(30);
     EXPECT_EQ(control->GetDisplayedMask().data, mask.data);

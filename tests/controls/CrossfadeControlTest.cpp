@@ -36,7 +36,7 @@ std::unique_ptr<CrossfadeProbe> MakeCrossfade(int clientWidth, int clientHeight,
 {
     auto control = MakeControl<CrossfadeProbe>(clientWidth, clientHeight);
     if (validity.empty())
-        validity = Uniform(imageWidth, imageHeight, 255, 255, 255);
+        validity = UniformMask(imageWidth, imageHeight, 255);
     control->SetSourceImages(Uniform(imageWidth, imageHeight, Grey, Grey, Grey),
                              Uniform(imageWidth, imageHeight, Grey, Grey, Grey), validity);
     return control;
@@ -180,7 +180,7 @@ TEST_P(CrossfadeOverlap, TheLaterStrokeDecides)
         control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
     }
     EXPECT_EQ(TintAt(*control, 50, 50), GetParam().painted ? Tint::Green : Tint::Red);
-    EXPECT_EQ(control->GetPeephole().at<cv::Vec3b>(50, 50), cv::Vec3b::all(GetParam().painted ? 255 : 0));
+    EXPECT_EQ(control->GetPeephole().at<uchar>(50, 50), GetParam().painted ? 255 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -192,25 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrossfadeControl, PeepholeIsSetOnlyWherePaintedAndValid)
 {
-    // 102 columns: the last two are past the rows' four-pixel steps.
-    cv::Mat validity = Uniform(102, 80, 255, 255, 255);
+    // 102 columns: no power of two divides the width, so a row's last pixels count too.
+    cv::Mat validity = UniformMask(102, 80, 255);
     validity.colRange(0, 50).setTo(cv::Scalar::all(0));
     auto control = MakeCrossfade(102, 80, 102, 80, validity);
-    EXPECT_EQ(cv::countNonZero(control->GetPeephole().reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(control->GetPeephole()), 0);
 
     control->PaintSegment({10.0f, 40.0f}, {90.0f, 40.0f}); // 50 wide: rows 15 to 65, columns to 115
 
     const cv::Mat peephole = control->GetPeephole();
     ASSERT_EQ(peephole.rows, 80);
     ASSERT_EQ(peephole.cols, 102);
-    ASSERT_EQ(peephole.type(), CV_8UC3);
+    ASSERT_EQ(peephole.type(), CV_8UC1);
     for (const int column : {50, 70, 97, 100, 101})
-        EXPECT_EQ(peephole.at<cv::Vec3b>(40, column), cv::Vec3b::all(255)) << "painted and valid, column " << column;
-    EXPECT_EQ(peephole.at<cv::Vec3b>(40, 30), cv::Vec3b::all(0)); // painted, not valid
-    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 70), cv::Vec3b::all(0));  // valid, not painted
-    EXPECT_EQ(peephole.at<cv::Vec3b>(5, 101), cv::Vec3b::all(0));
+        EXPECT_EQ(peephole.at<uchar>(40, column), 255) << "painted and valid, column " << column;
+    EXPECT_EQ(peephole.at<uchar>(40, 30), 0); // painted, not valid
+    EXPECT_EQ(peephole.at<uchar>(5, 70), 0);  // valid, not painted
+    EXPECT_EQ(peephole.at<uchar>(5, 101), 0);
     cv::Mat twoValued;
-    cv::inRange(peephole, cv::Scalar::all(1), cv::Scalar::all(254), twoValued);
+    cv::inRange(peephole, 1, 254, twoValued);
     EXPECT_EQ(cv::countNonZero(twoValued), 0);
 }
 
@@ -238,7 +238,7 @@ TEST(CrossfadeControl, NewSourceImagesStartAnEmptyPeepholeAtHalfFade)
     control->PaintSegment({50.0f, 50.0f}, {50.0f, 50.0f});
 
     control->SetSourceImages(Uniform(100, 100, Grey, Grey, Grey), Uniform(100, 100, Grey, Grey, Grey),
-                             Uniform(100, 100, 255, 255, 255));
+                             UniformMask(100, 100, 255));
 
     EXPECT_FALSE(control->HasStrokes());
     EXPECT_EQ(TintAt(*control, 50, 50), Tint::Red);
@@ -252,7 +252,7 @@ TEST(CrossfadeControl, ClearPeepholeForgetsTheStrokesAndTurnsTheOverlayRed)
     control->ClearPeephole();
     EXPECT_FALSE(control->HasStrokes());
     EXPECT_EQ(TintAt(*control, 50, 50), Tint::Red);
-    EXPECT_EQ(cv::countNonZero(control->GetPeephole().reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(control->GetPeephole()), 0);
 }
 
 // ---- Project file ---------------------------------------------------------------------------
@@ -367,7 +367,7 @@ TEST_P(CrossfadeSurfaceFault, IsLoggedAndTheStrokesStillCount)
     LogCapture log;
     control->FailWhenMakingSurfaces(c.operation, E_OUTOFMEMORY);
     control->SetSourceImages(Uniform(100, 100, Grey, Grey, Grey), Uniform(100, 100, Grey, Grey, Grey),
-                             Uniform(100, 100, 255, 255, 255));
+                             UniformMask(100, 100, 255));
     EXPECT_EQ(log.Lines(), std::vector<std::string>{ErrorLine(c.message, E_OUTOFMEMORY)});
 
     RightClick(*control, {50, 50});
@@ -379,7 +379,7 @@ TEST_P(CrossfadeSurfaceFault, IsLoggedAndTheStrokesStillCount)
     const cv::Mat peephole = control->GetPeephole();
     EXPECT_EQ(peephole.size(), cv::Size(100, 100));
     const bool maskSurfaceMissing = std::string(c.message).find("WIC") != std::string::npos;
-    EXPECT_EQ(peephole.at<cv::Vec3b>(20, 30), cv::Vec3b::all(maskSurfaceMissing ? 0 : 255));
+    EXPECT_EQ(peephole.at<uchar>(20, 30), maskSurfaceMissing ? 0 : 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,8 +417,8 @@ TEST_P(CrossfadeMaskFault, IsLoggedAndGivesAnAllZeroMask)
 
     EXPECT_EQ(log.Lines(), std::vector<std::string>{ErrorLine(GetParam().message, E_OUTOFMEMORY)});
     EXPECT_EQ(peephole.size(), cv::Size(100, 100));
-    EXPECT_EQ(cv::countNonZero(peephole.reshape(1)), 0);
-    EXPECT_EQ(control->GetPeephole().at<cv::Vec3b>(50, 50), cv::Vec3b::all(255)); // the next call works
+    EXPECT_EQ(cv::countNonZero(peephole), 0);
+    EXPECT_EQ(control->GetPeephole().at<uchar>(50, 50), 255); // the next call works
 }
 
 INSTANTIATE_TEST_SUITE_P(

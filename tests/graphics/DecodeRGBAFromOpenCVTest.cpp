@@ -44,21 +44,47 @@ protected:
     IWICBitmap* bitmap = nullptr;
 };
 
-TEST_F(DecodeTest, BytesAreRedGreenBlueOpaque)
+struct ConversionCase {
+    const char* name;
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
+    cv::Mat image;
+    std::vector<uint8_t> bytes;
+};
+
+class DecodeConversionTest : public DecodeTest, public testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(DecodeConversionTest, BytesAreRedGreenBlueOpaque)
 {
-    const cv::Mat image = (cv::Mat_<cv::Vec3b>(1, 2) << cv::Vec3b(10, 20, 30), cv::Vec3b(40, 50, 60));
+    const cv::Mat& image = GetParam().image;
     ASSERT_TRUE(CGlobal::DecodeRGBAFromOpenCV(image, &bitmap));
 
     UINT width = 0;
     UINT height = 0;
     bitmap->GetSize(&width, &height);
-    EXPECT_EQ(width, 2u);
-    EXPECT_EQ(height, 1u);
+    EXPECT_EQ(width, UINT(image.cols));
+    EXPECT_EQ(height, UINT(image.rows));
     WICPixelFormatGUID format{};
     bitmap->GetPixelFormat(&format);
     EXPECT_TRUE(format == GUID_WICPixelFormat32bppPBGRA);
-    EXPECT_EQ(BitmapBytes(), (std::vector<uint8_t>{30, 20, 10, 255, 60, 50, 40, 255}));
+    EXPECT_EQ(BitmapBytes(), GetParam().bytes);
 }
+
+// The middle 2 x 2 pixels of a 1-channel 3 x 4 image: its rows lie four bytes apart.
+cv::Mat GreyRegion()
+{
+    const cv::Mat whole = (cv::Mat_<uchar>(3, 4) << 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
+    return whole(cv::Rect(1, 1, 2, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DecodeConversionTest,
+    testing::Values(
+        ConversionCase{"BlueGreenRed", (cv::Mat_<cv::Vec3b>(1, 2) << cv::Vec3b(10, 20, 30), cv::Vec3b(40, 50, 60)),
+                       {30, 20, 10, 255, 60, 50, 40, 255}},
+        ConversionCase{"Grey", (cv::Mat_<uchar>(1, 3) << 0, 7, 255), {0, 0, 0, 255, 7, 7, 7, 255, 255, 255, 255, 255}},
+        ConversionCase{"GreyRegion", GreyRegion(),
+                       {6, 6, 6, 255, 7, 7, 7, 255, 10, 10, 10, 255, 11, 11, 11, 255}}),
+    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 // A region's rows lie a whole row of the larger image apart.
 TEST_F(DecodeTest, RegionOfALargerImageConvertsOnlyTheRegion)
@@ -100,7 +126,8 @@ TEST_P(DecodeRefusalTest, LogsAndReturnsFalse)
 }
 
 const std::string OutOfMemory = " - (0x8007000E) : Not enough memory resources are available to complete this operation.\r\n";
-const std::string NotThreeBytes =
+// Also for 8-bit 1-channel images, which are taken.
+const std::string InvalidImage =
     "CGlobal::DecodeRGBAFromOpenCV() - image not loaded, image is empty or not 8-bit with 3 channels";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,10 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Lock", "IWICBitmap::Lock", cv::Mat(2, 2, CV_8UC3),
                     "CGlobal::DecodeRGBAFromOpenCV() - image not loaded, failed to lock bitmap bits" + OutOfMemory,
                     true},
-        RefusalCase{"OneChannel", nullptr, cv::Mat(2, 2, CV_8UC1), NotThreeBytes, false},
-        RefusalCase{"FourChannels", nullptr, cv::Mat(2, 2, CV_8UC4), NotThreeBytes, false},
-        RefusalCase{"SixteenBits", nullptr, cv::Mat(2, 2, CV_16UC3), NotThreeBytes, false},
-        RefusalCase{"Empty", nullptr, cv::Mat(0, 0, CV_8UC3), NotThreeBytes, false}),
+        RefusalCase{"TwoChannels", nullptr, cv::Mat(2, 2, CV_8UC2), InvalidImage, false},
+        RefusalCase{"FourChannels", nullptr, cv::Mat(2, 2, CV_8UC4), InvalidImage, false},
+        RefusalCase{"SixteenBits", nullptr, cv::Mat(2, 2, CV_16UC3), InvalidImage, false},
+        RefusalCase{"SixteenBitsOneChannel", nullptr, cv::Mat(2, 2, CV_16UC1), InvalidImage, false},
+        RefusalCase{"Empty", nullptr, cv::Mat(0, 0, CV_8UC3), InvalidImage, false},
+        RefusalCase{"EmptyOneChannel", nullptr, cv::Mat(0, 0, CV_8UC1), InvalidImage, false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(DecodeWithoutFactoryTest, NoBitmapIsMade)

@@ -52,24 +52,24 @@ TEST_P(ParallelBoxBlurPixels, EqualOneBlurOfTheWholeImage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParallelBoxBlurPixels,
-    testing::Values(BlurCase{"OddSizeOddBox", 37, 53, CV_8UC3, 9, 0.5},
-                    BlurCase{"EvenBox", 41, 29, CV_8UC3, 12, 0.5},
-                    BlurCase{"BoxTallerThanEachBand", 31, 47, CV_8UC3, 25, 0.5},
-                    BlurCase{"BoxLargerThanTheImage", 13, 17, CV_8UC3, 40, 0.5},
-                    BlurCase{"ManyRowsUpperShareLarge", 101, 23, CV_8UC3, 33, 0.8},
-                    BlurCase{"UpperShareZero", 19, 21, CV_8UC3, 7, 0.0},
-                    BlurCase{"UpperShareWhole", 19, 21, CV_8UC3, 7, 1.0},
-                    BlurCase{"SingleRow", 1, 35, CV_8UC3, 5, 0.5},
-                    BlurCase{"TwoRows", 2, 35, CV_8UC3, 6, 0.5},
-                    BlurCase{"OneChannel", 45, 67, CV_8UC1, 21, 0.5},
-                    BlurCase{"WideEnoughForVectorLanes", 24, 301, CV_8UC3, 64, 0.5},
-                    BlurCase{"BoxOfOne", 9, 11, CV_8UC3, 1, 0.5}),
+    testing::Values(BlurCase{"OddSizeOddBox", 37, 53, CV_8UC1, 9, 0.5},
+                    BlurCase{"EvenBox", 41, 29, CV_8UC1, 12, 0.5},
+                    BlurCase{"BoxTallerThanEachBand", 31, 47, CV_8UC1, 25, 0.5},
+                    BlurCase{"BoxLargerThanTheImage", 13, 17, CV_8UC1, 40, 0.5},
+                    BlurCase{"ManyRowsUpperShareLarge", 101, 23, CV_8UC1, 33, 0.8},
+                    BlurCase{"UpperShareZero", 19, 21, CV_8UC1, 7, 0.0},
+                    BlurCase{"UpperShareWhole", 19, 21, CV_8UC1, 7, 1.0},
+                    BlurCase{"SingleRow", 1, 35, CV_8UC1, 5, 0.5},
+                    BlurCase{"TwoRows", 2, 35, CV_8UC1, 6, 0.5},
+                    BlurCase{"ThreeChannels", 45, 67, CV_8UC3, 21, 0.5},
+                    BlurCase{"WideEnoughForVectorLanes", 24, 301, CV_8UC1, 64, 0.5},
+                    BlurCase{"BoxOfOne", 9, 11, CV_8UC1, 1, 0.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParallelBoxBlur, ImageInsideALargerOneIsBlurredWithItsNeighboursAsBorder)
 {
     // As cv::blur of a region: the rows and columns around it are read, not reflected.
-    const cv::Mat whole = Noise(60, 70, CV_8UC3);
+    const cv::Mat whole = Noise(60, 70, CV_8UC1);
     const cv::Mat region = whole(cv::Rect(11, 9, 41, 37));
     cv::Mat target;
     CParallelBoxBlur::Blur(region, target, 15);
@@ -78,8 +78,8 @@ TEST(ParallelBoxBlur, ImageInsideALargerOneIsBlurredWithItsNeighboursAsBorder)
 
 TEST(ParallelBoxBlur, TargetOfTheRightSizeKeepsItsBuffer)
 {
-    const cv::Mat source = Noise(30, 40, CV_8UC3);
-    cv::Mat target(30, 40, CV_8UC3, cv::Scalar::all(7));
+    const cv::Mat source = Noise(30, 40, CV_8UC1);
+    cv::Mat target(30, 40, CV_8UC1, cv::Scalar::all(7));
     const uchar* const buffer = target.data;
     CParallelBoxBlur::Blur(source, target, 5);
     EXPECT_EQ(target.data, buffer);
@@ -88,8 +88,8 @@ TEST(ParallelBoxBlur, TargetOfTheRightSizeKeepsItsBuffer)
 
 TEST(ParallelBoxBlur, TargetOfAnotherSizeIsReplaced)
 {
-    const cv::Mat source = Noise(30, 40, CV_8UC3);
-    cv::Mat target(10, 10, CV_8UC1, cv::Scalar::all(7));
+    const cv::Mat source = Noise(30, 40, CV_8UC1);
+    cv::Mat target(10, 10, CV_8UC3, cv::Scalar::all(7));
     CParallelBoxBlur::Blur(source, target, 5);
     EXPECT_TRUE(SamePixels(target, Reference(source, 5)));
 }

@@ -67,12 +67,11 @@ std::size_t MarkValidPixels(cv::Mat& warped, cv::Mat& mask)
             uchar* pixel = warped.ptr<uchar>(y);
             uchar* maskPixel = mask.ptr<uchar>(y);
             uchar* const rowEnd = pixel + static_cast<size_t>(warped.cols) * 3;
-            for (; pixel != rowEnd; pixel += 3, maskPixel += 3) {
+            for (; pixel != rowEnd; pixel += 3, ++maskPixel) {
                 const bool outside = pixel[0] == 255 && pixel[1] == 0 && pixel[2] == 0;
-                const uchar maskValue = outside ? 0 : 255;
                 if (outside)
                     pixel[0] = 0; // green and red are 0 already
-                maskPixel[0] = maskPixel[1] = maskPixel[2] = maskValue;
+                *maskPixel = outside ? 0 : 255;
                 valid += outside ? 0 : 1;
             }
         }
@@ -124,7 +123,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
     cv::Mat warped;
     cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                         BorderColour);
-    cv::Mat mask(warped.size(), CV_8UC3);
+    cv::Mat mask(warped.size(), CV_8UC1);
     const std::size_t validPixels = MarkValidPixels(warped, mask);
     if (double(validPixels) < SmallestCoveredShare * double(primary.total()))
         return Refuse("AlignImages() - the aligned secondary image covers less than 1 % of the primary image - "

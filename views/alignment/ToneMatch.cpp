@@ -47,11 +47,12 @@ JointHistogram CountValuePairs(
                 const uchar* s = secondary.ptr<uchar>(y);
                 const uchar* valid = validity.ptr<uchar>(y);
                 const uchar* hole = peephole.empty() ? nullptr : peephole.ptr<uchar>(y);
-                for (int x = 0; x < primary.cols * Channels; x += Channels) {
+                for (int x = 0; x < primary.cols; ++x) {
                     if (valid[x] == 0 || (hole && hole[x] != 0))
                         continue;
+                    const int first = x * Channels;
                     for (int c = 0; c < Channels; ++c)
-                        ++counts[c * BinsPerChannel + s[x + c] * Levels + p[x + c]];
+                        ++counts[c * BinsPerChannel + s[first + c] * Levels + p[first + c]];
                 }
             }
         }
@@ -218,10 +219,11 @@ cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const Tone
             const uchar* s = secondary.ptr<uchar>(y);
             const uchar* valid = validity.ptr<uchar>(y);
             uchar* out = matched.ptr<uchar>(y);
-            for (int x = 0; x < secondary.cols * Channels; x += Channels) {
+            for (int x = 0; x < secondary.cols; ++x) {
                 const bool inside = valid[x] != 0;
+                const int first = x * Channels;
                 for (int c = 0; c < Channels; ++c)
-                    out[x + c] = inside ? table[c][s[x + c]] : 0;
+                    out[first + c] = inside ? table[c][s[first + c]] : 0;
             }
         }
     });

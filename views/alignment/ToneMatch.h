@@ -19,8 +19,9 @@ struct ToneFit {
 };
 
 // The fit from the pixels where `validity` (the merge's validity mask) is nonzero and
-// `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit 3-channel
-// of one size. With too few pixels to tell, a channel keeps gain 1 and offset 0.
+// `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit and of one
+// size: the photos 3-channel, the masks 1-channel. With too few pixels to tell, a channel
+// keeps gain 1 and offset 0.
 ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
 
 // A new image: `secondary` with `fit` applied where `validity` is nonzero, black elsewhere

@@ -9,7 +9,9 @@ namespace {
 
 const cv::Vec3b BorderColour(255, 0, 0);
 const cv::Vec3b Black(0, 0, 0);
-const cv::Vec3b White(255, 255, 255);
+// Validity mask values.
+constexpr uchar Valid = 255;
+constexpr uchar Invalid = 0;
 
 // Smooth colours, so that warping twice loses little, and green is never 0, so no
 // pixel is the border colour.
@@ -79,7 +81,7 @@ TEST(AlignImagesTest, SecondaryMadeByAKnownHomographyIsWarpedBack)
     int compared = 0;
     for (int y = 0; y < primary.rows; ++y) {
         for (int x = 0; x < primary.cols; ++x) {
-            if (inner.at<cv::Vec3b>(y, x) != White)
+            if (inner.at<uchar>(y, x) != Valid)
                 continue;
             ++compared;
             const cv::Vec3b delta = difference.at<cv::Vec3b>(y, x);
@@ -116,21 +118,21 @@ TEST(AlignImagesTest, BorderColourRule)
 
     for (const int y : {2, 7}) {
         EXPECT_EQ(results.alignedSecondary.at<cv::Vec3b>(y, 1), Black);
-        EXPECT_EQ(results.validityMask.at<cv::Vec3b>(y, 1), Black);
+        EXPECT_EQ(results.validityMask.at<uchar>(y, 1), Invalid);
         const cv::Vec3b edge = results.alignedSecondary.at<cv::Vec3b>(y, 2);
         EXPECT_NEAR(edge[0], 128, 1);
         EXPECT_NEAR(edge[1], 50, 1);
         EXPECT_EQ(edge[2], 0);
-        EXPECT_EQ(results.validityMask.at<cv::Vec3b>(y, 2), White);
+        EXPECT_EQ(results.validityMask.at<uchar>(y, 2), Valid);
     }
     // The border-coloured pixel sits between 12 and 13 after the half-pixel shift;
     // a copy at a whole-pixel shift keeps it exact.
     Results whole;
     ASSERT_TRUE(Align(primary, secondary, Shifted(Corners(20, 10), {2, 0}), Corners(20, 10), whole));
     EXPECT_EQ(whole.alignedSecondary.at<cv::Vec3b>(5, 12), Black);
-    EXPECT_EQ(whole.validityMask.at<cv::Vec3b>(5, 12), Black);
+    EXPECT_EQ(whole.validityMask.at<uchar>(5, 12), Invalid);
     EXPECT_EQ(whole.alignedSecondary.at<cv::Vec3b>(5, 13), green);
-    EXPECT_EQ(whole.validityMask.at<cv::Vec3b>(5, 13), White);
+    EXPECT_EQ(whole.validityMask.at<uchar>(5, 13), Valid);
 }
 
 struct SizeCase {
@@ -151,14 +153,13 @@ TEST_P(AlignImagesSizeTest, ResultsHaveThePrimarySize)
     Results results;
     ASSERT_TRUE(Align(primary, secondary, Shifted(secondaryPoints, GetParam().shift), secondaryPoints, results));
 
-    for (const cv::Mat* result : {&results.primaryCopy, &results.alignedSecondary, &results.validityMask}) {
+    for (const cv::Mat* result : {&results.primaryCopy, &results.alignedSecondary, &results.validityMask})
         EXPECT_EQ(result->size(), primary.size());
-        EXPECT_EQ(result->type(), CV_8UC3);
-    }
-    std::vector<cv::Mat> channels;
-    cv::split(results.validityMask, channels);
-    EXPECT_EQ(cv::countNonZero(channels[0] != channels[1]) + cv::countNonZero(channels[1] != channels[2]), 0);
-    EXPECT_EQ(cv::countNonZero(channels[0]) > 0, GetParam().anyValid);
+    EXPECT_EQ(results.primaryCopy.type(), CV_8UC3);
+    EXPECT_EQ(results.alignedSecondary.type(), CV_8UC3);
+    EXPECT_EQ(results.validityMask.type(), CV_8UC1);
+    EXPECT_EQ(cv::countNonZero((results.validityMask != Valid) & (results.validityMask != Invalid)), 0);
+    EXPECT_EQ(cv::countNonZero(results.validityMask) > 0, GetParam().anyValid);
     if (!GetParam().anyValid)
         EXPECT_EQ(cv::countNonZero(results.alignedSecondary.reshape(1)), 0);
 }

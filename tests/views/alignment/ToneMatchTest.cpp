@@ -40,15 +40,13 @@ cv::Mat Darkened(const cv::Mat& primary, const cv::Vec3f& gain, const cv::Vec3f&
 
 cv::Mat AllValid()
 {
-    return cv::Mat(Height, Width, CV_8UC3, cv::Scalar::all(255));
+    return cv::Mat(Height, Width, CV_8UC1, cv::Scalar::all(255));
 }
 
 // Largest difference of the channel means of `a` and `b` over the pixels where `where` is set.
 double LargestMeanDifference(const cv::Mat& a, const cv::Mat& b, const cv::Mat& where)
 {
-    cv::Mat mask;
-    cv::extractChannel(where, mask, 0);
-    const cv::Scalar difference = cv::mean(a, mask) - cv::mean(b, mask);
+    const cv::Scalar difference = cv::mean(a, where) - cv::mean(b, where);
     return std::max({std::abs(difference[0]), std::abs(difference[1]), std::abs(difference[2])});
 }
 
@@ -70,7 +68,7 @@ TEST_P(ToneMatchTest, SecondaryTakesThePrimarysTonesDespiteAMovedObject)
     const cv::Mat validity = AllValid();
     const cv::Mat matched = MatchTones(primary, secondary, validity, cv::Mat());
 
-    const cv::Mat untouched(Height, Width, CV_8UC3, cv::Scalar::all(0));
+    const cv::Mat untouched(Height, Width, CV_8UC1, cv::Scalar::all(0));
     untouched(cv::Rect(Width / 3, 0, Width - Width / 3, Height)).setTo(cv::Scalar::all(255));
     EXPECT_LE(LargestMeanDifference(matched, primary, untouched), 2.0);
     EXPECT_LE(cv::norm(matched(cv::Rect(Width / 2, 0, Width / 2, Height)),
@@ -92,7 +90,7 @@ TEST(ToneFitTest, PixelsInThePeepholeOrWithoutImageDataDoNotCount)
     // Inside the peephole and outside the warp the secondary shows other things entirely,
     // each over more of the image than the quarter left to fit from.
     secondary(cv::Rect(0, 0, Width * 3 / 4, Height)).setTo(cv::Scalar(5, 240, 128));
-    cv::Mat peephole(Height, Width, CV_8UC3, cv::Scalar::all(0));
+    cv::Mat peephole(Height, Width, CV_8UC1, cv::Scalar::all(0));
     peephole(cv::Rect(0, 0, Width * 3 / 8, Height)).setTo(cv::Scalar::all(255));
     cv::Mat validity = AllValid();
     validity(cv::Rect(Width * 3 / 8, 0, Width * 3 / 8, Height)).setTo(cv::Scalar::all(0));
@@ -108,7 +106,7 @@ TEST(ToneFitTest, WithoutPixelsToTellTheSecondaryStaysAsItIs)
 {
     const cv::Mat primary = Primary();
     const cv::Mat secondary = Darkened(primary, {0.7f, 0.7f, 0.7f}, {0, 0, 0});
-    const ToneFit fit = FitTones(primary, secondary, cv::Mat(Height, Width, CV_8UC3, cv::Scalar::all(0)), cv::Mat());
+    const ToneFit fit = FitTones(primary, secondary, cv::Mat(Height, Width, CV_8UC1, cv::Scalar::all(0)), cv::Mat());
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(fit.gain[size_t(c)], 1.0f);
         EXPECT_EQ(fit.offset[size_t(c)], 0.0f);
@@ -118,15 +116,16 @@ TEST(ToneFitTest, WithoutPixelsToTellTheSecondaryStaysAsItIs)
 TEST(ApplyTonesTest, MapsValidPixelsAndLeavesTheRestBlack)
 {
     const cv::Mat secondary(2, 2, CV_8UC3, cv::Scalar(100, 50, 200));
-    cv::Mat validity(2, 2, CV_8UC3, cv::Scalar::all(255));
-    validity.at<cv::Vec3b>(1, 0) = cv::Vec3b(0, 0, 0);
+    cv::Mat validity(2, 2, CV_8UC1, cv::Scalar::all(255));
+    validity.at<uchar>(0, 1) = 0;
     ToneFit fit;
     fit.gain = {1.5f, 2.0f, 1.5f};
     fit.offset = {-10.0f, 0.4f, 0.0f};
     const cv::Mat matched = ApplyTones(secondary, validity, fit);
     EXPECT_EQ(matched.at<cv::Vec3b>(0, 0), cv::Vec3b(140, 100, 255)); // red saturates
+    EXPECT_EQ(matched.at<cv::Vec3b>(1, 0), cv::Vec3b(140, 100, 255));
     EXPECT_EQ(matched.at<cv::Vec3b>(1, 1), cv::Vec3b(140, 100, 255));
-    EXPECT_EQ(matched.at<cv::Vec3b>(1, 0), cv::Vec3b(0, 0, 0));
+    EXPECT_EQ(matched.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 0));
     EXPECT_EQ(secondary.at<cv::Vec3b>(0, 0), cv::Vec3b(100, 50, 200)) << "the input stays";
 }
 
