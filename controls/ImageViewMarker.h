@@ -20,7 +20,7 @@ public:
     CImageViewMarker() = default;
     ~CImageViewMarker() override;
 
-    // Shows a decoded 8-bit, 3-channel B, G, R image fitted and centred; the marker list
+    // Shows a decoded 8-bit B, G, R or R, G, B, A image fitted and centred; the marker list
     // empties without telling the partner. False (and no image) when it cannot be shown.
     bool LoadImageMat(const cv::Mat& image);
 

@@ -1,6 +1,7 @@
 #include "graphics/Global.h"
 
 #include "graphics/ComHelpers.h"
+#include "graphics/PixelMatAllocator.h"
 #include "graphics/ShaderPrograms.h"
 #include "platform/base/SystemErrorText.h"
 #include "platform/base/DebugOutput.h"
@@ -334,8 +335,8 @@ ID2D1StrokeStyle* CGlobal::GetStrokeStyle() { return NewReference(s_pStrokeStyle
 
 bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 {
-    // Reading any other layout as one or three bytes a pixel would run past the image's rows.
-    if (image.empty() || (image.type() != CV_8UC3 && image.type() != CV_8UC1)) {
+    // Reading any other layout as one, three or four bytes a pixel would run past the image's rows.
+    if (image.empty() || (image.type() != CV_8UC1 && image.type() != CV_8UC3 && image.type() != CV_8UC4)) {
         LogMessage("CGlobal::DecodeRGBAFromOpenCV() - image not loaded, image is empty or not 8-bit with 3 channels",
                    LogError);
         return false;
@@ -372,7 +373,12 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 
     // One pass straight into the locked rows; the rows' padding is left alone.
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
-    cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
+    if (image.channels() == 4) {
+        ListImageForSharing(image); // the bitmap keeps the image's pixels instead of a copy
+        image.copyTo(target);
+    } else {
+        cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
+    }
     return true;
 }
 

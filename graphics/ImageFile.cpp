@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <exception>
@@ -89,11 +90,17 @@ QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
     return {};
 }
 
+// The photo as R, G, B, A bytes, the textures' order: the controls' bitmaps then share its
+// pixels instead of each holding a copy.
 cv::Mat Decode(const QByteArray& bytes)
 {
     const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<char*>(bytes.constData()));
     try {
-        return cv::imdecode(encoded, cv::IMREAD_COLOR);
+        const cv::Mat decoded = cv::imdecode(encoded, cv::IMREAD_COLOR);
+        cv::Mat photo;
+        if (!decoded.empty())
+            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
+        return photo;
     } catch (const std::exception&) {
         // A decoder that gives up throws (a cv::Exception, or memory running out).
         return {};

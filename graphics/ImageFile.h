@@ -18,7 +18,7 @@ struct ImageFileRead {
         Damaged,    // decoded, but part of the picture is missing: `cause` tells what
     };
 
-    cv::Mat image; // 8-bit B, G, R; empty unless Read or Damaged
+    cv::Mat image; // 8-bit R, G, B, A (A = 255); empty unless Read or Damaged
     Status status = Status::Missing;
     QString cause; // a phrase for a message, empty when Read
 
@@ -35,7 +35,7 @@ constexpr std::uint64_t SessionBytesPerPixel = 60;
 // needs per pixel.
 std::uint64_t ImagePixelLimit();
 
-// Decodes the image at `path` (8-bit file-system bytes) as 8-bit B, G, R, after the checks
+// Decodes the image at `path` (8-bit file-system bytes) as 8-bit R, G, B, A, after the checks
 // above; refuses an image larger than `pixelLimit` pixels or wider or higher than a texture.
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit);
 ImageFileRead DecodeImageFile(const std::string& path);

@@ -1,8 +1,10 @@
 #include "graphics/PixelMatAllocator.h"
 
-#include "platform/gpu/memory/PixelMemory.h"
+#include "platform/gpu/memory/SharedPixels.h"
 
 #include <opencv2/core.hpp>
+
+#include <new>
 
 cv::UMatData* CPixelMatAllocator::allocate(int dims, const int* sizes, int type, void* data, size_t* step,
                                            cv::AccessFlag flags, cv::UMatUsageFlags usageFlags) const
@@ -15,9 +17,11 @@ cv::UMatData* CPixelMatAllocator::allocate(int dims, const int* sizes, int type,
     if (data || total < gpu::MappedPixelBytes)
         return cv::Mat::getStdAllocator()->allocate(dims, sizes, type, data, step, flags, usageFlags);
 
-    auto* pixels = static_cast<uchar*>(gpu::AllocatePixels(total));
-    if (!pixels)
+    auto* pixels = new (std::nothrow) gpu::SharedPixels(gpu::SharedPixels::AllocateFixed(total));
+    if (!pixels || !*pixels) {
+        delete pixels;
         CV_Error(cv::Error::StsNoMem, "out of memory for an image");
+    }
     // Packed: step[i] is the bytes of one index step along dimension i.
     if (step) {
         size_t stepBytes = CV_ELEM_SIZE(type);
@@ -27,8 +31,9 @@ cv::UMatData* CPixelMatAllocator::allocate(int dims, const int* sizes, int type,
         }
     }
     auto* made = new cv::UMatData(this);
-    made->data = made->origdata = pixels;
+    made->data = made->origdata = pixels->FixedBytes();
     made->size = total;
+    made->userdata = pixels;
     return made;
 }
 
@@ -42,6 +47,15 @@ void CPixelMatAllocator::deallocate(cv::UMatData* data) const
     if (!data)
         return;
     CV_Assert(data->urefcount == 0 && data->refcount == 0);
-    gpu::FreePixels(data->origdata);
+    // The buffer lives on while a bitmap or texture still shares it.
+    delete static_cast<gpu::SharedPixels*>(data->userdata);
     delete data;
+}
+
+void ListImageForSharing(const cv::Mat& image)
+{
+    if (!image.u || !dynamic_cast<const CPixelMatAllocator*>(image.u->currAllocator))
+        return;
+    if (const auto* pixels = static_cast<const gpu::SharedPixels*>(image.u->userdata))
+        pixels->ListWritten();
 }

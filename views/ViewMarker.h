@@ -22,13 +22,13 @@ class CViewMarker : public CSingleControlView {
 public:
     CImageViewMarker markerControl;
     std::string imagePath; // 8-bit path bytes, as stored in a project
-    cv::Mat image;         // 8-bit, 3 channels, B, G, R; empty when the file could not be read
+    cv::Mat image;         // 8-bit R, G, B, A; empty when the file could not be read
     gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
     // How the last LoadImageFile went: why there is no image, or what is damaged in it.
     ImageFileRead::Status readStatus = ImageFileRead::Status::Read;
     QString readCause;
 
-    // Decodes an image file as 8-bit B, G, R after checking that it can be held and shown.
+    // Decodes an image file as 8-bit R, G, B, A after checking that it can be held and shown.
     static ImageFileRead ReadImageFile(const std::string& path);
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
     // without an image but with the path (a project keeps naming it). The outcome is kept

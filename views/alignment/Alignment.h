@@ -15,11 +15,11 @@ cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
 
 // Estimates the homography from secondary to primary points (pair i is element i
 // of each list), warps `secondary` into the primary's frame and marks which pixels
-// hold image data. All three results are 8-bit and the primary's size: the two images
-// 3-channel, `validityMask` 1-channel. `primaryCopy` shares the primary's pixels (an image
-// the caller replaces, never writes in place: a copy would cost a fifth of a session's
-// memory); the other two are new images. `validityMask` is 255 where `alignedSecondary`
-// holds image data and 0 elsewhere, where `alignedSecondary` is (0, 0, 0).
+// hold image data. All three results are 8-bit and the primary's size: the two images of
+// the photos' layout (PhotoLayout.h), `validityMask` 1-channel. `primaryCopy` shares the
+// primary's pixels (an image the caller replaces, never writes in place: a copy would cost
+// a fifth of a session's memory); the other two are new images. `validityMask` is 255 where
+// `alignedSecondary` holds image data and 0 elsewhere, where `alignedSecondary` is black.
 //
 // Returns false, logs why and leaves the three results empty when the point lists
 // differ in length, hold fewer than 4 pairs, or no homography can be estimated, and when

@@ -3,6 +3,7 @@
 #include "graphics/Global.h"
 #include "views/alignment/MergePairs.h"
 #include "views/alignment/PatchRegistration.h"
+#include "views/alignment/PhotoLayout.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -46,14 +47,14 @@ ReducedPhoto Reduce(const cv::Mat& photo, int longSide)
     ReducedPhoto reduced;
     reduced.factor = std::max(1, int(std::ceil(double(std::max(photo.cols, photo.rows)) / longSide)));
     if (reduced.factor == 1) {
-        cv::cvtColor(photo, reduced.grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(photo, reduced.grey, photo::GreyConversion(photo));
         return reduced;
     }
     const cv::Size size(photo.cols / reduced.factor, photo.rows / reduced.factor);
     cv::Mat small;
     cv::resize(photo(cv::Rect(0, 0, size.width * reduced.factor, size.height * reduced.factor)), small, size, 0.0,
                0.0, cv::INTER_AREA);
-    cv::cvtColor(small, reduced.grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(small, reduced.grey, photo::GreyConversion(small));
     return reduced;
 }
 

@@ -40,8 +40,9 @@ struct PairSearchResult {
     PairSearchFailure failure = PairSearchFailure::None;
 };
 
-// Up to options.maxPairs new pairs for two 8-bit, 3-channel photographs, spread over their
-// overlap and away from `existingPrimary` (the primary points of pairs already placed).
+// Up to options.maxPairs new pairs for two 8-bit colour photographs (either layout of
+// PhotoLayout.h), spread over their overlap and away from `existingPrimary` (the primary
+// points of pairs already placed).
 // Nothing, with the reason logged and returned, when no reliable mapping exists.
 PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondary,
                                  const std::vector<cv::Point2f>& existingPrimary = {},

@@ -1,5 +1,7 @@
 #include "views/alignment/PatchRegistration.h"
 
+#include "views/alignment/PhotoLayout.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -56,7 +58,7 @@ cv::Mat SampleGrey(const cv::Mat& image, const cv::Matx33d& windowToImage, int s
     cv::warpPerspective(image, colour, windowToImage, cv::Size(side, side), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
     cv::Mat grey;
-    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(colour, grey, photo::GreyConversion(colour));
     cv::Mat values;
     grey.convertTo(values, CV_32F);
     return values;

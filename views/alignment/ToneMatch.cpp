@@ -12,7 +12,7 @@ namespace {
 
 constexpr int Levels = 256;
 constexpr int BinsPerChannel = Levels * Levels;
-constexpr int Channels = 3;
+constexpr int Channels = 3; // fitted: B, G, R or R, G, B; an alpha channel is left opaque
 // Fewer pixels than this leave a channel as it is.
 constexpr double MinimumPixels = 16.0;
 // Tukey's biweight with this many robust standard deviations keeps 95 % efficiency on
@@ -37,6 +37,7 @@ JointHistogram CountValuePairs(
 {
     const int bands = std::max(1, std::min(primary.rows, 2 * cv::getNumThreads()));
     std::vector<JointHistogram> bandCounts(size_t(bands), JointHistogram(size_t(Channels) * BinsPerChannel, 0));
+    const int stride = primary.channels();
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band) {
             uint32_t* const counts = bandCounts[size_t(band)].data();
@@ -50,7 +51,7 @@ JointHistogram CountValuePairs(
                 for (int x = 0; x < primary.cols; ++x) {
                     if (valid[x] == 0 || (hole && hole[x] != 0))
                         continue;
-                    const int first = x * Channels;
+                    const int first = x * stride;
                     for (int c = 0; c < Channels; ++c)
                         ++counts[c * BinsPerChannel + s[first + c] * Levels + p[first + c]];
                 }
@@ -213,7 +214,8 @@ cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const Tone
         for (int v = 0; v < Levels; ++v)
             table[c][v] = cv::saturate_cast<uchar>(fit.gain[size_t(c)] * float(v) + fit.offset[size_t(c)]);
     }
-    cv::Mat matched(secondary.size(), CV_8UC3);
+    cv::Mat matched(secondary.size(), secondary.type());
+    const int stride = secondary.channels();
     cv::parallel_for_(cv::Range(0, secondary.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const uchar* s = secondary.ptr<uchar>(y);
@@ -221,9 +223,11 @@ cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const Tone
             uchar* out = matched.ptr<uchar>(y);
             for (int x = 0; x < secondary.cols; ++x) {
                 const bool inside = valid[x] != 0;
-                const int first = x * Channels;
+                const int first = x * stride;
                 for (int c = 0; c < Channels; ++c)
                     out[first + c] = inside ? table[c][s[first + c]] : 0;
+                if (stride > Channels)
+                    out[first + Channels] = 255; // opaque, as the warp leaves every pixel
             }
         }
     });

@@ -12,7 +12,8 @@
 
 #include <array>
 
-// primary ≈ gain × secondary + offset, per channel in blue, green, red order.
+// primary ≈ gain × secondary + offset, per colour channel in the photos' order (blue, green,
+// red, or red, green, blue: PhotoLayout.h).
 struct ToneFit {
     std::array<float, 3> gain{1.0f, 1.0f, 1.0f};
     std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
@@ -20,8 +21,8 @@ struct ToneFit {
 
 // The fit from the pixels where `validity` (the merge's validity mask) is nonzero and
 // `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit and of one
-// size: the photos 3-channel, the masks 1-channel. With too few pixels to tell, a channel
-// keeps gain 1 and offset 0.
+// size: the photos of one layout (PhotoLayout.h), the masks 1-channel. With too few pixels
+// to tell, a channel keeps gain 1 and offset 0.
 ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
 
 // A new image: `secondary` with `fit` applied where `validity` is nonzero, black elsewhere

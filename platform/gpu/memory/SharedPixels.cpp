@@ -27,6 +27,7 @@ struct SharedPixels::Block {
     int pins = 0;
     bool greyCandidate = false;       // four-byte pixels written whole, not yet looked at for grey
     bool rewrittenAfterGrey = false;  // written again after it was kept grey: a working surface
+    bool fixed = false;               // an outside holder points at `bytes`: never kept grey
     std::atomic<bool> listed{false};  // among the buffers Settle compares with
 };
 
@@ -145,9 +146,14 @@ public:
             if (other && other != pixels.block && Equal(*other, *pixels.block))
                 return SharedPixels(std::move(other));
         }
-        if (!pixels.block->listed.exchange(true))
-            blocks.push_back(pixels.block);
+        ListLocked(pixels.block);
         return {};
+    }
+
+    void List(const std::shared_ptr<Block>& block)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        ListLocked(block);
     }
 
     void Remove(const std::shared_ptr<Block>& block)
@@ -158,6 +164,12 @@ public:
     }
 
 private:
+    void ListLocked(const std::shared_ptr<Block>& block)
+    {
+        if (!block->listed.exchange(true))
+            blocks.push_back(block);
+    }
+
     // Listed buffers were settled: one keeps its grey plane alone, or its bytes are not all grey.
     static bool Equal(const Block& a, const Block& b)
     {
@@ -183,6 +195,25 @@ SharedPixels SharedPixels::Allocate(std::size_t bytes, bool zeroed)
         FreePixels(memory);
         return {};
     }
+}
+
+SharedPixels SharedPixels::AllocateFixed(std::size_t bytes)
+{
+    SharedPixels made = Allocate(bytes, false);
+    if (made)
+        made.block->fixed = true;
+    return made;
+}
+
+uint8_t* SharedPixels::FixedBytes() const
+{
+    return block && block->fixed ? block->bytes : nullptr;
+}
+
+void SharedPixels::ListWritten() const
+{
+    if (block && block->fixed)
+        EqualCandidates::Shared().List(block);
 }
 
 const uint8_t* SharedPixels::Read() const
@@ -281,6 +312,8 @@ uint8_t* SharedPixels::Overwrite()
 
 void SharedPixels::KeepGreyPlaneIfGrey() const
 {
+    if (block->fixed)
+        return;
     const std::size_t pixels = size / 4;
     auto* grey = static_cast<uint8_t*>(AllocatePixels(pixels));
     if (!grey)

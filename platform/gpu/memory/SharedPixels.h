@@ -26,6 +26,16 @@ public:
     // `bytes` bytes of pixel memory (zeroed when asked); empty when there is none.
     static SharedPixels Allocate(std::size_t bytes, bool zeroed);
 
+    // Pixels an outside holder writes and then only reads (an image of the application): their
+    // bytes stay where they are, never kept as a grey plane alone, so the holder's pointer to
+    // them is valid while it holds them. Empty when there is no memory.
+    static SharedPixels AllocateFixed(std::size_t bytes);
+    // The bytes of a buffer of AllocateFixed, else null.
+    uint8_t* FixedBytes() const;
+    // For the outside holder of a fixed buffer that has written every byte and writes none
+    // again: Settle may share the buffer with a bitmap written with the same pixels.
+    void ListWritten() const;
+
     explicit operator bool() const { return block != nullptr; }
     std::size_t Size() const { return size; }
     // Another holder shares the buffer.
