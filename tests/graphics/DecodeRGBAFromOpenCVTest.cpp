@@ -1,4 +1,5 @@
 #include "graphics/Global.h"
+#include "graphics/PixelMatAllocator.h"
 #include "platform/gpu/com/FaultInjection.h"
 #include "tests/support/LogCapture.h"
 
@@ -81,10 +82,46 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConversionCase{"BlueGreenRed", (cv::Mat_<cv::Vec3b>(1, 2) << cv::Vec3b(10, 20, 30), cv::Vec3b(40, 50, 60)),
                        {30, 20, 10, 255, 60, 50, 40, 255}},
+        ConversionCase{"RedGreenBlueAlpha",
+                       (cv::Mat_<cv::Vec4b>(1, 2) << cv::Vec4b(30, 20, 10, 255), cv::Vec4b(60, 50, 40, 255)),
+                       {30, 20, 10, 255, 60, 50, 40, 255}},
         ConversionCase{"Grey", (cv::Mat_<uchar>(1, 3) << 0, 7, 255), {0, 0, 0, 255, 7, 7, 7, 255, 255, 255, 255, 255}},
         ConversionCase{"GreyRegion", GreyRegion(),
                        {6, 6, 6, 255, 7, 7, 7, 255, 10, 10, 10, 255, 11, 11, 11, 255}}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+
+// A photo the size of an image (from the pixel allocator, as the application's are) lends its
+// bytes to the bitmap instead of a copy; a write to the bitmap copies them first, so the
+// photo never changes through it.
+TEST_F(DecodeTest, ImageSizedPhotoSharesItsPixelsUntilTheBitmapIsWritten)
+{
+    CPixelMatAllocator allocator;
+    cv::Mat photo;
+    photo.allocator = &allocator;
+    photo.create(1100, 1000, CV_8UC4);
+    cv::randu(photo, cv::Scalar::all(0), cv::Scalar::all(256));
+    const cv::Mat before = photo.clone();
+    ASSERT_TRUE(CGlobal::DecodeRGBAFromOpenCV(photo, &bitmap));
+
+    const WICRect whole{0, 0, photo.cols, photo.rows};
+    UINT size = 0;
+    BYTE* data = nullptr;
+    {
+        gpu::ComPtr<IWICBitmapLock> lock;
+        ASSERT_EQ(bitmap->Lock(&whole, WICBitmapLockRead, &lock), S_OK);
+        lock->GetDataPointer(&size, &data);
+        EXPECT_EQ(data, photo.data);
+    }
+    {
+        gpu::ComPtr<IWICBitmapLock> lock;
+        ASSERT_EQ(bitmap->Lock(&whole, WICBitmapLockWrite, &lock), S_OK);
+        lock->GetDataPointer(&size, &data);
+        ASSERT_NE(data, photo.data);
+        data[0] = uint8_t(~data[0]);
+    }
+    EXPECT_EQ(cv::norm(photo, before, cv::NORM_INF), 0.0);
+    EXPECT_EQ(BitmapBytes()[0], uint8_t(~before.data[0]));
+}
 
 // A region's rows lie a whole row of the larger image apart.
 TEST_F(DecodeTest, RegionOfALargerImageConvertsOnlyTheRegion)
@@ -140,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "CGlobal::DecodeRGBAFromOpenCV() - image not loaded, failed to lock bitmap bits" + OutOfMemory,
                     true},
         RefusalCase{"TwoChannels", nullptr, cv::Mat(2, 2, CV_8UC2), InvalidImage, false},
-        RefusalCase{"FourChannels", nullptr, cv::Mat(2, 2, CV_8UC4), InvalidImage, false},
+        RefusalCase{"SixteenBitsFourChannels", nullptr, cv::Mat(2, 2, CV_16UC4), InvalidImage, false},
         RefusalCase{"SixteenBits", nullptr, cv::Mat(2, 2, CV_16UC3), InvalidImage, false},
         RefusalCase{"SixteenBitsOneChannel", nullptr, cv::Mat(2, 2, CV_16UC1), InvalidImage, false},
         RefusalCase{"Empty", nullptr, cv::Mat(0, 0, CV_8UC3), InvalidImage, false},

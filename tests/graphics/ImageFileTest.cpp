@@ -226,6 +226,18 @@ TEST(DecodeImageFile, DeviceFilesAreRefusedBeforeAnythingIsRead)
     }
 }
 
+// The photo comes in the textures' byte order, which the controls' bitmaps take without a copy.
+TEST(DecodeImageFile, GivesRedGreenBlueOpaquePixels)
+{
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(3, 4, CV_8UC3, cv::Scalar(10, 20, 30)))); // B, G, R
+    const ImageFileRead read = DecodeImageFile(path, TestPixelLimit);
+    ASSERT_EQ(read.status, Status::Read);
+    ASSERT_EQ(read.image.type(), CV_8UC4);
+    EXPECT_EQ(read.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
+}
+
 TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)
 {
     // Not a bound on the machine: a sanity check that the limit is read from memory at all.

@@ -245,7 +245,7 @@ TEST_F(ImageReadAheadTest, LoadShowsTheFileItNamesWhateverWasDecodedAhead)
     Right().ReadImageFileAhead(first);
     Right().LoadImageFile(first.c_str());
     EXPECT_EQ(Right().image.cols, 9);
-    EXPECT_EQ(Right().image.at<cv::Vec3b>(2, 3), cv::Vec3b(10, 20, 30));
+    EXPECT_EQ(Right().image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255)); // R, G, B, A
 
     Right().ReadImageFileAhead(first);
     Right().LoadImageFile(second.c_str());

@@ -135,6 +135,35 @@ TEST(AlignImagesTest, BorderColourRule)
     EXPECT_EQ(whole.validityMask.at<uchar>(5, 13), Valid);
 }
 
+// The application keeps its photos as R, G, B, A: the warp of that layout is, byte for byte,
+// the B, G, R warp in the other order and opaque, with the same validity (the border colour
+// is blue in both).
+TEST(AlignImagesTest, RedGreenBlueAlphaPhotosGiveTheSamePixels)
+{
+    const cv::Mat primary = SmoothImage(80, 60);
+    cv::Mat secondary = SmoothImage(80, 60);
+    secondary.at<cv::Vec3b>(30, 40) = BorderColour;
+    // Turned a little and shifted, so that the warp leaves an outside and mixes the edge.
+    const std::vector<cv::Point2f> secondaryPoints = Corners(80, 60);
+    const std::vector<cv::Point2f> primaryPoints{{12.5f, 3}, {90, 6.5f}, {86, 64}, {10, 61}};
+    Results blueGreenRed;
+    ASSERT_TRUE(Align(primary, secondary, primaryPoints, secondaryPoints, blueGreenRed));
+
+    cv::Mat primaryRGBA;
+    cv::Mat secondaryRGBA;
+    cv::cvtColor(primary, primaryRGBA, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(secondary, secondaryRGBA, cv::COLOR_BGR2RGBA);
+    Results redGreenBlueAlpha;
+    ASSERT_TRUE(Align(primaryRGBA, secondaryRGBA, primaryPoints, secondaryPoints, redGreenBlueAlpha));
+
+    cv::Mat expected;
+    cv::cvtColor(blueGreenRed.alignedSecondary, expected, cv::COLOR_BGR2RGBA);
+    ASSERT_EQ(redGreenBlueAlpha.alignedSecondary.type(), CV_8UC4);
+    EXPECT_EQ(cv::norm(redGreenBlueAlpha.alignedSecondary, expected, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(redGreenBlueAlpha.validityMask, blueGreenRed.validityMask, cv::NORM_INF), 0.0);
+    EXPECT_LT(cv::countNonZero(blueGreenRed.validityMask), int(primary.total())); // the border was met
+}
+
 struct SizeCase {
     const char* name;
     friend void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }

@@ -214,6 +214,32 @@ TEST(RefineMarkerPairsTest, HandPairsUpToThreePixelsOffAreBroughtWithinHalfAPixe
         EXPECT_LT(cv::norm(refinement.secondary[i] - Map(truth, pairs.primary[i])), 0.5) << "pair " << i;
 }
 
+// The application's photos are R, G, B, A; found and refined pairs are those of the same
+// photos in B, G, R.
+TEST(RefineMarkerPairsTest, RedGreenBlueAlphaPhotosGiveTheSamePairs)
+{
+    const cv::Mat primary = Photo();
+    const cv::Mat secondary = SecondShot(primary, PrimaryToSecondary(1.0));
+    cv::Mat primaryRGBA;
+    cv::Mat secondaryRGBA;
+    cv::cvtColor(primary, primaryRGBA, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(secondary, secondaryRGBA, cv::COLOR_BGR2RGBA);
+
+    const PairSearchResult found = FindMarkerPairs(primary, secondary, {});
+    const PairSearchResult foundRGBA = FindMarkerPairs(primaryRGBA, secondaryRGBA, {});
+    ASSERT_EQ(found.failure, PairSearchFailure::None);
+    EXPECT_EQ(foundRGBA.pairs.primary, found.pairs.primary);
+    EXPECT_EQ(foundRGBA.pairs.secondary, found.pairs.secondary);
+
+    MarkerPairs nudged = found.pairs;
+    for (cv::Point2f& point : nudged.secondary)
+        point += cv::Point2f(1.5f, -1.0f);
+    const PairRefinement refined = RefineMarkerPairs(primary, secondary, nudged);
+    const PairRefinement refinedRGBA = RefineMarkerPairs(primaryRGBA, secondaryRGBA, nudged);
+    EXPECT_EQ(refinedRGBA.secondary, refined.secondary);
+    EXPECT_EQ(refinedRGBA.unmatched, refined.unmatched);
+}
+
 TEST(RefineMarkerPairsTest, PairsThatCannotBeMatchedStayAndAreNamed)
 {
     cv::Mat primary = Photo();

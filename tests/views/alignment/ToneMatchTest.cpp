@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -127,6 +128,30 @@ TEST(ApplyTonesTest, MapsValidPixelsAndLeavesTheRestBlack)
     EXPECT_EQ(matched.at<cv::Vec3b>(1, 1), cv::Vec3b(140, 100, 255));
     EXPECT_EQ(matched.at<cv::Vec3b>(0, 1), cv::Vec3b(0, 0, 0));
     EXPECT_EQ(secondary.at<cv::Vec3b>(0, 0), cv::Vec3b(100, 50, 200)) << "the input stays";
+}
+
+// The application's photos are R, G, B, A: matched in that layout they give the B, G, R
+// result's bytes in the other order, opaque, black where the merge left no image data too.
+TEST(MatchTonesTest, RedGreenBlueAlphaPhotosGiveTheSamePixels)
+{
+    const cv::Mat primary = Primary();
+    const cv::Mat secondary = Darkened(primary, {0.7f, 0.8f, 0.6f}, {5, 0, 10});
+    cv::Mat validity = AllValid();
+    validity(cv::Rect(0, 0, 10, Height)).setTo(0);
+    cv::Mat peephole(Height, Width, CV_8UC1, cv::Scalar::all(0));
+    peephole(cv::Rect(40, 20, 20, 20)).setTo(255);
+    const cv::Mat blueGreenRed = MatchTones(primary, secondary, validity, peephole);
+
+    cv::Mat primaryRGBA;
+    cv::Mat secondaryRGBA;
+    cv::cvtColor(primary, primaryRGBA, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(secondary, secondaryRGBA, cv::COLOR_BGR2RGBA);
+    const cv::Mat matched = MatchTones(primaryRGBA, secondaryRGBA, validity, peephole);
+
+    cv::Mat expected;
+    cv::cvtColor(blueGreenRed, expected, cv::COLOR_BGR2RGBA);
+    ASSERT_EQ(matched.type(), CV_8UC4);
+    EXPECT_EQ(cv::norm(matched, expected, cv::NORM_INF), 0.0);
 }
 
 } // namespace
