@@ -7,6 +7,7 @@
 #include "graphics/OffscreenRenderer.h"
 #include "platform/base/SystemErrorText.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
+#include "platform/gpu/memory/PixelMemory.h"
 
 #include <QString>
 
@@ -143,9 +144,10 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
     context->Draw(FullScreenQuadVertexCount, 0);
     context->Flush();
 
-    // The read-back writes every byte, so the buffer needs no fill of its own.
+    // The read-back writes every byte, so the buffer needs no fill of its own. It is pixel
+    // memory: what an earlier image freed serves it, where the heap would grow by its size.
     const size_t size = size_t(GetImageWidth()) * GetImageHeight() * BytesPerResultPixel;
-    const std::unique_ptr<BYTE[]> pixels = std::make_unique_for_overwrite<BYTE[]>(size);
+    const std::unique_ptr<BYTE, gpu::PixelsDeleter> pixels(static_cast<BYTE*>(gpu::AllocatePixels(size)));
     const bool readBack = renderer.GetPixelData(pixels.get(), size);
     DrawScene(); // the window's own target, viewport and frame again
     if (!readBack)

@@ -55,10 +55,10 @@ void CImageViewComposite::ComposeResult(const cv::Mat& primary, const cv::Mat& s
         SetSourceImages(primary, secondary, blurredMask);
         return;
     }
-    for (const cv::Mat* input : {&peephole, &primary, &secondary})
-        DetachBlurFrom(*input);
-    // The two photos do not wait for the blur: they are uploaded while the other thread
-    // blurs its band of the mask.
+    // New pixels for the blur: the shown mask's texture may share the old ones, and an input
+    // may be the old blur itself. The two photos do not wait for the blur: they are uploaded
+    // while the other thread blurs its band of the mask.
+    blurredMask.release();
     CParallelBoxBlur blur(sourceMask, blurredMask, imageview::BlurBoxSize(blurPercent, maxBlurSize),
                           ComposeUpperShare);
     ShowBlend(primary, secondary, blurredMask, &blur);
@@ -91,17 +91,10 @@ void CImageViewComposite::ReplaceSecondaryImage(const cv::Mat& secondary)
 
 void CImageViewComposite::BlurSourceMask(int percent)
 {
-    // Always from the unblurred mask; blurredMask keeps its pixels when the size is unchanged,
-    // so a slider step allocates nothing. The texture holds its own copy of the old blur.
+    // Always from the unblurred mask, into new pixels: the shown mask's texture may share
+    // those of the old blur (memory kept from earlier blurs serves them without page faults).
+    blurredMask.release();
     CParallelBoxBlur::Blur(sourceMask, blurredMask, imageview::BlurBoxSize(percent, maxBlurSize));
-}
-
-void CImageViewComposite::DetachBlurFrom(const cv::Mat& input)
-{
-    // An input that is this control's own blurred mask would be overwritten by the blur
-    // while it is still read.
-    if (!input.empty() && blurredMask.datastart == input.datastart)
-        blurredMask.release();
 }
 
 void CImageViewComposite::SetFade(float value)

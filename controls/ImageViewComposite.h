@@ -59,10 +59,8 @@ protected:
 private:
     // SetSourceImages, with the mask's blur (if any) finished after the two photos were loaded.
     void ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, CParallelBoxBlur* maskBlur);
-    // Blurs sourceMask (not empty) into blurredMask, whose pixels are reused from one blur to the next.
+    // Blurs sourceMask (not empty) into new pixels of blurredMask.
     void BlurSourceMask(int percent);
-    // Gives blurredMask pixels of its own when `input` shares them.
-    void DetachBlurFrom(const cv::Mat& input);
 
     cv::Mat blurredMask;
 };

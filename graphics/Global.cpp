@@ -373,12 +373,12 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 
     // One pass straight into the locked rows; the rows' padding is left alone.
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
-    if (image.channels() == 4) {
-        ListImageForSharing(image); // the bitmap keeps the image's pixels instead of a copy
+    // The bitmap keeps a photo's pixels, or a mask's as its grey plane, instead of a copy.
+    ListImageForSharing(image);
+    if (image.channels() == 4)
         image.copyTo(target);
-    } else {
+    else
         cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
-    }
     return true;
 }
 

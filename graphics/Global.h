@@ -52,10 +52,10 @@ public:
     // ---- Decoding --------------------------------------------------------------------
     // Copies an 8-bit image into a new bitmap (tagged 32bppPBGRA) of R, G, B, A bytes, the
     // order the textures take: 3 channels B, G, R get A = 255; a 1-channel mask's value v
-    // becomes v, v, v, 255; 4 channels R, G, B, A are copied as they are, and the bitmap
-    // shares an image-sized image's pixels (which are not written again). False when no
-    // bitmap was made or filled; a bitmap made before a failed lock stays in `bitmap` for
-    // the caller to release.
+    // becomes v, v, v, 255; 4 channels R, G, B, A are copied as they are. The bitmap shares
+    // the pixels of an image-sized R, G, B, A photo or mask (kept as its grey plane), which
+    // must not be written again. False when no bitmap was made or filled; a bitmap made
+    // before a failed lock stays in `bitmap` for the caller to release.
     static bool DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap);
 
     // ---- Log -------------------------------------------------------------------------

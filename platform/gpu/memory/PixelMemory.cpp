@@ -67,7 +67,36 @@ void Unmap(void* block, std::size_t bytes)
     munmap(block, bytes);
 }
 
-// Freed mappings waiting for a buffer of their size, the most recently freed last.
+// A kept mapping of `from` bytes made `to` bytes long. A shorter one gives back its tail; a
+// longer one keeps its pages, grown in place or moved to a huge-page boundary, and only the
+// rest is new. Null when no memory is left for it.
+void* ResizeMapping(void* block, std::size_t from, std::size_t to)
+{
+    Unpoison(block, from);
+    if (to <= from) {
+        if (to < from)
+            munmap(static_cast<char*>(block) + to, from - to);
+        return block;
+    }
+    if (mremap(block, from, to, 0) != MAP_FAILED) {
+        madvise(block, to, MADV_HUGEPAGE);
+        return block;
+    }
+    void* const target = MapHugePageAligned(to);
+    if (!target) {
+        munmap(block, from);
+        return nullptr;
+    }
+    void* const moved = mremap(block, from, to, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+    if (moved == MAP_FAILED) {
+        munmap(block, from);
+        return target; // a fresh mapping of its own
+    }
+    madvise(moved, to, MADV_HUGEPAGE);
+    return moved;
+}
+
+// Freed mappings waiting for the next buffer, the most recently freed last.
 class KeptMappings {
 public:
     static KeptMappings& Shared()
@@ -77,19 +106,23 @@ public:
         return *kept;
     }
 
-    // A kept mapping of exactly `mappedBytes`, or null.
+    // A kept mapping of `mappedBytes`, or null when none is kept. One of exactly that size if
+    // there is one; else the nearest in size, resized: memory freed by an image of one size
+    // (a photo decoded in another layout, a bitmap given up for a shared one) serves the next
+    // of another instead of staying resident beside it.
     void* Take(std::size_t mappedBytes)
     {
-        const std::lock_guard<std::mutex> guard(mutex);
-        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-            if (it->mappedBytes == mappedBytes) {
-                void* const block = it->block;
-                keptBytes -= mappedBytes;
-                blocks.erase(std::next(it).base());
-                return block;
-            }
+        Mapping taken{};
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            const auto nearest = Nearest(mappedBytes);
+            if (nearest == blocks.end())
+                return nullptr;
+            taken = *nearest;
+            keptBytes -= taken.mappedBytes;
+            blocks.erase(nearest);
         }
-        return nullptr;
+        return ResizeMapping(taken.block, taken.mappedBytes, mappedBytes);
     }
 
     // Keeps the mapping, giving back the oldest ones beyond the limit.
@@ -121,6 +154,28 @@ private:
         void* block;
         std::size_t mappedBytes;
     };
+
+    // The most recently freed of exactly `mappedBytes`, else the smallest larger one (shrunk,
+    // no page is new), else the largest smaller one; end() when none is kept.
+    std::vector<Mapping>::iterator Nearest(std::size_t mappedBytes)
+    {
+        auto best = blocks.end();
+        for (auto it = blocks.end(); it != blocks.begin();) {
+            --it;
+            if (it->mappedBytes == mappedBytes)
+                return it;
+            if (best == blocks.end() || Nearer(it->mappedBytes, best->mappedBytes, mappedBytes))
+                best = it;
+        }
+        return best;
+    }
+
+    static bool Nearer(std::size_t candidate, std::size_t best, std::size_t wanted)
+    {
+        if ((candidate > wanted) != (best > wanted))
+            return candidate > wanted;
+        return candidate > wanted ? candidate < best : candidate > best;
+    }
 
     std::mutex mutex;
     std::vector<Mapping> blocks;

@@ -5,8 +5,9 @@
 // size costs far more than the pixel work done in it (about 280 ms per 96 MB on a virtual
 // machine, against 9 ms in 2 MiB pages). Buffers of several MiB are therefore mapped on their
 // own, aligned for and advised to use huge pages, and up to 1 GiB of freed ones is kept for the
-// next buffer of the same size, as an open, a merge or a result composition makes the same
-// sizes again. Smaller buffers come from the heap.
+// next buffers, as an open, a merge or a result composition makes the same sizes again; a
+// buffer of another size takes the nearest kept one resized, so that kept memory never adds to
+// what the process holds at its peak. Smaller buffers come from the heap.
 
 #include <cstddef>
 

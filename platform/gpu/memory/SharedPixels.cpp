@@ -15,7 +15,14 @@ struct SharedPixels::Block {
     ~Block()
     {
         FreePixels(bytes);
-        FreePixels(grey);
+        ReleaseGrey();
+    }
+    // Gives back the grey plane, or the share in the buffer it is.
+    void ReleaseGrey()
+    {
+        uint8_t* const plane = std::exchange(grey, nullptr);
+        if (!std::exchange(greyHolder, nullptr))
+            FreePixels(plane);
     }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
@@ -23,6 +30,7 @@ struct SharedPixels::Block {
     std::mutex mutex;                 // guards making and giving back `bytes` of a grey buffer
     uint8_t* bytes;                   // the pixels; null while the grey plane alone holds them
     uint8_t* grey = nullptr;          // one byte a pixel of four-byte grey pixels, or null
+    std::shared_ptr<Block> greyHolder; // the fixed buffer of one byte a pixel `grey` is, or null
     const std::size_t size;           // of `bytes`
     int pins = 0;
     bool greyCandidate = false;       // four-byte pixels written whole, not yet looked at for grey
@@ -148,6 +156,19 @@ public:
         }
         ListLocked(pixels.block);
         return {};
+    }
+
+    // A listed fixed buffer holding exactly the `bytes` bytes of `plane` (an image of one
+    // byte a pixel: a mask), or null.
+    std::shared_ptr<Block> FindFixed(const uint8_t* plane, std::size_t bytes)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        for (const std::weak_ptr<Block>& listed : blocks) {
+            std::shared_ptr<Block> other = listed.lock();
+            if (other && other->fixed && other->size == bytes && std::memcmp(other->bytes, plane, bytes) == 0)
+                return other;
+        }
+        return nullptr;
     }
 
     void List(const std::shared_ptr<Block>& block)
@@ -276,7 +297,7 @@ uint8_t* SharedPixels::Write()
         if (!Read())
             return nullptr;
         // The bytes are about to differ from the grey plane.
-        FreePixels(std::exchange(block->grey, nullptr));
+        block->ReleaseGrey();
         return block->bytes;
     }
     SharedPixels own = Allocate(size, false);
@@ -300,7 +321,7 @@ uint8_t* SharedPixels::Overwrite()
             if (!block->bytes)
                 return nullptr;
         }
-        FreePixels(std::exchange(block->grey, nullptr));
+        block->ReleaseGrey();
         return block->bytes;
     }
     SharedPixels own = Allocate(size, false);
@@ -326,6 +347,12 @@ void SharedPixels::KeepGreyPlaneIfGrey() const
     if (failed) {
         FreePixels(grey);
         return;
+    }
+    // A mask the application holds has these bytes already: the plane is that buffer.
+    if (std::shared_ptr<Block> same = EqualCandidates::Shared().FindFixed(grey, pixels)) {
+        FreePixels(grey);
+        grey = same->bytes;
+        block->greyHolder = std::move(same);
     }
     block->grey = grey;
     FreePixels(std::exchange(block->bytes, nullptr));

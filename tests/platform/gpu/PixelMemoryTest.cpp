@@ -1,5 +1,5 @@
 // Pixel memory: heap and mapped blocks alike are aligned and writable to their last byte, and
-// a zeroed block is zero even when it reuses a block freed dirty.
+// a zeroed block is zero even when it reuses a block freed dirty, of its size or another.
 
 #include "platform/gpu/memory/PixelMemory.h"
 
@@ -66,6 +66,38 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PixelMemoryTest,
                                            BlockCase{"SmallestMapped", std::size_t{4} << 20},
                                            BlockCase{"MappedOverSeveralHugePages", 6000 * 1000 * 3 + 5}),
                          [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+struct ResizeCase {
+    const char* name;
+    friend void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+    std::size_t freed;
+    std::size_t next;
+};
+
+class KeptMemoryTest : public ::testing::TestWithParam<ResizeCase> {};
+
+// Freed memory serves the next block even of another size, shrunk or grown: the block is
+// whole, writable to its end, and zero when asked, however dirty the freed one was.
+TEST_P(KeptMemoryTest, AFreedBlockServesTheNextOfAnotherSize)
+{
+    Block dirty = Allocate(GetParam().freed);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty.get(), 0xFF, GetParam().freed);
+    dirty.reset();
+
+    const std::size_t bytes = GetParam().next;
+    const Block next = AllocateZeroed(bytes);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(std::all_of(next.get(), next.get() + bytes, [](std::uint8_t b) { return b == 0; }));
+    std::memset(next.get(), 0x5A, bytes);
+    EXPECT_EQ(next[bytes - 1], 0x5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeptMemoryTest,
+                         ::testing::Values(ResizeCase{"Shrunk", std::size_t{13} << 20, std::size_t{7} << 20},
+                                           ResizeCase{"Grown", std::size_t{7} << 20, std::size_t{13} << 20},
+                                           ResizeCase{"GrownManyTimes", std::size_t{5} << 20, std::size_t{41} << 20}),
+                         [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
 TEST(PixelMemory, BlocksInUseAtOnceDoNotOverlap)
 {

@@ -6,6 +6,7 @@
 #include "platform/gpu/d3d/D3D11.h"
 
 #include "platform/gpu/d3d/ShaderProgram.h"
+#include "platform/gpu/memory/SharedPixels.h"
 
 #include <array>
 #include <cstring>
@@ -281,6 +282,60 @@ TEST_F(SharedPixelsTest, WritingOneHolderLeavesTheOthersPixelsUnchanged)
         }
     }
     greyOriginal = false;
+}
+
+} // namespace
+
+namespace {
+
+// A mask the application holds (a fixed buffer, listed once written) becomes the grey plane of
+// a bitmap written with its pixels, and stays valid for the bitmap after the application lets
+// the mask go; a write to the bitmap leaves the mask as it was.
+TEST(SharedGreyPlaneTest, AListedMaskIsTheGreyPlaneOfABitmapWithItsPixels)
+{
+    constexpr std::size_t Pixels = 3000;
+    gpu::SharedPixels mask = gpu::SharedPixels::AllocateFixed(Pixels);
+    ASSERT_TRUE(mask);
+    for (std::size_t i = 0; i < Pixels; ++i)
+        mask.FixedBytes()[i] = uint8_t(i * 7);
+    mask.ListWritten();
+
+    gpu::SharedPixels bitmap = gpu::SharedPixels::Allocate(Pixels * 4, false);
+    uint8_t* const bytes = bitmap.Write();
+    for (std::size_t i = 0; i < Pixels; ++i) {
+        const uint8_t v = uint8_t(i * 7);
+        const Pixel grey{v, v, v, 255};
+        std::memcpy(bytes + i * 4, grey.data(), 4);
+    }
+    bitmap.Settle(true);
+    bitmap.Pin(); // its first reader: afterwards the pixels are kept grey
+    bitmap.Unpin();
+    const uint8_t* const maskBytes = mask.FixedBytes();
+    EXPECT_EQ(bitmap.Grey(), maskBytes);
+
+    mask = {};
+    EXPECT_EQ(bitmap.Read()[5 * 4 + 1], 35);
+    uint8_t* const written = bitmap.Write();
+    ASSERT_NE(written, nullptr);
+    written[0] = 99;
+    EXPECT_EQ(bitmap.Grey(), nullptr);
+}
+
+TEST(SharedGreyPlaneTest, AMaskNotListedIsNotShared)
+{
+    // Only a listed mask is taken: one the application may still write is not.
+    constexpr std::size_t Pixels = 64;
+    gpu::SharedPixels mask = gpu::SharedPixels::AllocateFixed(Pixels);
+    std::memset(mask.FixedBytes(), 0, Pixels);
+    gpu::SharedPixels bitmap = gpu::SharedPixels::Allocate(Pixels * 4, false);
+    uint8_t* const bytes = bitmap.Write();
+    for (std::size_t i = 0; i < Pixels; ++i)
+        std::memcpy(bytes + i * 4, Pixel{0, 0, 0, 255}.data(), 4);
+    bitmap.Settle(true);
+    bitmap.Pin();
+    bitmap.Unpin();
+    ASSERT_NE(bitmap.Grey(), nullptr);
+    EXPECT_NE(bitmap.Grey(), mask.FixedBytes());
 }
 
 } // namespace
