@@ -42,7 +42,7 @@ void BM_MarkerControlFrame(benchmark::State& state)
     CImageViewMarker control;
     control.Create(QString(), WS_CHILD | WS_VISIBLE, QRect(0, 0, FrameWidth, FrameHeight), &parent, 1);
     control.OnSize(0, FrameWidth, FrameHeight);
-    control.LoadImageMat(bench::PrimaryPhoto());
+    control.LoadImageMat(bench::HeldPrimaryPhoto());
     for (const cv::Point2f& point : bench::PrimaryPoints())
         control.AddMarker(point.x, point.y);
     for (auto _ : state)

@@ -88,6 +88,18 @@ cv::Mat ToRGBA(const cv::Mat& image)
     return rgba;
 }
 
+const cv::Mat& HeldPrimaryPhoto()
+{
+    static const cv::Mat photo = ToRGBA(PrimaryPhoto());
+    return photo;
+}
+
+const cv::Mat& HeldSecondaryPhoto()
+{
+    static const cv::Mat photo = ToRGBA(SecondaryPhoto());
+    return photo;
+}
+
 std::vector<cv::Point2f> PrimaryPoints(cv::Size size)
 {
     const float w = float(size.width), h = float(size.height);

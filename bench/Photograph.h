@@ -26,6 +26,9 @@ cv::Mat MakePrimaryPhoto(cv::Size size);
 cv::Mat MakeSecondaryPhoto(const cv::Mat& primary);
 // The same pixels (B, G, R or a 1-channel mask) as R, G, B, A bytes, as a texture holds them.
 cv::Mat ToRGBA(const cv::Mat& image);
+// The two photos as the application holds them once decoded (R, G, B, A); made once.
+const cv::Mat& HeldPrimaryPhoto();
+const cv::Mat& HeldSecondaryPhoto();
 
 // Six spread points of the primary photo and where they lie on the secondary one.
 std::vector<cv::Point2f> PrimaryPoints(cv::Size size = PhotoSize);

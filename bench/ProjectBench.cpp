@@ -79,21 +79,21 @@ void BM_SessionPeakMemory(benchmark::State& state)
                                                 : bench::PhotoSize;
     const QString project = bench::ProjectFile(StrokeCount, size);
     const QString result = bench::DataFolder() + QStringLiteral("/result-%1mp.png").arg(Megapixels(size));
-    std::optional<bench::ChildRun> window, exported;
+    std::optional<double> window, exported;
     for (auto _ : state) {
-        window = bench::RunChild(QStringLiteral("/proc/self/exe"),
-                                 {bench::SessionChildOption, QStringLiteral("window"), project, result});
-        exported = bench::RunChild(QStringLiteral(FOTOWELD_APP), {QStringLiteral("--export"), project, result});
+        window = bench::PeakBytesOf(QStringLiteral("/proc/self/exe"),
+                                    {bench::SessionChildOption, QStringLiteral("window"), project, result});
+        exported = bench::PeakBytesOf(QStringLiteral(FOTOWELD_APP), {QStringLiteral("--export"), project, result});
     }
     if (!window || !exported) {
         state.SkipWithError("a session failed");
         return;
     }
     const double pixels = double(size.area());
-    state.counters["window_B_per_px"] = window->peakBytes / pixels;
-    state.counters["export_B_per_px"] = exported->peakBytes / pixels;
-    state.counters["window_MiB"] = window->peakBytes / (1024.0 * 1024.0);
-    state.counters["export_MiB"] = exported->peakBytes / (1024.0 * 1024.0);
+    state.counters["window_B_per_px"] = *window / pixels;
+    state.counters["export_B_per_px"] = *exported / pixels;
+    state.counters["window_MiB"] = *window / (1024.0 * 1024.0);
+    state.counters["export_MiB"] = *exported / (1024.0 * 1024.0);
     state.counters["goal_B_per_px"] = GoalBytesPerPixel;
 }
 BENCHMARK(BM_SessionPeakMemory)->Arg(24)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -143,8 +143,8 @@ Session::~Session()
 
 void Session::OpenPhotos()
 {
-    Primary().ShowImage("primary.jpg", PrimaryPhoto());
-    Secondary().ShowImage("secondary.jpg", SecondaryPhoto());
+    Primary().ShowImage("primary.jpg", HeldPrimaryPhoto());
+    Secondary().ShowImage("secondary.jpg", HeldSecondaryPhoto());
     for (const cv::Point2f& point : PrimaryPoints())
         Primary().markerControl.AddMarker(point.x, point.y);
     for (const cv::Point2f& point : SecondaryPoints())

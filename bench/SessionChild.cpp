@@ -68,6 +68,15 @@ int RunFirstAndWarm(const QString& project)
     return 0;
 }
 
+int PrintPeakOf(const QString& program, const QStringList& arguments)
+{
+    const std::optional<ChildRun> run = RunChild(program, arguments);
+    if (!run)
+        return 1;
+    std::printf("%.0f\n", run->peakBytes);
+    return 0;
+}
+
 } // namespace
 
 int RunSessionChild(const QStringList& arguments)
@@ -76,7 +85,18 @@ int RunSessionChild(const QStringList& arguments)
         return RunWindowSession(arguments[1], arguments[2]);
     if (arguments.size() == 2 && arguments[0] == QStringLiteral("first"))
         return RunFirstAndWarm(arguments[1]);
+    if (arguments.size() >= 2 && arguments[0] == QStringLiteral("peak"))
+        return PrintPeakOf(arguments[1], arguments.mid(2));
     return 2;
+}
+
+std::optional<double> PeakBytesOf(const QString& program, const QStringList& arguments)
+{
+    const std::optional<ChildRun> run =
+        RunChild(QStringLiteral("/proc/self/exe"), QStringList{SessionChildOption, QStringLiteral("peak"), program} + arguments);
+    bool parsed = false;
+    const double bytes = run ? run->output.trimmed().toDouble(&parsed) : 0.0;
+    return parsed ? std::optional<double>(bytes) : std::nullopt;
 }
 
 std::optional<ChildRun> RunChild(const QString& program, const QStringList& arguments)

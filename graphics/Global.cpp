@@ -5,6 +5,7 @@
 #include "graphics/ShaderPrograms.h"
 #include "platform/base/SystemErrorText.h"
 #include "platform/base/DebugOutput.h"
+#include "platform/gpu/memory/SharedPixels.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -375,7 +376,9 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
     // The bitmap keeps a photo's pixels, or a mask's as its grey plane, instead of a copy.
     ListImageForSharing(image);
-    if (image.channels() == 4)
+    if (image.channels() == 4 && image.isContinuous() && target.isContinuous())
+        gpu::CopyPixels(target.data, image.data, image.total() * 4); // on every core
+    else if (image.channels() == 4)
         image.copyTo(target);
     else
         cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);

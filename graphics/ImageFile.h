@@ -25,10 +25,10 @@ struct ImageFileRead {
     bool HasImage() const { return status == Status::Read || status == Status::Damaged; }
 };
 
-// What the session keeps per pixel of an image: the decoded photo, its copies for the merge,
-// mask, textures, bitmaps and the result, as measured on a whole session (at most 56 bytes
+// What the session keeps per pixel of an image: the decoded photos, the merge's images,
+// masks, textures, bitmaps and the result, as measured on a whole session (at most 36 bytes
 // on 24 and 100 megapixels, bench/README.md), with room for Match tones' fitted copy.
-constexpr std::uint64_t SessionBytesPerPixel = 60;
+constexpr std::uint64_t SessionBytesPerPixel = 40;
 
 // The most pixels an image may have: the memory available to this process now (the
 // machine's, its address space limit and its control group's), shared by the bytes a session
