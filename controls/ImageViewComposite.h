@@ -15,7 +15,7 @@ public:
     CImageViewComposite() = default;
 
     // Shows `primary` blended with `secondary` through `mask` (all 8-bit and of the primary's
-    // size: the photos 3 channels, B, G, R, the mask 1 channel; 255 selects the secondary),
+    // size: the photos B, G, R or R, G, B, A, the mask 1 channel; 255 selects the secondary),
     // fitted, at fade 1 (the crossfade control: 0.5). The mask's pixels are shared, not
     // copied. A failed load leaves the control empty.
     void SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask);
