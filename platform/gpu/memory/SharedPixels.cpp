@@ -2,6 +2,8 @@
 
 #include "platform/gpu/raster/WorkerPool.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -62,18 +64,40 @@ void Spread(std::size_t count, std::size_t unit, const Part& part)
     });
 }
 
+// Whether four four-byte pixels are all grey (v, v, v, 255); their red bytes, each in a
+// 32-bit lane, go to `reds`.
+inline bool GreyReds(const uint8_t* pixels, __m128i& reds)
+{
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    reds = _mm_and_si128(words, _mm_set1_epi32(0xFF));
+    const __m128i grey = _mm_or_si128(_mm_or_si128(reds, _mm_slli_epi32(reds, 8)),
+                                      _mm_or_si128(_mm_slli_epi32(reds, 16), _mm_set1_epi32(int(0xFF000000u))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(words, grey)) == 0xFFFF;
+}
+
 // Writes the grey plane of four-byte pixels [begin, end); false at the first that is not grey.
+// Sixteen pixels at a time: the pass runs over a whole image each time a mask is shown.
 bool GreyPlaneOf(const uint8_t* bytes, uint8_t* grey, std::size_t begin, std::size_t end,
                  const std::atomic<bool>& failed)
 {
-    constexpr std::size_t CheckEvery = 4096;
-    for (std::size_t i = begin; i < end; ++i) {
+    constexpr std::size_t CheckEvery = 4096; // pixels between looks at the other parts
+    std::size_t i = begin;
+    for (; i + 16 <= end; i += 16) {
+        __m128i reds[4];
+        for (int k = 0; k < 4; ++k) {
+            if (!GreyReds(bytes + (i + std::size_t(k) * 4) * 4, reds[k]))
+                return false;
+        }
+        const __m128i plane = _mm_packus_epi16(_mm_packs_epi32(reds[0], reds[1]), _mm_packs_epi32(reds[2], reds[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + i), plane);
+        if ((i - begin) % CheckEvery == 0 && failed.load(std::memory_order_relaxed))
+            return false;
+    }
+    for (; i < end; ++i) {
         const uint8_t* pixel = bytes + i * 4;
         if (pixel[0] != pixel[1] || pixel[0] != pixel[2] || pixel[3] != 255)
             return false;
         grey[i] = pixel[0];
-        if (i % CheckEvery == 0 && failed.load(std::memory_order_relaxed))
-            return false;
     }
     return true;
 }

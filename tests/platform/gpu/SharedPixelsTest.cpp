@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -337,5 +338,64 @@ TEST(SharedGreyPlaneTest, AMaskNotListedIsNotShared)
     ASSERT_NE(bitmap.Grey(), nullptr);
     EXPECT_NE(bitmap.Grey(), mask.FixedBytes());
 }
+
+} // namespace
+
+namespace {
+
+struct GreyScanCase {
+    const char* name;
+    friend void PrintTo(const GreyScanCase& c, std::ostream* os) { *os << c.name; }
+    std::size_t pixels;
+    std::size_t odd;   // the one pixel that is not grey; `pixels` for none
+    Pixel oddPixel;
+};
+
+class GreyScanTest : public ::testing::TestWithParam<GreyScanCase> {};
+
+// Pixels are kept one byte each only when every one is grey, wherever the odd one lies: in a
+// run of sixteen the scan takes at once, in the tail after the last such run, or in a part
+// another thread scans.
+TEST_P(GreyScanTest, OnlyAllGreyPixelsAreKeptAsOnePlane)
+{
+    const GreyScanCase& c = GetParam();
+    gpu::SharedPixels bitmap = gpu::SharedPixels::Allocate(c.pixels * 4, false);
+    uint8_t* const bytes = bitmap.Write();
+    ASSERT_NE(bytes, nullptr);
+    for (std::size_t i = 0; i < c.pixels; ++i) {
+        const uint8_t v = uint8_t(i * 13);
+        const Pixel pixel = i == c.odd ? c.oddPixel : Pixel{v, v, v, 255};
+        std::memcpy(bytes + i * 4, pixel.data(), 4);
+    }
+    bitmap.Settle(true);
+    bitmap.Pin();
+    bitmap.Unpin();
+
+    const bool allGrey = c.odd == c.pixels;
+    ASSERT_EQ(bitmap.Grey() != nullptr, allGrey);
+    const uint8_t* const read = bitmap.Read();
+    for (std::size_t i = 0; i < c.pixels; ++i) {
+        const uint8_t v = uint8_t(i * 13);
+        const Pixel expected = i == c.odd ? c.oddPixel : Pixel{v, v, v, 255};
+        ASSERT_EQ(std::memcmp(read + i * 4, expected.data(), 4), 0) << "pixel " << i;
+        if (allGrey) {
+            ASSERT_EQ(bitmap.Grey()[i], v) << "pixel " << i;
+        }
+    }
+}
+
+constexpr std::size_t Small = 1000 + 7;          // runs of sixteen and a tail of seven
+constexpr std::size_t SpreadOverThreads = 1100000; // parts on several threads
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, GreyScanTest,
+    ::testing::Values(GreyScanCase{"AllGrey", Small, Small, {}},
+                      GreyScanCase{"AllGreyOnSeveralThreads", SpreadOverThreads, SpreadOverThreads, {}},
+                      GreyScanCase{"FirstPixelColoured", Small, 0, {10, 11, 10, 255}},
+                      GreyScanCase{"BlueOffInARun", Small, 37, {50, 50, 51, 255}},
+                      GreyScanCase{"TranslucentInARun", Small, 500, {7, 7, 7, 254}},
+                      GreyScanCase{"ColouredInTheTail", Small, Small - 1, {0, 1, 0, 255}},
+                      GreyScanCase{"ColouredInALaterPart", SpreadOverThreads, SpreadOverThreads - 40, {9, 9, 8, 255}}),
+    [](const ::testing::TestParamInfo<GreyScanCase>& info) { return std::string(info.param.name); });
 
 } // namespace
