@@ -36,7 +36,6 @@ struct SharedPixels::Block {
     const std::size_t size;           // of `bytes`
     int pins = 0;
     bool greyCandidate = false;       // four-byte pixels written whole, not yet looked at for grey
-    bool rewrittenAfterGrey = false;  // written again after it was kept grey: a working surface
     bool fixed = false;               // an outside holder points at `bytes`: never kept grey
     std::atomic<bool> listed{false};  // among the buffers Settle compares with
 };
@@ -317,7 +316,6 @@ uint8_t* SharedPixels::Write()
     if (!IsShared()) {
         Unlist();
         block->greyCandidate = false;
-        block->rewrittenAfterGrey = block->rewrittenAfterGrey || block->grey;
         if (!Read())
             return nullptr;
         // The bytes are about to differ from the grey plane.
@@ -386,9 +384,11 @@ void SharedPixels::Settle(bool fourBytePixels)
 {
     if (!block || IsShared() || !block->bytes)
         return;
-    // A surface written again and again (the mask GetPeephole paints) would pay a pass to
-    // make its pixels from the plane before each write and one to look at them after it.
-    block->greyCandidate = fourBytePixels && !block->grey && !block->rewrittenAfterGrey;
+    // Looked at again after every write, even of a surface written again and again (the mask
+    // GetPeephole paints): the two passes that costs (making the pixels from the plane before
+    // the write, looking at them after it) are a few milliseconds, where the four-byte pixels
+    // kept between writes would be three bytes a pixel more for the rest of the session.
+    block->greyCandidate = fourBytePixels && !block->grey;
     if (SharedPixels equal = EqualCandidates::Shared().FindOrList(*this))
         *this = std::move(equal);
 }

@@ -67,8 +67,7 @@ public:
     // released): when a listed buffer holds the same pixels, shares it and gives these back;
     // otherwise lists them for the next (the application makes a bitmap of the same image for
     // each control that shows it). A listed buffer leaves the list when a holder writes it in
-    // place. Four-byte pixels are looked at for grey when the next pin ends, unless the buffer
-    // was kept grey before and written again since.
+    // place. Four-byte pixels are looked at for grey when the next pin ends.
     void Settle(bool fourBytePixels);
 
     // While a reader holds a whole buffer's bytes (a lock for reading), an upload of exactly

@@ -322,6 +322,25 @@ TEST(SharedGreyPlaneTest, AListedMaskIsTheGreyPlaneOfABitmapWithItsPixels)
     EXPECT_EQ(bitmap.Grey(), nullptr);
 }
 
+// A surface painted again and again (the strokes' mask) goes back to one byte a pixel after
+// every painting, not only after the first.
+TEST(SharedGreyPlaneTest, ABitmapWrittenAgainWithGreyPixelsIsKeptGreyAgain)
+{
+    constexpr std::size_t Pixels = 256;
+    gpu::SharedPixels bitmap = gpu::SharedPixels::Allocate(Pixels * 4, false);
+    for (const uint8_t v : {uint8_t(0), uint8_t(200)}) {
+        uint8_t* const bytes = bitmap.Write();
+        ASSERT_NE(bytes, nullptr);
+        for (std::size_t i = 0; i < Pixels; ++i)
+            std::memcpy(bytes + i * 4, Pixel{v, v, v, 255}.data(), 4);
+        bitmap.Settle(true);
+        bitmap.Pin();
+        bitmap.Unpin();
+        ASSERT_NE(bitmap.Grey(), nullptr) << "painted with " << int(v);
+        EXPECT_EQ(bitmap.Grey()[Pixels - 1], v);
+    }
+}
+
 TEST(SharedGreyPlaneTest, AMaskNotListedIsNotShared)
 {
     // Only a listed mask is taken: one the application may still write is not.
