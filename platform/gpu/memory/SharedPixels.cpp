@@ -172,11 +172,9 @@ public:
     {
         const std::lock_guard<std::mutex> guard(mutex);
         std::erase_if(blocks, [](const std::weak_ptr<Block>& listed) { return listed.expired(); });
-        for (const std::weak_ptr<Block>& listed : blocks) {
-            std::shared_ptr<Block> other = listed.lock();
-            if (other && other != pixels.block && Equal(*other, *pixels.block))
-                return SharedPixels(std::move(other));
-        }
+        if (std::shared_ptr<Block> other =
+                FirstListed([&](const Block& listed) { return &listed != pixels.block.get() && Equal(listed, *pixels.block); }))
+            return SharedPixels(std::move(other));
         ListLocked(pixels.block);
         return {};
     }
@@ -186,12 +184,9 @@ public:
     std::shared_ptr<Block> FindFixed(const uint8_t* plane, std::size_t bytes)
     {
         const std::lock_guard<std::mutex> guard(mutex);
-        for (const std::weak_ptr<Block>& listed : blocks) {
-            std::shared_ptr<Block> other = listed.lock();
-            if (other && other->fixed && other->size == bytes && std::memcmp(other->bytes, plane, bytes) == 0)
-                return other;
-        }
-        return nullptr;
+        return FirstListed([&](const Block& listed) {
+            return listed.fixed && listed.size == bytes && std::memcmp(listed.bytes, plane, bytes) == 0;
+        });
     }
 
     void List(const std::shared_ptr<Block>& block)
@@ -208,6 +203,17 @@ public:
     }
 
 private:
+    // The first listed buffer still held anywhere that `matches`, or null; the mutex is held.
+    template <typename Match>
+    std::shared_ptr<Block> FirstListed(const Match& matches) const
+    {
+        for (const std::weak_ptr<Block>& listed : blocks) {
+            if (std::shared_ptr<Block> other = listed.lock(); other && matches(*other))
+                return other;
+        }
+        return nullptr;
+    }
+
     void ListLocked(const std::shared_ptr<Block>& block)
     {
         if (!block->listed.exchange(true))

@@ -289,6 +289,15 @@ TEST_F(SharedPixelsTest, WritingOneHolderLeavesTheOthersPixelsUnchanged)
 
 namespace {
 
+// Pixels just written whole, settled and read once, as a bitmap's are: afterwards grey ones
+// are kept one byte each.
+void SettleAndRead(gpu::SharedPixels& bitmap)
+{
+    bitmap.Settle(true);
+    bitmap.Pin();
+    bitmap.Unpin();
+}
+
 // A mask the application holds (a fixed buffer, listed once written) becomes the grey plane of
 // a bitmap written with its pixels, and stays valid for the bitmap after the application lets
 // the mask go; a write to the bitmap leaves the mask as it was.
@@ -308,9 +317,7 @@ TEST(SharedGreyPlaneTest, AListedMaskIsTheGreyPlaneOfABitmapWithItsPixels)
         const Pixel grey{v, v, v, 255};
         std::memcpy(bytes + i * 4, grey.data(), 4);
     }
-    bitmap.Settle(true);
-    bitmap.Pin(); // its first reader: afterwards the pixels are kept grey
-    bitmap.Unpin();
+    SettleAndRead(bitmap);
     const uint8_t* const maskBytes = mask.FixedBytes();
     EXPECT_EQ(bitmap.Grey(), maskBytes);
 
@@ -333,9 +340,7 @@ TEST(SharedGreyPlaneTest, ABitmapWrittenAgainWithGreyPixelsIsKeptGreyAgain)
         ASSERT_NE(bytes, nullptr);
         for (std::size_t i = 0; i < Pixels; ++i)
             std::memcpy(bytes + i * 4, Pixel{v, v, v, 255}.data(), 4);
-        bitmap.Settle(true);
-        bitmap.Pin();
-        bitmap.Unpin();
+        SettleAndRead(bitmap);
         ASSERT_NE(bitmap.Grey(), nullptr) << "painted with " << int(v);
         EXPECT_EQ(bitmap.Grey()[Pixels - 1], v);
     }
@@ -351,9 +356,7 @@ TEST(SharedGreyPlaneTest, AMaskNotListedIsNotShared)
     uint8_t* const bytes = bitmap.Write();
     for (std::size_t i = 0; i < Pixels; ++i)
         std::memcpy(bytes + i * 4, Pixel{0, 0, 0, 255}.data(), 4);
-    bitmap.Settle(true);
-    bitmap.Pin();
-    bitmap.Unpin();
+    SettleAndRead(bitmap);
     ASSERT_NE(bitmap.Grey(), nullptr);
     EXPECT_NE(bitmap.Grey(), mask.FixedBytes());
 }
@@ -386,9 +389,7 @@ TEST_P(GreyScanTest, OnlyAllGreyPixelsAreKeptAsOnePlane)
         const Pixel pixel = i == c.odd ? c.oddPixel : Pixel{v, v, v, 255};
         std::memcpy(bytes + i * 4, pixel.data(), 4);
     }
-    bitmap.Settle(true);
-    bitmap.Pin();
-    bitmap.Unpin();
+    SettleAndRead(bitmap);
 
     const bool allGrey = c.odd == c.pixels;
     ASSERT_EQ(bitmap.Grey() != nullptr, allGrey);
