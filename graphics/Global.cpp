@@ -374,14 +374,18 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 
     // One pass straight into the locked rows; the rows' padding is left alone.
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
-    // The bitmap keeps a photo's pixels, or a mask's as its grey plane, instead of a copy.
+    if (image.channels() == 3) {
+        cv::cvtColor(image, target, cv::COLOR_BGR2RGBA);
+        return true;
+    }
+    // The bitmap keeps an R, G, B, A photo's pixels, or a mask's as its grey plane, instead of a copy.
     ListImageForSharing(image);
-    if (image.channels() == 4 && image.isContinuous() && target.isContinuous())
+    if (image.channels() == 1)
+        cv::cvtColor(image, target, cv::COLOR_GRAY2RGBA);
+    else if (image.isContinuous() && target.isContinuous())
         gpu::CopyPixels(target.data, image.data, image.total() * 4); // on every core
-    else if (image.channels() == 4)
-        image.copyTo(target);
     else
-        cv::cvtColor(image, target, image.channels() == 1 ? cv::COLOR_GRAY2RGBA : cv::COLOR_BGR2RGBA);
+        image.copyTo(target);
     return true;
 }
 
