@@ -4,6 +4,7 @@
 // thousand shapes of every size, grain, and a second shot turned, tilted, shifted and brighter.
 
 #include "bench/Photograph.h"
+#include "bench/PhotoFiles.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
 #include "views/alignment/PairSearch.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -60,8 +60,8 @@ const ScenePair& SceneFiles()
             cv::Mat seen;
             cv::warpPerspective(scene, seen, secondShot, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
             seen.convertTo(seen, -1, 1.08, 5.0);
-            cv::imwrite(pair.primary, scene, {cv::IMWRITE_JPEG_QUALITY, 95});
-            cv::imwrite(pair.secondary, seen, {cv::IMWRITE_JPEG_QUALITY, 95});
+            bench::WritePhoto(pair.primary, scene);
+            bench::WritePhoto(pair.secondary, seen);
         }
         return pair;
     }();
@@ -75,8 +75,7 @@ struct ScenePhotos {
 
 const ScenePhotos& Photos()
 {
-    static const ScenePhotos photos{cv::imread(SceneFiles().primary, cv::IMREAD_COLOR),
-                                    cv::imread(SceneFiles().secondary, cv::IMREAD_COLOR)};
+    static const ScenePhotos photos{bench::ReadPhoto(SceneFiles().primary), bench::ReadPhoto(SceneFiles().secondary)};
     return photos;
 }
 
@@ -102,8 +101,8 @@ void BM_FindPairsFloor(benchmark::State& state)
 {
     const ScenePair& files = SceneFiles();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cv::imread(files.primary, cv::IMREAD_COLOR));
-        benchmark::DoNotOptimize(cv::imread(files.secondary, cv::IMREAD_COLOR));
+        benchmark::DoNotOptimize(bench::ReadPhoto(files.primary));
+        benchmark::DoNotOptimize(bench::ReadPhoto(files.secondary));
     }
 }
 BENCHMARK(BM_FindPairsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);

@@ -4,6 +4,7 @@
 // runs of a fresh process.
 
 #include "bench/Photograph.h"
+#include "bench/PhotoFiles.h"
 #include "bench/Session.h"
 #include "bench/SessionChild.h"
 #include "bench/WarmUp.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -53,8 +53,8 @@ void BM_OpenProjectFloor(benchmark::State& state)
     const std::vector<cv::Point2f> primaryPoints = bench::PrimaryPoints();
     const std::vector<cv::Point2f> secondaryPoints = bench::SecondaryPoints();
     for (auto _ : state) {
-        const cv::Mat primary = cv::imread(primaryFile, cv::IMREAD_COLOR);
-        const cv::Mat secondary = cv::imread(secondaryFile, cv::IMREAD_COLOR);
+        const cv::Mat primary = bench::ReadPhoto(primaryFile);
+        const cv::Mat secondary = bench::ReadPhoto(secondaryFile);
         cv::Mat warped;
         const cv::Mat homography = cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0);
         cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,

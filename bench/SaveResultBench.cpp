@@ -3,6 +3,7 @@
 // the same blue-green-red pixels, the floor they are measured against. Save result is timed
 // after an untimed first save, as the other commands are.
 
+#include "bench/PhotoFiles.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
 #include "platform/gpu/imaging/WIC.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <string>
 
@@ -38,7 +38,7 @@ const cv::Mat& ResultPixels()
         session.RunToResult(1000);
         const std::string path = PathOf("pixels.png");
         session.composite->compositeControl.SaveImage(path.c_str());
-        return cv::imread(path, cv::IMREAD_COLOR);
+        return bench::ReadPhoto(path);
     }();
     return pixels;
 }
@@ -107,7 +107,7 @@ void SaveResultImwriteFloor(benchmark::State& state, const char* fileName)
     const cv::Mat& pixels = ResultPixels();
     const std::string path = PathOf(fileName);
     for (auto _ : state) {
-        if (!cv::imwrite(path, pixels)) {
+        if (!bench::WritePhoto(path, pixels)) {
             state.SkipWithError("imwrite failed");
             break;
         }

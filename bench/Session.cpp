@@ -1,6 +1,7 @@
 #include "bench/Session.h"
 
 #include "bench/Photograph.h"
+#include "bench/PhotoFiles.h"
 #include "controls/BlurSize.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Constants.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -37,7 +37,7 @@ QString DataFile(const char* stem, cv::Size size, const char* extension)
 
 void WriteJpeg(const QString& path, const cv::Mat& photo)
 {
-    cv::imwrite(QFile::encodeName(path).toStdString(), photo, {cv::IMWRITE_JPEG_QUALITY, 95});
+    WritePhoto(QFile::encodeName(path).toStdString(), photo);
 }
 
 // Both photos of `size` as JPEG files, unless they are there already.

@@ -3,10 +3,10 @@
 #include "graphics/ImageHeader.h"
 #include "platform/gpu/d3d/D3D11.h"
 #include "platform/base/RegularFile.h"
+#include "platform/gpu/imaging/OpenCvCodecs.h"
 
 #include <QFile>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -19,7 +19,7 @@
 
 namespace {
 
-// cv::imdecode takes the file as one row of bytes, whose length is an int.
+// OpenCV's decoders take the file as one row of bytes, whose length is an int.
 constexpr std::int64_t LargestImageFileBytes = std::numeric_limits<int>::max();
 
 constexpr std::uint64_t Unlimited = std::numeric_limits<std::uint64_t>::max();
@@ -91,20 +91,25 @@ QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
 }
 
 // The photo as R, G, B, A bytes, the textures' order: the controls' bitmaps then share its
-// pixels instead of each holding a copy.
-cv::Mat Decode(const QByteArray& bytes)
+// pixels instead of each holding a copy. Empty, with the reason in `problem` when it is not
+// the file's, when it cannot be decoded.
+cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
 {
-    const cv::Mat encoded(1, int(bytes.size()), CV_8UC1, const_cast<char*>(bytes.constData()));
-    try {
-        const cv::Mat decoded = cv::imdecode(encoded, cv::IMREAD_COLOR);
-        cv::Mat photo;
-        if (!decoded.empty())
-            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
-        return photo;
-    } catch (const std::exception&) {
-        // A decoder that gives up throws (a cv::Exception, or memory running out).
+    std::string missing;
+    const gpu::OpenCvCodecs* const codecs = gpu::OpenCvCodecs::Load(&missing);
+    if (!codecs) {
+        problem = QStringLiteral("cannot be decoded: %1").arg(QString::fromStdString(missing));
         return {};
     }
+    const cv::Mat decoded = codecs->Decode(file);
+    cv::Mat photo;
+    try {
+        if (!decoded.empty())
+            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
+    } catch (const std::exception&) {
+        // Memory running out.
+    }
+    return photo;
 }
 
 } // namespace
@@ -138,9 +143,10 @@ ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
     if (const QString problem = SizeProblem(*size, pixelLimit); !problem.isEmpty())
         return Refused(ImageFileRead::Status::Unreadable, problem);
     ImageFileRead read;
-    read.image = Decode(file.bytes);
+    QString problem;
+    read.image = Decode(bytes, problem);
     if (read.image.empty())
-        return Refused(ImageFileRead::Status::Unreadable, QStringLiteral("not an image, or damaged"));
+        return Refused(ImageFileRead::Status::Unreadable, problem.isEmpty() ? QStringLiteral("not an image, or damaged") : problem);
     if (IsTruncatedJpeg(bytes)) {
         read.status = ImageFileRead::Status::Damaged;
         read.cause = QStringLiteral("damaged: the file ends before the end of the picture");

@@ -1,5 +1,6 @@
 #include "graphics/ImageFile.h"
 #include "graphics/ImageHeader.h"
+#include "platform/gpu/com/FaultInjection.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,20 @@ TEST(DecodeImageFile, GivesRedGreenBlueOpaquePixels)
     ASSERT_EQ(read.status, Status::Read);
     ASSERT_EQ(read.image.type(), CV_8UC4);
     EXPECT_EQ(read.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
+}
+
+// Types without a decoder of our own need OpenCV's codec module; without it they are refused
+// with a cause that names it.
+TEST(DecodeImageFile, NamesTheMissingCodecModule)
+{
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(3, 4, CV_8UC3, cv::Scalar(10, 20, 30))));
+    gpu::InjectFault("OpenCvCodecs::Load", E_FAIL);
+    const ImageFileRead read = DecodeImageFile(path, TestPixelLimit);
+    gpu::ClearFaults();
+    EXPECT_EQ(read.status, Status::Unreadable);
+    EXPECT_EQ(read.cause, "cannot be decoded: fotoweld-opencv-codecs.so could not be loaded");
 }
 
 TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)

@@ -3,6 +3,7 @@
 #include "platform/gpu/com/FaultInjection.h"
 #include "platform/gpu/imaging/ImagingJpegWriter.h"
 #include "platform/gpu/imaging/ImagingPngWriter.h"
+#include "platform/gpu/imaging/OpenCvCodecs.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QRandomGenerator>
 
 #include <opencv2/core/mat.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <climits>
@@ -85,38 +85,34 @@ ssize_t WriteChecked(void* cookie, const char* data, size_t size)
     return ssize_t(done);
 }
 
-using Codec = bool (*)(std::FILE* file, const cv::Mat& image);
+using Codec = std::function<bool(std::FILE* file, const cv::Mat& image)>;
 
 // OpenCV's BMP and TIFF encoders ignore failed writes; they encode into memory, and the
 // bytes are written through the checked file like the other codecs' bytes.
-template <const char* Extension>
-bool WriteThroughOpenCv(std::FILE* file, const cv::Mat& image)
+bool WriteThroughOpenCv(const OpenCvCodecs& codecs, const char* extension, std::FILE* file, const cv::Mat& image)
 {
-    std::vector<uchar> encoded;
-    try {
-        if (!cv::imencode(Extension, image, encoded))
-            return false;
-    } catch (const cv::Exception&) {
+    std::vector<unsigned char> encoded;
+    if (!codecs.Encode(extension, image, encoded))
         return false;
-    }
     return std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
 }
 
-constexpr char BmpExtension[] = ".bmp";
-constexpr char TiffExtension[] = ".tiff";
-
-// PNG and JPEG have writers of their own that encode on every core.
+// PNG and JPEG have writers of their own that encode on every core; BMP and TIFF are
+// OpenCV's. Empty for any other extension, and for OpenCV's when its codecs are missing.
 Codec CodecFor(const char* codecExtension)
 {
     if (std::strcmp(codecExtension, ".png") == 0)
         return WritePng;
     if (std::strcmp(codecExtension, ".jpg") == 0)
         return WriteJpeg;
-    if (std::strcmp(codecExtension, BmpExtension) == 0)
-        return WriteThroughOpenCv<BmpExtension>;
-    if (std::strcmp(codecExtension, TiffExtension) == 0)
-        return WriteThroughOpenCv<TiffExtension>;
-    return nullptr;
+    if (std::strcmp(codecExtension, ".bmp") != 0 && std::strcmp(codecExtension, ".tiff") != 0)
+        return {};
+    const OpenCvCodecs* const codecs = OpenCvCodecs::Load();
+    if (!codecs)
+        return {};
+    return [codecs, codecExtension](std::FILE* file, const cv::Mat& image) {
+        return WriteThroughOpenCv(*codecs, codecExtension, file, image);
+    };
 }
 
 // Runs `write` into `fd` and checks what reached the disk: every write, the flush, the sync
@@ -264,7 +260,7 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
     const Codec codec = CodecFor(codecExtension);
     if (!codec)
         return WINCODEC_ERR_COMPONENTNOTFOUND;
-    const HRESULT encoded = WriteWholeFile(temporaryPath, [codec, &image](std::FILE* file) { return codec(file, image); });
+    const HRESULT encoded = WriteWholeFile(temporaryPath, [&codec, &image](std::FILE* file) { return codec(file, image); });
     if (FAILED(encoded))
         return encoded;
     state = State::Written;

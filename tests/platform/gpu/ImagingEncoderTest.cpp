@@ -410,6 +410,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// BMP and TIFF are encoded by OpenCV's codec module: without it they fail as an encoder that
+// is not there, and the existing file stays.
+TEST_F(ImagingEncoderTest, BmpAndTiffWithoutTheCodecModuleFailAndKeepTheExistingFile)
+{
+    for (const auto& [container, name] : {std::pair{GUID_ContainerFormatBmp, "result.bmp"},
+                                          std::pair{GUID_ContainerFormatTiff, "result.tif"}}) {
+        const QString path = PathOf(name);
+        ASSERT_TRUE(WriteFileBytes(path, "previous result"));
+        gpu::InjectFault("OpenCvCodecs::Load", E_FAIL);
+        EXPECT_EQ(Save(ColourBlocks(), path, {container}), WINCODEC_ERR_COMPONENTNOTFOUND) << name;
+        gpu::ClearFaults();
+        EXPECT_EQ(ReadFileBytes(path), QByteArray("previous result")) << name;
+    }
+    EXPECT_EQ(FolderEntries(), (QStringList{"result.bmp", "result.tif"}));
+}
+
 struct ProtocolCase {
     const char* name;
     friend void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
