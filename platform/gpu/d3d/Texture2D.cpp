@@ -232,6 +232,12 @@ void Texture2D::CopyTo(uint8_t* target, std::size_t targetPitch) const
     CopyRows(desc.Height, [&](UINT row) { std::memcpy(target + row * targetPitch, from + row * rowPitch, desc.Width * 4); });
 }
 
+SharedPixels Texture2D::SharedTexels() const
+{
+    ClearedBytes();
+    return texels;
+}
+
 void Texture2D::GetDevice(ID3D11Device** out)
 {
     *out = ComPtr<ID3D11Device>(device).Detach();

@@ -60,6 +60,9 @@ public:
     void Fill(const uint8_t pixel[4]);
     // Copies all pixels into rows `targetPitch` bytes apart.
     void CopyTo(uint8_t* target, std::size_t targetPitch) const;
+    // The pixels for a holder that only reads them, rows RowPitch() apart: shared, so a later
+    // write to the texture leaves the holder's pixels as they were.
+    SharedPixels SharedTexels() const;
 
 private:
     // `zeroed`: the pixels start at zero; otherwise the creator writes every one of them.

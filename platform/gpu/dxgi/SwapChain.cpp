@@ -6,7 +6,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <utility>
 
 namespace gpu {
 namespace {
@@ -15,6 +14,31 @@ bool DescriptionValid(const DXGI_SWAP_CHAIN_DESC& d)
 {
     return d.BufferCount >= 1 && d.Windowed && d.BufferDesc.Format == DXGI_FORMAT_R8G8B8A8_UNORM &&
            d.SampleDesc.Count == 1 && d.SampleDesc.Quality == 0;
+}
+
+// Ends the window's hold on a frame's pixels.
+void ReleaseFramePixels(void* held)
+{
+    auto* const pixels = static_cast<SharedPixels*>(held);
+    pixels->Unpin();
+    delete pixels;
+}
+
+// The buffer's pixels as the window's frame, shared instead of copied: the next frame's
+// clear gives the buffer pixels of its own and leaves these to the window, and any other
+// write copies them first. A null image when there is no memory for them.
+QImage SharedFrame(const Texture2D& buffer)
+{
+    auto* const held = new SharedPixels(buffer.SharedTexels());
+    held->Pin();
+    const uint8_t* const pixels = held->Read();
+    if (!pixels) {
+        ReleaseFramePixels(held);
+        return {};
+    }
+    const D3D11_TEXTURE2D_DESC& d = buffer.Desc();
+    return QImage(pixels, int(d.Width), int(d.Height), qsizetype(buffer.RowPitch()),
+                  QImage::Format_RGBA8888_Premultiplied, ReleaseFramePixels, held);
 }
 
 } // namespace
@@ -70,12 +94,7 @@ HRESULT SwapChain::Present(UINT, UINT)
         return fault;
     if (!window)
         return DXGI_ERROR_INVALID_CALL;
-    const D3D11_TEXTURE2D_DESC& d = buffer->Desc();
-    // The buffer is drawn again at once for the next frame, so the window gets its own copy.
-    QImage frame(int(d.Width), int(d.Height), QImage::Format_RGBA8888_Premultiplied);
-    if (!frame.isNull())
-        std::as_const(*buffer).CopyTo(frame.bits(), std::size_t(frame.bytesPerLine()));
-    surface->ShowPresentedFrame(frame);
+    surface->ShowPresentedFrame(SharedFrame(*buffer));
     return S_OK;
 }
 

@@ -98,6 +98,33 @@ TEST_F(SwapChainTest, PresentHandsTheDrawnBufferToTheWindow)
     EXPECT_EQ(frame.pixelColor(0, 0), QColor(255, 128, 0));
 }
 
+// The window's frame shares the buffer's pixels: a write to part of the buffer after Present
+// leaves the frame as it was and keeps the rest of the buffer.
+TEST_F(SwapChainTest, PartialWriteAfterPresentKeepsTheFrameAndTheRestOfTheBuffer)
+{
+    MakeSwapChain();
+    gpu::ComPtr<ID3D11Texture2D> buffer;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
+    gpu::ComPtr<ID3D11RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(buffer.Get(), nullptr, &view), S_OK);
+    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    context->ClearRenderTargetView(view.Get(), colour);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+    gpu::ComPtr<IDXGISurface> surface;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&surface)), S_OK);
+    DXGI_MAPPED_RECT mapped{};
+    ASSERT_EQ(surface->Map(&mapped, DXGI_MAP_READ | DXGI_MAP_WRITE), S_OK);
+    mapped.pBits[0] = 77;
+    surface->Unmap();
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+    ASSERT_EQ(window.frames.size(), 2u);
+    EXPECT_EQ(window.frames[0].pixelColor(0, 0), QColor(255, 128, 0));
+    EXPECT_EQ(window.frames[1].pixelColor(0, 0), QColor(77, 128, 0));
+    EXPECT_EQ(window.frames[1].pixelColor(5, 3), QColor(255, 128, 0));
+}
+
 TEST_F(SwapChainTest, ResizeNeedsTheBufferReleasedButNotUnbound)
 {
     MakeSwapChain();
