@@ -91,8 +91,8 @@ QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
 }
 
 // The photo as R, G, B, A bytes, the textures' order: the controls' bitmaps then share its
-// pixels instead of each holding a copy. Empty, with the reason in `problem` when it is not
-// the file's, when it cannot be decoded.
+// pixels instead of each holding a copy. Empty when it cannot be decoded; `problem` then says
+// why when the cause is not the file itself (the codec module is missing).
 cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
 {
     std::string missing;
@@ -146,7 +146,8 @@ ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
     QString problem;
     read.image = Decode(bytes, problem);
     if (read.image.empty())
-        return Refused(ImageFileRead::Status::Unreadable, problem.isEmpty() ? QStringLiteral("not an image, or damaged") : problem);
+        return Refused(ImageFileRead::Status::Unreadable,
+                       problem.isEmpty() ? QStringLiteral("not an image, or damaged") : problem);
     if (IsTruncatedJpeg(bytes)) {
         read.status = ImageFileRead::Status::Damaged;
         read.cause = QStringLiteral("damaged: the file ends before the end of the picture");

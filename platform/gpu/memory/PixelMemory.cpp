@@ -3,6 +3,7 @@
 #include "platform/gpu/raster/WorkerPool.h"
 
 #include <sanitizer/asan_interface.h>
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -240,6 +241,10 @@ void* AllocateMapped(std::size_t bytes, bool zeroed)
         }
         return UsablePixelsOf(kept, bytes, mappedBytes);
     }
+    // The process grows by an image: first the heap gives back the free memory it keeps
+    // (KeepImageMemoryForReuse), a file's bytes read for a decoder or a blur's row buffers,
+    // which would otherwise stay resident beside the image, some 50 MB at a 24-megapixel save.
+    malloc_trim(0);
     void* const fresh = MapHugePageAligned(mappedBytes);
     return fresh ? UsablePixelsOf(fresh, bytes, mappedBytes) : nullptr;
 }

@@ -7,7 +7,8 @@
 // own, aligned for and advised to use huge pages, and up to 1 GiB of freed ones is kept for the
 // next buffers, as an open, a merge or a result composition makes the same sizes again; a
 // buffer of another size takes the nearest kept one resized, so that kept memory never adds to
-// what the process holds at its peak. Smaller buffers come from the heap.
+// what the process holds at its peak. Smaller buffers come from the heap, whose free memory is
+// given back whenever a buffer has to be mapped afresh.
 
 #include <cstddef>
 
