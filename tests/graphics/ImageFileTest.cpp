@@ -239,18 +239,24 @@ TEST(DecodeImageFile, GivesRedGreenBlueOpaquePixels)
     EXPECT_EQ(read.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
 }
 
-// Types without a decoder of our own need OpenCV's codec module; without it they are refused
-// with a cause that names it.
-TEST(DecodeImageFile, NamesTheMissingCodecModule)
+// JPEG photos have a decoder of our own; other types need OpenCV's codec module, and without
+// it they are refused with a cause that names it.
+TEST(DecodeImageFile, OnlyTypesOtherThanJpegNeedTheCodecModule)
 {
     QTemporaryDir folder;
-    const std::string path = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
-    ASSERT_TRUE(cv::imwrite(path, cv::Mat(3, 4, CV_8UC3, cv::Scalar(10, 20, 30))));
-    gpu::InjectFault("OpenCvCodecs::Load", E_FAIL);
-    const ImageFileRead read = DecodeImageFile(path, TestPixelLimit);
+    const cv::Mat pixels(3, 4, CV_8UC3, cv::Scalar(10, 20, 30));
+    const std::string png = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
+    const std::string jpeg = QFile::encodeName(folder.filePath(QStringLiteral("photo.jpg"))).toStdString();
+    ASSERT_TRUE(cv::imwrite(png, pixels));
+    ASSERT_TRUE(cv::imwrite(jpeg, pixels));
+    gpu::InjectFault("OpenCvCodecs::Load", E_FAIL, 2);
+    const ImageFileRead pngRead = DecodeImageFile(png, TestPixelLimit);
+    const ImageFileRead jpegRead = DecodeImageFile(jpeg, TestPixelLimit);
     gpu::ClearFaults();
-    EXPECT_EQ(read.status, Status::Unreadable);
-    EXPECT_EQ(read.cause, "cannot be decoded: fotoweld-opencv-codecs.so could not be loaded");
+    EXPECT_EQ(pngRead.status, Status::Unreadable);
+    EXPECT_EQ(pngRead.cause, "cannot be decoded: fotoweld-opencv-codecs.so could not be loaded");
+    EXPECT_EQ(jpegRead.status, Status::Read);
+    EXPECT_EQ(jpegRead.image.size(), cv::Size(4, 3));
 }
 
 TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)
