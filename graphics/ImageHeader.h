@@ -18,5 +18,5 @@ struct ImageHeaderSize {
 std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t> file);
 
 // A JPEG whose entropy-coded data has no end marker: the file was cut short, and the
-// decoder would fill the missing rows with grey without failing.
+// decoder would repeat the last row it read down to the bottom without failing.
 bool IsTruncatedJpeg(std::span<const std::uint8_t> file);
