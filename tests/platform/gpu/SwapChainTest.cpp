@@ -60,6 +60,16 @@ protected:
         ASSERT_EQ(factory->CreateSwapChain(device.Get(), &desc, &swapChain), S_OK);
     }
 
+    // Clears the buffer to `colour` through a render target view, as a frame begins.
+    void ClearBuffer(const float (&colour)[4])
+    {
+        gpu::ComPtr<ID3D11Texture2D> buffer;
+        ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
+        gpu::ComPtr<ID3D11RenderTargetView> view;
+        ASSERT_EQ(device->CreateRenderTargetView(buffer.Get(), nullptr, &view), S_OK);
+        context->ClearRenderTargetView(view.Get(), colour);
+    }
+
     D3D11_TEXTURE2D_DESC BufferDesc()
     {
         gpu::ComPtr<ID3D11Texture2D> buffer;
@@ -79,12 +89,7 @@ protected:
 TEST_F(SwapChainTest, PresentHandsTheDrawnBufferToTheWindow)
 {
     MakeSwapChain();
-    gpu::ComPtr<ID3D11Texture2D> buffer;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
-    gpu::ComPtr<ID3D11RenderTargetView> view;
-    ASSERT_EQ(device->CreateRenderTargetView(buffer.Get(), nullptr, &view), S_OK);
-    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    context->ClearRenderTargetView(view.Get(), colour);
+    ClearBuffer({1.0f, 0.5f, 0.0f, 1.0f});
 
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
     ASSERT_EQ(window.frames.size(), 1u);
@@ -93,8 +98,7 @@ TEST_F(SwapChainTest, PresentHandsTheDrawnBufferToTheWindow)
     EXPECT_EQ(frame.pixelColor(5, 3), QColor(255, 128, 0));
 
     // The window keeps its frame while the buffer is drawn anew.
-    const float black[4] = {0, 0, 0, 1};
-    context->ClearRenderTargetView(view.Get(), black);
+    ClearBuffer({0, 0, 0, 1});
     EXPECT_EQ(frame.pixelColor(0, 0), QColor(255, 128, 0));
 }
 
@@ -103,12 +107,7 @@ TEST_F(SwapChainTest, PresentHandsTheDrawnBufferToTheWindow)
 TEST_F(SwapChainTest, PartialWriteAfterPresentKeepsTheFrameAndTheRestOfTheBuffer)
 {
     MakeSwapChain();
-    gpu::ComPtr<ID3D11Texture2D> buffer;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)), S_OK);
-    gpu::ComPtr<ID3D11RenderTargetView> view;
-    ASSERT_EQ(device->CreateRenderTargetView(buffer.Get(), nullptr, &view), S_OK);
-    const float colour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-    context->ClearRenderTargetView(view.Get(), colour);
+    ClearBuffer({1.0f, 0.5f, 0.0f, 1.0f});
     ASSERT_EQ(swapChain->Present(0, 0), S_OK);
 
     gpu::ComPtr<IDXGISurface> surface;
