@@ -243,8 +243,9 @@ TEST_P(BatchExportFailureTest, LeavesAnExistingOutputUntouchedInBoundedTimeAndMe
     const CBatchExport::Request request = RequestFor(GetParam().name);
     const bool outputCanExist = QFileInfo(request.output).dir().exists() && !QFileInfo(request.output).exists()
         && QFileInfo(request.output).fileName().toUtf8().size() <= NAME_MAX;
-    if (outputCanExist)
+    if (outputCanExist) {
         ASSERT_TRUE(WriteFileBytes(request.output, "previous result"));
+    }
     const long peakBefore = PeakResidentKilobytes();
     const auto start = std::chrono::steady_clock::now();
 
@@ -253,8 +254,9 @@ TEST_P(BatchExportFailureTest, LeavesAnExistingOutputUntouchedInBoundedTimeAndMe
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_LT(PeakResidentKilobytes() - peakBefore, 256 * 1024);
     ASSERT_TRUE(failure.has_value());
-    if (outputCanExist)
+    if (outputCanExist) {
         EXPECT_EQ(ReadFileBytes(request.output), QByteArray("previous result"));
+    }
     const QStringList left = QDir(folder.path()).entryList({".fotoweld-*"}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

@@ -115,8 +115,9 @@ TEST_P(ImageViewClientToImageTest, MapsClientPixelsToImagePixels)
 {
     // A 4 x 4 image fills an 8 x 8 client at zoom 2: client (1, 1) is the centre of pixel (0, 0).
     Hosted host(8, 8);
-    if (GetParam().withImage)
+    if (GetParam().withImage) {
         ASSERT_TRUE(host.control.LoadImageMat(MakeImage(4, 4)));
+    }
     float imageX = 0.0f;
     float imageY = 0.0f;
     EXPECT_EQ(host.control.ClientToImage(GetParam().x, GetParam().y, &imageX, &imageY), GetParam().onImage);

@@ -189,8 +189,9 @@ TEST_P(AlignImagesSizeTest, ResultsHaveThePrimarySize)
     EXPECT_EQ(results.validityMask.type(), CV_8UC1);
     EXPECT_EQ(cv::countNonZero((results.validityMask != Valid) & (results.validityMask != Invalid)), 0);
     EXPECT_EQ(cv::countNonZero(results.validityMask) > 0, GetParam().anyValid);
-    if (!GetParam().anyValid)
+    if (!GetParam().anyValid) {
         EXPECT_EQ(cv::countNonZero(results.alignedSecondary.reshape(1)), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
