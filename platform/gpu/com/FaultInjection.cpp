@@ -3,6 +3,7 @@
 #include "platform/gpu/d3d/D3D11.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,7 +16,14 @@ struct PendingFault {
     int callsToSkip;
 };
 
-// The UI thread is the only caller, as for every object of this layer.
+// Objects of this layer are used on the UI thread, but photos are decoded on threads of their
+// own, which may load the codec module (a fault of its own) while the UI thread draws.
+std::mutex& FaultsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::map<std::string, PendingFault, std::less<>>& PendingFaults()
 {
     static std::map<std::string, PendingFault, std::less<>> faults;
@@ -32,11 +40,13 @@ std::optional<D3D_FEATURE_LEVEL>& ForcedLevel()
 
 void InjectFault(std::string_view operation, HRESULT result, int count, int skip)
 {
+    const std::lock_guard lock(FaultsMutex());
     PendingFaults()[std::string(operation)] = PendingFault{result, count, skip};
 }
 
 void ClearFaults()
 {
+    const std::lock_guard lock(FaultsMutex());
     PendingFaults().clear();
     ForcedLevel().reset();
 }
@@ -53,6 +63,7 @@ const D3D_FEATURE_LEVEL* ForcedFeatureLevel()
 
 HRESULT TakeFault(std::string_view operation)
 {
+    const std::lock_guard lock(FaultsMutex());
     auto& faults = PendingFaults();
     if (faults.empty())
         return S_OK;
