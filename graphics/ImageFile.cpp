@@ -2,6 +2,7 @@
 
 #include "graphics/ImageHeader.h"
 #include "graphics/JpegDecoder.h"
+#include "graphics/PngDecoder.h"
 #include "platform/gpu/d3d/D3D11.h"
 #include "platform/base/RegularFile.h"
 #include "platform/gpu/imaging/OpenCvCodecs.h"
@@ -96,8 +97,10 @@ QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
 // why when the cause is not the file itself (the codec module is missing).
 cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
 {
-    // Photos are mostly JPEG files, which need no module of codecs.
+    // Photos are mostly JPEG or PNG files, which need no module of codecs.
     if (cv::Mat photo = DecodeJpegToRGBA(file); !photo.empty())
+        return photo;
+    if (cv::Mat photo = DecodePngToRGBA(file); !photo.empty())
         return photo;
     std::string missing;
     const gpu::OpenCvCodecs* const codecs = gpu::OpenCvCodecs::Load(&missing);

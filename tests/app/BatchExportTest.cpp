@@ -319,29 +319,34 @@ TEST_F(BatchExportTest, ExecutableExitsZeroOnSuccessAndPrintsOneLineOnFailure)
     EXPECT_TRUE(errors.contains("unreadable project")) << errors.toStdString();
 }
 
-// JPEG photos saved as PNG or JPEG need none of OpenCV's codecs, whose libraries would add
-// some 40 MB to the process: the program links none and its own codecs do the work. The
+// JPEG or PNG photos saved as PNG or JPEG need none of OpenCV's codecs, whose libraries would
+// add some 40 MB to the process: the program links none and its own codecs do the work. The
 // loader lists every library it maps (LD_DEBUG).
-TEST_F(BatchExportTest, JpegPhotosSavedAsPngOrJpegLoadNoImageCodecLibrary)
+TEST_F(BatchExportTest, JpegOrPngPhotosSavedAsPngOrJpegLoadNoImageCodecLibrary)
 {
-    Project project = ImageProject(4, true);
-    project.primaryPath = QFile::encodeName(folder.filePath("primary.jpg")).toStdString();
-    project.secondaryPath = QFile::encodeName(folder.filePath("secondary.jpg")).toStdString();
-    ASSERT_TRUE(cv::imwrite(project.primaryPath, cv::imread(PrimaryImage())));
-    ASSERT_TRUE(cv::imwrite(project.secondaryPath, cv::imread(SecondaryImage())));
-    const QString projectPath = WriteFile("jpegs.fotoweld", ProjectBytes(project));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LD_DEBUG", "files");
-    for (const char* output : {"result.png", "result.jpg"}) {
+    const struct {
+        const char* photos;
+        const char* output;
+    } runs[] = {{"jpg", "result.png"}, {"jpg", "result.jpg"}, {"png", "result.png"}};
+    for (const auto& run : runs) {
+        Project project = ImageProject(4, true);
+        project.primaryPath = QFile::encodeName(folder.filePath(QStringLiteral("primary.") + run.photos)).toStdString();
+        project.secondaryPath = QFile::encodeName(folder.filePath(QStringLiteral("secondary.") + run.photos)).toStdString();
+        ASSERT_TRUE(cv::imwrite(project.primaryPath, cv::imread(PrimaryImage())));
+        ASSERT_TRUE(cv::imwrite(project.secondaryPath, cv::imread(SecondaryImage())));
+        const QString projectPath = WriteFile(QStringLiteral("photos.fotoweld"), ProjectBytes(project));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(FOTOWELD_EXECUTABLE, {"--export", projectPath, folder.filePath(output)});
+        process.start(FOTOWELD_EXECUTABLE, {"--export", projectPath, folder.filePath(run.output)});
         ASSERT_TRUE(process.waitForFinished(60000));
         const QString loaded = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(process.exitCode(), 0) << output;
+        const std::string name = std::string(run.photos) + " to " + run.output;
+        EXPECT_EQ(process.exitCode(), 0) << name;
         EXPECT_TRUE(loaded.contains("libopencv_core")) << "no list of libraries";
-        EXPECT_FALSE(loaded.contains("imgcodecs")) << output;
-        EXPECT_FALSE(loaded.contains("fotoweld-opencv-codecs")) << output;
+        EXPECT_FALSE(loaded.contains("imgcodecs")) << name;
+        EXPECT_FALSE(loaded.contains("fotoweld-opencv-codecs")) << name;
     }
 }
 

@@ -1,61 +1,9 @@
-// libFuzzer target: a file given to the JPEG decoder. Every run must end with an image or
-// nothing, never a crash, a hang or a leak, and an image must have exactly the pixels
-// cv::imdecode gives (converted to R, G, B, A), whose result the decoder stands in for.
+// libFuzzer target: a file given to the JPEG decoder, checked against OpenCV's pixels.
 
-#include "graphics/ImageHeader.h"
 #include "graphics/JpegDecoder.h"
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
-#include <span>
-
-namespace {
-
-// As the application refuses what memory cannot hold before decoding, so that an input of a
-// few bytes cannot ask for gigabytes; a few megapixels still reach every path.
-constexpr std::uint64_t LargestPixels = 4'000'000;
-
-bool ClaimsTooMuch(std::span<const std::uint8_t> file)
-{
-    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(file);
-    return !size || size->width > LargestPixels || size->height > LargestPixels
-        || size->width * size->height > LargestPixels;
-}
-
-cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file)
-{
-    const cv::Mat bytes(1, int(file.size()), CV_8UC1, const_cast<std::uint8_t*>(file.data()));
-    cv::Mat photo;
-    try {
-        const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
-        if (!decoded.empty())
-            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
-    } catch (const cv::Exception&) {
-    }
-    return photo;
-}
-
-} // namespace
+#include "tests/fuzz/DecoderAgainstOpenCv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::span<const std::uint8_t> file(data, size);
-    if (ClaimsTooMuch(file))
-        return 0;
-    const cv::Mat decoded = DecodeJpegToRGBA(file);
-    if (decoded.empty())
-        return 0;
-    const cv::Mat expected = DecodedByOpenCv(file);
-    if (expected.size() != decoded.size() || cv::norm(decoded, expected, cv::NORM_INF) != 0) {
-        std::fprintf(stderr, "the decoder's %d x %d pixels differ from OpenCV's %d x %d\n", decoded.cols, decoded.rows,
-                     expected.cols, expected.rows);
-        std::abort();
-    }
-    return 0;
+    return fuzz::CheckAgainstOpenCv({data, size}, DecodeJpegToRGBA);
 }

@@ -239,22 +239,24 @@ TEST(DecodeImageFile, GivesRedGreenBlueOpaquePixels)
     EXPECT_EQ(read.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
 }
 
-// JPEG photos have a decoder of our own; other types need OpenCV's codec module, and without
-// it they are refused with a cause that names it.
-TEST(DecodeImageFile, OnlyTypesOtherThanJpegNeedTheCodecModule)
+// JPEG and PNG photos have decoders of our own; other types need OpenCV's codec module, and
+// without it they are refused with a cause that names it.
+TEST(DecodeImageFile, OnlyTypesOtherThanJpegAndPngNeedTheCodecModule)
 {
     QTemporaryDir folder;
     const cv::Mat pixels(3, 4, CV_8UC3, cv::Scalar(10, 20, 30));
-    const std::string png = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
-    const std::string jpeg = QFile::encodeName(folder.filePath(QStringLiteral("photo.jpg"))).toStdString();
-    ASSERT_TRUE(cv::imwrite(png, pixels));
-    ASSERT_TRUE(cv::imwrite(jpeg, pixels));
-    gpu::InjectFault("OpenCvCodecs::Load", E_FAIL, 2);
-    const ImageFileRead pngRead = DecodeImageFile(png, TestPixelLimit);
-    const ImageFileRead jpegRead = DecodeImageFile(jpeg, TestPixelLimit);
+    const auto path = [&](const char* name) { return QFile::encodeName(folder.filePath(name)).toStdString(); };
+    for (const char* name : {"photo.bmp", "photo.png", "photo.jpg"})
+        ASSERT_TRUE(cv::imwrite(path(name), pixels));
+    gpu::InjectFault("OpenCvCodecs::Load", E_FAIL, 3);
+    const ImageFileRead bmpRead = DecodeImageFile(path("photo.bmp"), TestPixelLimit);
+    const ImageFileRead pngRead = DecodeImageFile(path("photo.png"), TestPixelLimit);
+    const ImageFileRead jpegRead = DecodeImageFile(path("photo.jpg"), TestPixelLimit);
     gpu::ClearFaults();
-    EXPECT_EQ(pngRead.status, Status::Unreadable);
-    EXPECT_EQ(pngRead.cause, "cannot be decoded: fotoweld-opencv-codecs.so could not be loaded");
+    EXPECT_EQ(bmpRead.status, Status::Unreadable);
+    EXPECT_EQ(bmpRead.cause, "cannot be decoded: fotoweld-opencv-codecs.so could not be loaded");
+    EXPECT_EQ(pngRead.status, Status::Read);
+    EXPECT_EQ(pngRead.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
     EXPECT_EQ(jpegRead.status, Status::Read);
     EXPECT_EQ(jpegRead.image.size(), cv::Size(4, 3));
 }

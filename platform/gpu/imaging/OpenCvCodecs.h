@@ -1,6 +1,6 @@
 #pragma once
 // OpenCV's image codecs, for the files our own codecs do not take: decoding every type but
-// the JPEGs of graphics/JpegDecoder, and encoding BMP and TIFF. They live in a module that is
+// the JPEGs and PNGs of graphics/JpegDecoder and graphics/PngDecoder, and encoding BMP and TIFF. They live in a module that is
 // loaded on first use (platform/gpu/codecs): linked into the program, imgcodecs brings GDAL,
 // GDCM and a hundred other libraries along, some 40 MB of every process, whatever it opens.
 

@@ -1,0 +1,162 @@
+#include "graphics/PngDecoder.h"
+
+#include <opencv2/core.hpp>
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The signature, then the length of the first chunk, then its name.
+constexpr std::size_t FirstChunkNameOffset = 12;
+// cv::imdecode refuses an image of more pixels (CV_IO_MAX_IMAGE_PIXELS).
+constexpr std::uint64_t OpenCvPixelLimit = std::uint64_t{1} << 30;
+// A chunk other than the image data fails the read beyond this (libpng's default is 8 MB). Of
+// the chunks libpng keeps only an EXIF block can be long, and its file is declined; colour
+// profiles, skipped unread, are a few hundred kilobytes.
+constexpr png_alloc_size_t LargestChunkBytes = 4 << 20;
+// Chunks that never change the pixels, skipped without being stored: text and profiles could
+// otherwise make libpng hold many times the file (compressed text inflates).
+constexpr png_byte SkippedChunks[] = "iCCP\0iTXt\0pCAL\0sCAL\0sPLT\0tEXt\0zTXt";
+constexpr int SkippedChunkCount = int(sizeof(SkippedChunks) / 5);
+
+// OpenCV takes a file by its signature. Its libpng handles every chunk, so that a chunk skipped
+// here but placed before the header would fail there: the header must come first.
+bool HasPngSignatureThenHeader(Bytes file)
+{
+    constexpr std::uint8_t Header[] = {'I', 'H', 'D', 'R'};
+    return file.size() >= FirstChunkNameOffset + sizeof(Header)
+        && std::equal(std::begin(Signature), std::end(Signature), file.begin())
+        && std::equal(std::begin(Header), std::end(Header), file.begin() + FirstChunkNameOffset);
+}
+
+struct Source {
+    Bytes file;
+    std::size_t position = 0;
+};
+
+// As OpenCV's buffer reader: asked for more than is left, it fails without reading.
+void ReadFromBytes(png_structp png, png_bytep into, std::size_t count)
+{
+    Source& source = *static_cast<Source*>(png_get_io_ptr(png));
+    if (count > source.file.size() - source.position)
+        png_error(png, "cut short");
+    std::memcpy(into, source.file.data() + source.position, count);
+    source.position += count;
+}
+
+[[noreturn]] void LeaveOnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+// Warnings (a damaged ancillary chunk, extra data) are answers, not messages for stderr.
+void Silent(png_structp, png_const_charp) {}
+
+// libpng's state, destroyed whatever stage a decode reached.
+struct Reading {
+    Reading()
+        : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, Silent))
+        , info(png ? png_create_info_struct(png) : nullptr)
+        , end(png ? png_create_info_struct(png) : nullptr)
+    {
+    }
+    ~Reading() { png_destroy_read_struct(&png, &info, &end); }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    png_structp png;
+    png_infop info;
+    png_infop end;
+};
+
+// ReadHeader and DecodeRows call libpng, whose errors leave them by longjmp: they hold no
+// object with a destructor.
+
+bool ReadHeader(Reading& reading, Source& source)
+{
+    png_structp png = reading.png;
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_set_read_fn(png, &source, ReadFromBytes);
+    png_set_chunk_malloc_max(png, LargestChunkBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, SkippedChunks, SkippedChunkCount);
+    png_read_info(png, reading.info);
+    return true;
+}
+
+// OpenCV's transforms for a colour read, with R, G, B kept in that order and a fourth byte of
+// 255 added last instead of B, G, R: 16 bits cut to their high byte, alpha and transparency
+// dropped without compositing over anything, palette and grey of any depth expanded to colour.
+void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info)
+{
+    const int depth = png_get_bit_depth(png, info);
+    const int colourType = png_get_color_type(png, info);
+    if (depth == 16)
+        png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) {
+        if (depth < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        png_set_gray_to_rgb(png);
+    }
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+}
+
+// Fills `rows` (the image's, `rowBytes` each: 4 bytes a pixel) and reads on to the end chunk, as OpenCV does,
+// so that a file it fails on anywhere is declined here too. An EXIF chunk, before or after the
+// image data, declines the file: OpenCV may turn the image by its orientation.
+bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes)
+{
+    png_structp png = reading.png;
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    SetRedGreenBlueAlphaTransforms(png, reading.info);
+    if (png_get_rowbytes(png, reading.info) != rowBytes)
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, reading.end);
+    return png_get_valid(png, reading.info, PNG_INFO_eXIf) == 0 && png_get_valid(png, reading.end, PNG_INFO_eXIf) == 0;
+}
+
+} // namespace
+
+cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file)
+{
+    if (!HasPngSignatureThenHeader(file))
+        return {};
+    Reading reading;
+    if (!reading.png || !reading.info || !reading.end)
+        return {};
+    Source source{file};
+    if (!ReadHeader(reading, source))
+        return {};
+    const png_uint_32 width = png_get_image_width(reading.png, reading.info);
+    const png_uint_32 height = png_get_image_height(reading.png, reading.info);
+    if (std::uint64_t(width) * height > OpenCvPixelLimit)
+        return {};
+    try {
+        cv::Mat image;
+        image.create(int(height), int(width), CV_8UC4);
+        std::vector<png_bytep> rows(height);
+        for (png_uint_32 y = 0; y < height; ++y)
+            rows[y] = image.ptr(int(y));
+        if (!DecodeRows(reading, rows.data(), std::size_t(width) * 4))
+            return {};
+        return image;
+    } catch (const std::exception&) {
+        // Memory running out for the image.
+        return {};
+    }
+}

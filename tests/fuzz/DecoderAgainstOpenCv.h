@@ -1,0 +1,61 @@
+#pragma once
+// The check of a libFuzzer target for a decoder of our own: every run must end with an image
+// or nothing, never a crash, a hang or a leak, and an image must have exactly the pixels
+// cv::imdecode gives (converted to R, G, B, A), whose result the decoder stands in for.
+
+#include "graphics/ImageHeader.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+namespace fuzz {
+
+// As the application refuses what memory cannot hold before decoding, so that an input of a
+// few bytes cannot ask for gigabytes; a few megapixels still reach every path.
+constexpr std::uint64_t LargestPixels = 4'000'000;
+
+inline bool ClaimsTooMuch(std::span<const std::uint8_t> file)
+{
+    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(file);
+    return !size || size->width > LargestPixels || size->height > LargestPixels
+        || size->width * size->height > LargestPixels;
+}
+
+inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file)
+{
+    const cv::Mat bytes(1, int(file.size()), CV_8UC1, const_cast<std::uint8_t*>(file.data()));
+    cv::Mat photo;
+    try {
+        const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+        if (!decoded.empty())
+            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
+    } catch (const cv::Exception&) {
+    }
+    return photo;
+}
+
+// Aborts when `decode` gives an image whose pixels differ from OpenCV's.
+inline int CheckAgainstOpenCv(std::span<const std::uint8_t> file, cv::Mat (*decode)(std::span<const std::uint8_t>))
+{
+    if (ClaimsTooMuch(file))
+        return 0;
+    const cv::Mat decoded = decode(file);
+    if (decoded.empty())
+        return 0;
+    const cv::Mat expected = DecodedByOpenCv(file);
+    if (expected.size() != decoded.size() || cv::norm(decoded, expected, cv::NORM_INF) != 0) {
+        std::fprintf(stderr, "the decoder's %d x %d pixels differ from OpenCV's %d x %d\n", decoded.cols, decoded.rows,
+                     expected.cols, expected.rows);
+        std::abort();
+    }
+    return 0;
+}
+
+} // namespace fuzz

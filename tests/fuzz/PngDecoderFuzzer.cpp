@@ -1,0 +1,47 @@
+// libFuzzer target: a file given to the PNG decoder, checked against OpenCV's pixels.
+
+#include "graphics/PngDecoder.h"
+#include "tests/fuzz/DecoderAgainstOpenCv.h"
+
+#include <zlib.h>
+
+#include <vector>
+
+namespace {
+
+constexpr std::size_t SignatureBytes = 8;
+constexpr std::size_t ChunkFrameBytes = 12; // length, name, CRC
+
+std::uint32_t BigEndian(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// The file with the CRC of every whole chunk made right: both decoders refuse a critical chunk
+// whose CRC is wrong, so that nearly every change the fuzzer makes would end at the first check.
+// The first chunk and its CRC are left as they are, so that CRC errors are still tried there.
+std::vector<std::uint8_t> WithCrcsMended(std::span<const std::uint8_t> file)
+{
+    std::vector<std::uint8_t> mended(file.begin(), file.end());
+    std::size_t at = SignatureBytes;
+    for (bool first = true; at + ChunkFrameBytes <= mended.size(); first = false) {
+        const std::size_t length = BigEndian(&mended[at]);
+        if (length > mended.size() - at - ChunkFrameBytes)
+            break;
+        if (!first) {
+            const auto crc = std::uint32_t(crc32(0, &mended[at + 4], uInt(length + 4)));
+            for (int i = 0; i < 4; ++i)
+                mended[at + 8 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
+        }
+        at += length + ChunkFrameBytes;
+    }
+    return mended;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::uint8_t> file = WithCrcsMended({data, size});
+    return fuzz::CheckAgainstOpenCv(file, DecodePngToRGBA);
+}
