@@ -1,5 +1,7 @@
 #include "graphics/JpegDecoder.h"
 
+#include "graphics/OpenCvExifOrientation.h"
+
 #include <opencv2/core.hpp>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -27,7 +28,6 @@ constexpr std::uint64_t OpenCvPixelLimit = std::uint64_t{1} << 30;
 // Rows asked of libjpeg per call: the most one row of blocks gives (4 x 8 with the tallest
 // sampling).
 constexpr int RowsPerRead = 32;
-constexpr int NormalOrientation = 1;
 
 // OpenCV's decoder takes a file by these bytes; others are not JPEGs to it.
 bool HasJpegSignature(Bytes file)
@@ -137,97 +137,6 @@ bool DecodeRows(Decompression& decompression, cv::Mat& image)
     return true;
 }
 
-// IFD0 of an EXIF block read as OpenCV's ExifReader reads it, faults included: any byte order
-// but "II" is big-endian, the value of every tag it knows is read, and the first value that
-// lies outside the block ends the directory, keeping the entries before it. The first
-// orientation entry counts, whatever its type.
-class OpenCvExifDirectory {
-public:
-    explicit OpenCvExifDirectory(Bytes block) : block(block), little(block.size() >= 2 && block[0] == 'I' && block[1] == 'I') {}
-
-    // The orientation's value, NormalOrientation when there is none.
-    unsigned Orientation() const
-    {
-        constexpr std::uint32_t TiffMark = 0x2A;
-        constexpr unsigned OrientationTag = 0x0112;
-        constexpr std::size_t EntryBytes = 12;
-        const std::optional<std::uint32_t> directory = Read(4, 4);
-        if (Read(2, 2) != TiffMark || !directory)
-            return NormalOrientation;
-        const std::optional<std::uint32_t> entries = Read(*directory, 2);
-        std::size_t entry = std::size_t(*directory) + 2;
-        for (std::uint32_t i = 0; entries && i < *entries; ++i, entry += EntryBytes) {
-            const std::optional<std::uint32_t> tag = Read(entry, 2);
-            if (tag == OrientationTag)
-                return Read(entry + 8, 2).value_or(NormalOrientation);
-            if (!tag || !ValueFits(*tag, entry))
-                break;
-        }
-        return NormalOrientation;
-    }
-
-private:
-    std::optional<std::uint32_t> Read(std::size_t at, std::size_t count) const
-    {
-        if (at >= block.size() || count > block.size() - at)
-            return std::nullopt;
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            value = value << 8 | block[little ? at + count - 1 - i : at + i];
-        return value;
-    }
-
-    // Whether OpenCV reads the value of the entry at `entry` without leaving the block.
-    bool ValueFits(std::uint32_t tag, std::size_t entry) const
-    {
-        switch (tag) {
-        case 0x010E: // image description
-        case 0x010F: // make
-        case 0x0110: // model
-        case 0x0131: // software
-        case 0x0132: // date and time
-        case 0x8298: // copyright
-            return StringFits(entry);
-        case 0x0128: // resolution unit
-        case 0x0213: // YCbCr positioning
-            return Read(entry + 8, 2).has_value();
-        case 0x011A: // x resolution
-        case 0x011B: // y resolution
-            return RationalsFit(entry, 1);
-        case 0x013E: // white point
-            return RationalsFit(entry, 2);
-        case 0x0211: // YCbCr coefficients
-            return RationalsFit(entry, 3);
-        case 0x013F: // primary chromaticities
-        case 0x0214: // reference black and white
-            return RationalsFit(entry, 6);
-        default:
-            return true;
-        }
-    }
-
-    // Up to 4 bytes are taken from offset 8 of the block (not of the entry), more from the
-    // offset the entry gives.
-    bool StringFits(std::size_t entry) const
-    {
-        const std::optional<std::uint32_t> size = Read(entry + 4, 4);
-        if (!size)
-            return false;
-        const std::optional<std::uint32_t> at = *size > 4 ? Read(entry + 8, 4) : std::optional<std::uint32_t>(8);
-        return at && std::size_t(*at) + *size <= block.size();
-    }
-
-    // `count` pairs of 32-bit numbers at the offset the entry gives.
-    bool RationalsFit(std::size_t entry, std::size_t count) const
-    {
-        const std::optional<std::uint32_t> at = Read(entry + 8, 4);
-        return at && std::size_t(*at) + 8 * count <= block.size();
-    }
-
-    Bytes block;
-    bool little;
-};
-
 // From the first APP1 marker of the header, whatever it holds.
 unsigned ExifOrientation(const jpeg_decompress_struct& info)
 {
@@ -235,37 +144,10 @@ unsigned ExifOrientation(const jpeg_decompress_struct& info)
         if (marker->marker != App1)
             continue;
         if (marker->data_length <= TiffHeaderOffset)
-            return NormalOrientation;
-        return OpenCvExifDirectory(Bytes(marker->data, marker->data_length).subspan(TiffHeaderOffset)).Orientation();
+            return NormalExifOrientation;
+        return OpenCvExifOrientation(Bytes(marker->data, marker->data_length).subspan(TiffHeaderOffset));
     }
-    return NormalOrientation;
-}
-
-// OpenCV's turns for orientations 2 to 8; other values leave the image as decoded.
-cv::Mat Oriented(cv::Mat image, unsigned orientation)
-{
-    if (orientation >= 5 && orientation <= 8) {
-        cv::Mat turned;
-        cv::transpose(image, turned);
-        image = std::move(turned);
-    }
-    switch (orientation) {
-    case 2:
-    case 6:
-        cv::flip(image, image, 1);
-        break;
-    case 3:
-    case 7:
-        cv::flip(image, image, -1);
-        break;
-    case 4:
-    case 8:
-        cv::flip(image, image, 0);
-        break;
-    default:
-        break;
-    }
-    return image;
+    return NormalExifOrientation;
 }
 
 } // namespace
@@ -287,7 +169,7 @@ cv::Mat DecodeJpegToRGBA(std::span<const std::uint8_t> file)
         image.create(int(info.output_height), int(info.output_width), CV_8UC4);
         if (!DecodeRows(decompression, image))
             return {};
-        return Oriented(std::move(image), orientation);
+        return OrientedAsOpenCv(std::move(image), orientation);
     } catch (const cv::Exception&) {
         // Memory running out for the image or its turned copy.
         return {};

@@ -1,5 +1,7 @@
 #include "graphics/PngDecoder.h"
 
+#include "graphics/OpenCvExifOrientation.h"
+
 #include <opencv2/core.hpp>
 
 #include <png.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,8 +22,8 @@ constexpr std::size_t FirstChunkNameOffset = 12;
 // cv::imdecode refuses an image of more pixels (CV_IO_MAX_IMAGE_PIXELS).
 constexpr std::uint64_t OpenCvPixelLimit = std::uint64_t{1} << 30;
 // A chunk other than the image data fails the read beyond this (libpng's default is 8 MB). Of
-// the chunks libpng keeps only an EXIF block can be long, and its file is declined; colour
-// profiles, skipped unread, are a few hundred kilobytes.
+// the chunks libpng keeps only an EXIF block can be long; colour profiles, skipped unread, are
+// a few hundred kilobytes.
 constexpr png_alloc_size_t LargestChunkBytes = 4 << 20;
 // Chunks that never change the pixels, skipped without being stored: text and profiles could
 // otherwise make libpng hold many times the file (compressed text inflates).
@@ -114,10 +117,11 @@ void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info)
     png_read_update_info(png, info);
 }
 
-// Fills `rows` (the image's, `rowBytes` each: 4 bytes a pixel) and reads on to the end chunk, as OpenCV does,
-// so that a file it fails on anywhere is declined here too. An EXIF chunk, before or after the
-// image data, declines the file: OpenCV may turn the image by its orientation.
-bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes)
+// Fills `rows` (the image's, `rowBytes` each: 4 bytes a pixel) and reads on to the end chunk,
+// as OpenCV does, so that a file it fails on anywhere is declined here too. `exif` is then the
+// EXIF chunk libpng kept, before or after the image data, whose orientation OpenCV applies;
+// a file with one in each place is declined, not knowing which of them OpenCV takes.
+bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes, Bytes& exif)
 {
     png_structp png = reading.png;
     if (setjmp(png_jmpbuf(png)) != 0)
@@ -127,7 +131,15 @@ bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes)
         return false;
     png_read_image(png, rows);
     png_read_end(png, reading.end);
-    return png_get_valid(png, reading.info, PNG_INFO_eXIf) == 0 && png_get_valid(png, reading.end, PNG_INFO_eXIf) == 0;
+    png_uint_32 size = 0;
+    png_bytep block = nullptr;
+    const bool before = png_get_eXIf_1(png, reading.info, &size, &block) != 0;
+    const bool after = png_get_eXIf_1(png, reading.end, &size, &block) != 0;
+    if (before && after)
+        return false;
+    if (block)
+        exif = Bytes(block, size);
+    return true;
 }
 
 } // namespace
@@ -152,11 +164,12 @@ cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file)
         std::vector<png_bytep> rows(height);
         for (png_uint_32 y = 0; y < height; ++y)
             rows[y] = image.ptr(int(y));
-        if (!DecodeRows(reading, rows.data(), std::size_t(width) * 4))
+        Bytes exif;
+        if (!DecodeRows(reading, rows.data(), std::size_t(width) * 4, exif))
             return {};
-        return image;
+        return OrientedAsOpenCv(std::move(image), OpenCvExifOrientation(exif));
     } catch (const std::exception&) {
-        // Memory running out for the image.
+        // Memory running out for the image or its turned copy.
         return {};
     }
 }

@@ -2,7 +2,8 @@
 // PNG photos decoded by libpng straight to R, G, B, A, in one pass and without OpenCV's image
 // codecs, with exactly the pixels cv::imdecode(IMREAD_COLOR) and a conversion from B, G, R to
 // R, G, B, A give: the same libpng transforms (16 bits cut to their high byte, alpha dropped
-// without compositing, palette and grey expanded to colour) and the same failures.
+// without compositing, palette and grey expanded to colour), the same EXIF orientation and the
+// same failures.
 
 #include <opencv2/core/mat.hpp>
 
@@ -11,6 +12,6 @@
 
 // The photo in `file` as R, G, B, A (CV_8UC4, alpha 255) when it is a PNG this decoder
 // handles; empty otherwise (not a PNG, a file libpng gives up on anywhere up to its end chunk,
-// or one with an EXIF chunk, whose orientation OpenCV may apply), and the caller then decodes
-// with OpenCV's codecs. The caller bounds the size the header claims: this allocates the image.
+// or one with two EXIF chunks), and the caller then decodes with OpenCV's codecs. The caller
+// bounds the size the header claims: this allocates the image, and a second one to turn it.
 cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file);

@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -17,22 +19,25 @@ std::uint32_t BigEndian(const std::uint8_t* bytes)
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
+bool HasPngSignature(std::span<const std::uint8_t> file)
+{
+    constexpr std::uint8_t Signature[SignatureBytes] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return file.size() >= SignatureBytes && std::equal(std::begin(Signature), std::end(Signature), file.begin());
+}
+
 // The file with the CRC of every whole chunk made right: both decoders refuse a critical chunk
-// whose CRC is wrong, so that nearly every change the fuzzer makes would end at the first check.
-// The first chunk and its CRC are left as they are, so that CRC errors are still tried there.
+// whose CRC is wrong, so that nearly every change the fuzzer makes would end at that check
+// (the unit tests try wrong CRCs).
 std::vector<std::uint8_t> WithCrcsMended(std::span<const std::uint8_t> file)
 {
     std::vector<std::uint8_t> mended(file.begin(), file.end());
-    std::size_t at = SignatureBytes;
-    for (bool first = true; at + ChunkFrameBytes <= mended.size(); first = false) {
+    for (std::size_t at = SignatureBytes; at + ChunkFrameBytes <= mended.size();) {
         const std::size_t length = BigEndian(&mended[at]);
         if (length > mended.size() - at - ChunkFrameBytes)
             break;
-        if (!first) {
-            const auto crc = std::uint32_t(crc32(0, &mended[at + 4], uInt(length + 4)));
-            for (int i = 0; i < 4; ++i)
-                mended[at + 8 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
-        }
+        const auto crc = std::uint32_t(crc32(0, &mended[at + 4], uInt(length + 4)));
+        for (int i = 0; i < 4; ++i)
+            mended[at + 8 + length + std::size_t(i)] = std::uint8_t(crc >> (24 - 8 * i));
         at += length + ChunkFrameBytes;
     }
     return mended;
@@ -42,6 +47,10 @@ std::vector<std::uint8_t> WithCrcsMended(std::span<const std::uint8_t> file)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // Other types would only lead the fuzzer into the header reader's parsers: libpng, a system
+    // library, reports no coverage.
+    if (!HasPngSignature({data, size}))
+        return 0;
     const std::vector<std::uint8_t> file = WithCrcsMended({data, size});
     return fuzz::CheckAgainstOpenCv(file, DecodePngToRGBA);
 }

@@ -71,6 +71,30 @@ void Append(png_structp png, png_bytep data, std::size_t size)
 
 void Flush(png_structp) {}
 
+// Where the chunk named `name` starts (at its length), or the size of the file.
+std::size_t FindChunk(const Bytes& png, const std::string& name)
+{
+    return std::size_t(std::search(png.begin(), png.end(), name.begin(), name.end()) - png.begin()) - 4;
+}
+
+Bytes Inserted(Bytes png, std::size_t at, const Bytes& inserted)
+{
+    png.insert(png.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
+    return png;
+}
+
+// A complete chunk of `name` holding `data` (less than 256 bytes), with its CRC.
+Bytes Chunk(const char (&name)[5], const Bytes& data)
+{
+    Bytes chunk{0, 0, 0, uchar(data.size()), uchar(name[0]), uchar(name[1]), uchar(name[2]), uchar(name[3])};
+    chunk.resize(chunk.size() + data.size());
+    std::copy(data.begin(), data.end(), chunk.end() - std::ptrdiff_t(data.size()));
+    const auto crc = std::uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(chunk.size() - 4)));
+    for (const int shift : {24, 16, 8, 0})
+        chunk.push_back(uchar(crc >> shift));
+    return chunk;
+}
+
 Bytes Written(const Png& file)
 {
     Bytes bytes;
@@ -91,8 +115,6 @@ Bytes Written(const Png& file)
         png_color_16 colour = *file.transparentColour;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
-    if (!file.exif.empty())
-        png_set_eXIf_1(png, info, png_uint_32(file.exif.size()), const_cast<png_bytep>(file.exif.data()));
     png_text texts[2]{};
     if (file.text) {
         texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -115,6 +137,9 @@ Bytes Written(const Png& file)
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    // libpng would write an eXIf chunk both before and after the image data.
+    if (!file.exif.empty())
+        bytes = Inserted(bytes, FindChunk(bytes, "IDAT"), Chunk("eXIf", file.exif));
     return bytes;
 }
 
@@ -133,12 +158,6 @@ Bytes Encoded(const cv::Mat& picture)
     return bytes;
 }
 
-// Where the chunk named `name` starts (at its length), or the size of the file.
-std::size_t FindChunk(const Bytes& png, const std::string& name)
-{
-    return std::size_t(std::search(png.begin(), png.end(), name.begin(), name.end()) - png.begin()) - 4;
-}
-
 Bytes CutAt(Bytes png, std::size_t size)
 {
     png.resize(size);
@@ -151,26 +170,20 @@ Bytes Flipped(Bytes png, std::size_t at)
     return png;
 }
 
-Bytes Inserted(Bytes png, std::size_t at, const Bytes& inserted)
+// "II" or "MM", the TIFF mark and IFD0 holding one orientation. The ways OpenCV's reader
+// finds an orientation or misses it are the JPEG decoder's tests; they share the reader.
+Bytes OrientationExif(bool littleEndian, uchar orientation)
 {
-    png.insert(png.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
-    return png;
+    if (littleEndian)
+        return {'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+    return {'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0};
 }
 
-// A complete chunk of `name` holding `data` (less than 256 bytes), with its CRC.
-Bytes Chunk(const char (&name)[5], const Bytes& data)
+// `png` with an eXIf chunk of `exif` after its image data.
+Bytes WithExifAfterTheImage(const Bytes& png, const Bytes& exif)
 {
-    Bytes chunk{0, 0, 0, uchar(data.size()), uchar(name[0]), uchar(name[1]), uchar(name[2]), uchar(name[3])};
-    chunk.resize(chunk.size() + data.size());
-    std::copy(data.begin(), data.end(), chunk.end() - std::ptrdiff_t(data.size()));
-    const auto crc = std::uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(chunk.size() - 4)));
-    for (const int shift : {24, 16, 8, 0})
-        chunk.push_back(uchar(crc >> shift));
-    return chunk;
+    return Inserted(png, png.size() - 12, Chunk("eXIf", exif));
 }
-
-// "II", the TIFF mark and IFD0 holding one orientation: 6, turned a quarter clockwise.
-const Bytes TurnedExif{'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
 
 struct SameAsOpenCvCase {
     std::string name;
@@ -181,7 +194,7 @@ struct SameAsOpenCvCase {
 std::vector<SameAsOpenCvCase> SameAsOpenCvCases()
 {
     const Bytes texted = Written(Png().Text());
-    return {
+    std::vector<SameAsOpenCvCase> cases{
         {"WrittenByOpenCv", Encoded(Picture(24, 16, CV_8UC3))},
         {"WrittenByOpenCvWithAlpha", Encoded(Picture(24, 16, CV_8UC4))},
         {"WrittenByOpenCvGrey", Encoded(Picture(24, 16, CV_8UC1))},
@@ -217,7 +230,19 @@ std::vector<SameAsOpenCvCase> SameAsOpenCvCases()
         // libpng drops an ancillary chunk whose CRC is wrong, with a warning.
         {"TextWithABadCrc", Flipped(texted, FindChunk(texted, "tEXt") + 10)},
         {"UnknownChunkAfterTheImage", Inserted(Written(Png()), Written(Png()).size() - 12, Chunk("teSt", {1, 2, 3}))},
+        // libpng drops an eXIf chunk of another byte order.
+        {"ExifOfAnUnknownByteOrder", Written(Png().Exif({'I', 'M', 0x2A, 0, 8, 0, 0, 0}))},
     };
+    for (const bool littleEndian : {true, false}) {
+        const std::string order = littleEndian ? "LittleEndian" : "BigEndian";
+        for (uchar orientation = 1; orientation <= 8; ++orientation) {
+            const Bytes exif = OrientationExif(littleEndian, orientation);
+            const std::string name = "Orientation" + std::to_string(orientation) + order;
+            cases.push_back({name, Written(Png().Exif(exif))});
+            cases.push_back({name + "AfterTheImage", WithExifAfterTheImage(Written(Png()), exif)});
+        }
+    }
+    return cases;
 }
 
 class PngDecoderSameAsOpenCvTest : public testing::TestWithParam<SameAsOpenCvCase> {};
@@ -264,9 +289,8 @@ std::vector<DeclinedCase> DeclinedCases()
         {"ImageDataWithABadCrc", Flipped(rgb, data + 12), false},
         {"CutInTheImageData", CutAt(rgb, data + 40), false},
         {"CutBeforeTheEndChunk", CutAt(rgb, rgb.size() - 12), false},
-        // OpenCV turns the image by the orientation, from before or after the image data.
-        {"Exif", Written(Png().Exif(TurnedExif)), true},
-        {"ExifAfterTheImageData", Inserted(rgb, rgb.size() - 12, Chunk("eXIf", TurnedExif)), true},
+        // Which of the two orientations OpenCV applies is not known.
+        {"ExifBeforeAndAfterTheImage", WithExifAfterTheImage(Written(Png().Exif(OrientationExif(true, 6))), OrientationExif(true, 8)), true},
     };
 }
 
