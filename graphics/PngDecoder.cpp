@@ -19,12 +19,9 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // The signature, then the length of the first chunk, then its name.
 constexpr std::size_t FirstChunkNameOffset = 12;
+constexpr std::size_t ChunkFrameBytes = 12; // length, name, CRC
 // cv::imdecode refuses an image of more pixels (CV_IO_MAX_IMAGE_PIXELS).
 constexpr std::uint64_t OpenCvPixelLimit = std::uint64_t{1} << 30;
-// A chunk other than the image data fails the read beyond this (libpng's default is 8 MB). Of
-// the chunks libpng keeps only an EXIF block can be long; colour profiles, skipped unread, are
-// a few hundred kilobytes.
-constexpr png_alloc_size_t LargestChunkBytes = 4 << 20;
 // Chunks that never change the pixels, skipped without being stored: text and profiles could
 // otherwise make libpng hold many times the file (compressed text inflates).
 constexpr png_byte SkippedChunks[] = "iCCP\0iTXt\0pCAL\0sCAL\0sPLT\0tEXt\0zTXt";
@@ -38,6 +35,28 @@ bool HasPngSignatureThenHeader(Bytes file)
     return file.size() >= FirstChunkNameOffset + sizeof(Header)
         && std::equal(std::begin(Signature), std::end(Signature), file.begin())
         && std::equal(std::begin(Header), std::end(Header), file.begin() + FirstChunkNameOffset);
+}
+
+std::uint32_t BigEndian(const std::uint8_t* bytes)
+{
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+// Whether every chunk up to the end chunk lies within the file. OpenCV reads each of them to its
+// end and fails on one that runs past the file; libpng would first allocate what the length of
+// an EXIF chunk claims, up to 2 GB, before finding the bytes missing.
+bool ChunksEndWithinTheFile(Bytes file)
+{
+    constexpr std::uint8_t End[] = {'I', 'E', 'N', 'D'};
+    for (std::size_t at = sizeof(Signature); at + ChunkFrameBytes <= file.size();) {
+        const std::size_t length = BigEndian(&file[at]);
+        if (length > file.size() - at - ChunkFrameBytes)
+            return false;
+        if (std::equal(std::begin(End), std::end(End), file.begin() + std::ptrdiff_t(at + 4)))
+            return true;
+        at += length + ChunkFrameBytes;
+    }
+    return false;
 }
 
 struct Source {
@@ -89,7 +108,6 @@ bool ReadHeader(Reading& reading, Source& source)
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
     png_set_read_fn(png, &source, ReadFromBytes);
-    png_set_chunk_malloc_max(png, LargestChunkBytes);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, SkippedChunks, SkippedChunkCount);
     png_read_info(png, reading.info);
     return true;
@@ -146,7 +164,7 @@ bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes, Bytes& 
 
 cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file)
 {
-    if (!HasPngSignatureThenHeader(file))
+    if (!HasPngSignatureThenHeader(file) || !ChunksEndWithinTheFile(file))
         return {};
     Reading reading;
     if (!reading.png || !reading.info || !reading.end)

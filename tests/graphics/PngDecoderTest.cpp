@@ -289,6 +289,8 @@ std::vector<DeclinedCase> DeclinedCases()
         {"ImageDataWithABadCrc", Flipped(rgb, data + 12), false},
         {"CutInTheImageData", CutAt(rgb, data + 40), false},
         {"CutBeforeTheEndChunk", CutAt(rgb, rgb.size() - 12), false},
+        // libpng would allocate the 1.4 GB the length claims before finding the bytes missing.
+        {"ExifLongerThanTheFile", Inserted(rgb, data, {0x55, 0, 0, 0x1A, 'e', 'X', 'I', 'f', 'I', 'I', 0x2A, 0}), false},
         // Which of the two orientations OpenCV applies is not known.
         {"ExifBeforeAndAfterTheImage", WithExifAfterTheImage(Written(Png().Exif(OrientationExif(true, 6))), OrientationExif(true, 8)), true},
     };
