@@ -4,10 +4,9 @@
 // cv::imdecode gives (converted to R, G, B, A), whose result the decoder stands in for.
 
 #include "graphics/ImageHeader.h"
+#include "tests/support/DecoderFiles.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,19 +27,6 @@ inline bool ClaimsTooMuch(std::span<const std::uint8_t> file)
         || size->width * size->height > LargestPixels;
 }
 
-inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file)
-{
-    const cv::Mat bytes(1, int(file.size()), CV_8UC1, const_cast<std::uint8_t*>(file.data()));
-    cv::Mat photo;
-    try {
-        const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
-        if (!decoded.empty())
-            cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
-    } catch (const cv::Exception&) {
-    }
-    return photo;
-}
-
 // Aborts when `decode` gives an image whose pixels differ from OpenCV's.
 inline int CheckAgainstOpenCv(std::span<const std::uint8_t> file, cv::Mat (*decode)(std::span<const std::uint8_t>))
 {
@@ -49,7 +35,7 @@ inline int CheckAgainstOpenCv(std::span<const std::uint8_t> file, cv::Mat (*deco
     const cv::Mat decoded = decode(file);
     if (decoded.empty())
         return 0;
-    const cv::Mat expected = DecodedByOpenCv(file);
+    const cv::Mat expected = decoderfiles::DecodedByOpenCv(file);
     if (expected.size() != decoded.size() || cv::norm(decoded, expected, cv::NORM_INF) != 0) {
         std::fprintf(stderr, "the decoder's %d x %d pixels differ from OpenCV's %d x %d\n", decoded.cols, decoded.rows,
                      expected.cols, expected.rows);

@@ -1,10 +1,10 @@
 #include "graphics/JpegDecoder.h"
+#include "tests/support/DecoderFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
@@ -21,7 +21,9 @@
 
 namespace {
 
-using Bytes = std::vector<uchar>;
+using decoderfiles::Bytes;
+using decoderfiles::CutAt;
+using decoderfiles::Inserted;
 
 // A smooth picture with detail in every channel, so that a wrong row, turn or channel shows.
 cv::Mat Picture(int width, int height, int channels = 3)
@@ -76,12 +78,6 @@ Bytes Compressed(const cv::Mat& picture, int lumaWide, int lumaHigh, J_COLOR_SPA
 std::size_t Find(const Bytes& bytes, std::initializer_list<uchar> marker)
 {
     return std::size_t(std::search(bytes.begin(), bytes.end(), marker.begin(), marker.end()) - bytes.begin());
-}
-
-Bytes Inserted(Bytes bytes, std::size_t at, const Bytes& inserted)
-{
-    bytes.insert(bytes.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
-    return bytes;
 }
 
 // Marker segments given after the start of the image, in order.
@@ -160,12 +156,6 @@ Bytes WithoutHuffmanTables(Bytes jpeg)
     return jpeg;
 }
 
-Bytes CutAt(Bytes jpeg, std::size_t size)
-{
-    jpeg.resize(size);
-    return jpeg;
-}
-
 struct SameAsOpenCvCase {
     std::string name;
     friend void PrintTo(const SameAsOpenCvCase& c, std::ostream* os) { *os << c.name; }
@@ -225,8 +215,7 @@ TEST_P(JpegDecoderSameAsOpenCvTest, GivesTheBytesOfImdecodeInRedGreenBlueAlphaSi
     const cv::Mat decoded = DecodeJpegToRGBA(file);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(decoded.empty());
-    cv::Mat expected;
-    cv::cvtColor(cv::imdecode(file, cv::IMREAD_COLOR), expected, cv::COLOR_BGR2RGBA);
+    const cv::Mat expected = decoderfiles::DecodedByOpenCv(file);
     ASSERT_EQ(decoded.type(), CV_8UC4);
     ASSERT_EQ(decoded.size(), GetParam().size);
     ASSERT_EQ(expected.size(), GetParam().size);

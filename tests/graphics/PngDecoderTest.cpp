@@ -1,10 +1,10 @@
 #include "graphics/PngDecoder.h"
+#include "tests/support/DecoderFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <png.h>
 #include <zlib.h>
@@ -18,7 +18,9 @@
 
 namespace {
 
-using Bytes = std::vector<uchar>;
+using decoderfiles::Bytes;
+using decoderfiles::CutAt;
+using decoderfiles::Inserted;
 
 // What a test file holds; its samples follow a pattern with detail in every byte, so that a
 // wrong row, channel or expansion shows. Set by chained calls: Png().Depth(16).Interlaced().
@@ -75,12 +77,6 @@ void Flush(png_structp) {}
 std::size_t FindChunk(const Bytes& png, const std::string& name)
 {
     return std::size_t(std::search(png.begin(), png.end(), name.begin(), name.end()) - png.begin()) - 4;
-}
-
-Bytes Inserted(Bytes png, std::size_t at, const Bytes& inserted)
-{
-    png.insert(png.begin() + std::ptrdiff_t(at), inserted.begin(), inserted.end());
-    return png;
 }
 
 // A complete chunk of `name` holding `data` (less than 256 bytes), with its CRC.
@@ -156,12 +152,6 @@ Bytes Encoded(const cv::Mat& picture)
     Bytes bytes;
     EXPECT_TRUE(cv::imencode(".png", picture, bytes));
     return bytes;
-}
-
-Bytes CutAt(Bytes png, std::size_t size)
-{
-    png.resize(size);
-    return png;
 }
 
 Bytes Flipped(Bytes png, std::size_t at)
@@ -254,10 +244,8 @@ TEST_P(PngDecoderSameAsOpenCvTest, GivesTheBytesOfImdecodeInRedGreenBlueAlphaSil
     const cv::Mat decoded = DecodePngToRGBA(file);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(decoded.empty());
-    const cv::Mat read = cv::imdecode(file, cv::IMREAD_COLOR);
-    ASSERT_FALSE(read.empty());
-    cv::Mat expected;
-    cv::cvtColor(read, expected, cv::COLOR_BGR2RGBA);
+    const cv::Mat expected = decoderfiles::DecodedByOpenCv(file);
+    ASSERT_FALSE(expected.empty());
     ASSERT_EQ(decoded.type(), CV_8UC4);
     ASSERT_EQ(decoded.size(), expected.size());
     EXPECT_EQ(cv::norm(decoded, expected, cv::NORM_INF), 0.0);
