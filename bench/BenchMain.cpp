@@ -1,7 +1,7 @@
 #include "bench/SessionChild.h"
 #include "graphics/Global.h"
 #include "graphics/ImageMemory.h"
-#include "graphics/LogSink.h"
+#include "platform/base/LogSink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,14 +35,14 @@ int main(int argc, char** argv)
         return 1;
     QApplication application(argc, argv);
     ErrorsOnlySink sink;
-    CGlobal::s_pLogSink = &sink;
+    base::s_pLogSink = &sink;
     if (child) {
         const int status = bench::RunSessionChild(QApplication::arguments().mid(2));
-        CGlobal::s_pLogSink = nullptr;
+        base::s_pLogSink = nullptr;
         return status;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CGlobal::s_pLogSink = nullptr;
+    base::s_pLogSink = nullptr;
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "bench/PhotoFiles.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
-#include "views/alignment/PairSearch.h"
+#include "alignment/PairSearch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
 #include "controls/BlurSize.h"
-#include "views/alignment/Alignment.h"
-#include "views/alignment/ToneMatch.h"
+#include "alignment/Alignment.h"
+#include "alignment/ToneMatch.h"
 
 #include <benchmark/benchmark.h>
 

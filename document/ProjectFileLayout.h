@@ -22,7 +22,7 @@
 // Bytes after a complete stroke piece are ignored, as the reader never looks at them.
 // Lengths and counts from the file are only compared with the bytes left: nothing is allocated.
 
-#include "views/alignment/MergePairs.h"
+#include "alignment/MergePairs.h"
 
 #include <cstddef>
 #include <cstdint>

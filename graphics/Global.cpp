@@ -4,7 +4,6 @@
 #include "graphics/PixelMatAllocator.h"
 #include "graphics/ShaderPrograms.h"
 #include "platform/base/SystemErrorText.h"
-#include "platform/base/DebugOutput.h"
 #include "platform/gpu/memory/SharedPixels.h"
 
 #include <opencv2/imgproc.hpp>
@@ -30,7 +29,6 @@ gpu::ComPtr<ID3D11SamplerState> CGlobal::s_pSamplerState;
 gpu::ComPtr<ID2D1StrokeStyle> CGlobal::s_pStrokeStyle;
 int32_t CGlobal::initCount = 0;
 bool CGlobal::initialised = false;
-LogSink* CGlobal::s_pLogSink = nullptr;
 
 namespace {
 
@@ -396,10 +394,7 @@ void CGlobal::LogMessage(const char* message, int level, HRESULT hr)
     const std::string line = hr == S_OK
         ? std::string(message)
         : Format("%s - (0x%08X) : %s", message, static_cast<unsigned>(hr), FormatErrorText(hr).c_str());
-    if (s_pLogSink)
-        s_pLogSink->Write(line.c_str(), level);
-    else
-        OutputDebugStringA((line + "\n").c_str());
+    base::WriteLogLine(line.c_str(), level);
 }
 
 std::string CGlobal::FormatErrorText(HRESULT hr)

@@ -3,7 +3,7 @@
 // that all graphics code writes its diagnostic lines through, and the decoder that
 // turns an OpenCV image into the bitmap a texture is made from.
 
-#include "graphics/LogSink.h"
+#include "platform/base/LogSink.h"
 #include "platform/gpu/com/Com.h"
 #include "platform/gpu/d2d/D2D1.h"
 #include "platform/gpu/d3d/D3D11.h"
@@ -60,14 +60,10 @@ public:
 
     // ---- Log -------------------------------------------------------------------------
     // With a non-zero `hr` the line is "message - (0xHHHHHHHH) : <system text>".
-    // The line goes to the installed sink, or else (with "\n") to the debugger
-    // output: standard error, and the file FOTOWELD_LOG names, if any.
+    // The line goes where base::WriteLogLine sends it (platform/base/LogSink.h).
     static void LogMessage(const char* message, int level, HRESULT hr = S_OK);
     // The system's text for `hr` (with its own "\r\n"), or "Error 0xHHHHHHHH".
     static std::string FormatErrorText(HRESULT hr);
-
-    // Process-wide receiver of the log lines; null sends them to the debugger output.
-    static LogSink* s_pLogSink;
 
 private:
     static bool CreateDevice();

@@ -1,7 +1,7 @@
 #include "views/ViewCrossfade.h"
 
 #include "views/Workflow.h"
-#include "views/alignment/ToneMatch.h"
+#include "alignment/ToneMatch.h"
 
 CViewCrossfade::~CViewCrossfade()
 {

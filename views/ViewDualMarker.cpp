@@ -5,8 +5,8 @@
 #include "platform/framework/WaitCursor.h"
 #include "views/ViewMarker.h"
 #include "views/Workflow.h"
-#include "views/alignment/Alignment.h"
-#include "views/alignment/MergePairs.h"
+#include "alignment/Alignment.h"
+#include "alignment/MergePairs.h"
 
 #include <QFile>
 

@@ -8,7 +8,7 @@
 #include "platform/framework/View.h"
 
 #include "controls/PairLabel.h"
-#include "views/alignment/PairSearch.h"
+#include "alignment/PairSearch.h"
 
 #include <opencv2/core/mat.hpp>
 

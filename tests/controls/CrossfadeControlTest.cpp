@@ -1,4 +1,5 @@
 #include "tests/controls/BlendControlHarness.h"
+#include "graphics/Global.h"
 #include "tests/support/LogCapture.h"
 
 #include "platform/framework/Archive.h"

@@ -65,7 +65,7 @@ TEST(LogMessageTest, CaptureRestoresThePreviousSink)
 // the system text's own line end.
 TEST(LogMessageTest, WithoutSinkLinesGoToTheLogFile)
 {
-    ASSERT_EQ(CGlobal::s_pLogSink, nullptr);
+    ASSERT_EQ(base::s_pLogSink, nullptr);
     QTemporaryDir folder;
     const QString path = folder.filePath("fotoweld.log");
     const char* previous = std::getenv("FOTOWELD_LOG");

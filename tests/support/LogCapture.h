@@ -1,7 +1,7 @@
 #pragma once
 // Collects the log lines written while it lives, in place of the debugger output.
 
-#include "graphics/Global.h"
+#include "platform/base/LogSink.h"
 
 #include <ostream>
 #include <string>
@@ -21,8 +21,8 @@ public:
         }
     };
 
-    LogCapture() : previous(std::exchange(CGlobal::s_pLogSink, this)) {}
-    ~LogCapture() { CGlobal::s_pLogSink = previous; }
+    LogCapture() : previous(std::exchange(base::s_pLogSink, this)) {}
+    ~LogCapture() { base::s_pLogSink = previous; }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 

@@ -1,8 +1,8 @@
 // The placement and the errors of pairs the user already has, under the mapping Merge computes.
 
-#include "views/alignment/Alignment.h"
-#include "views/alignment/PairSearch.h"
-#include "views/alignment/PatchRegistration.h"
+#include "alignment/Alignment.h"
+#include "alignment/PairSearch.h"
+#include "alignment/PatchRegistration.h"
 
 #include <opencv2/calib3d.hpp>
 

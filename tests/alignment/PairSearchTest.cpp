@@ -1,6 +1,6 @@
-#include "views/alignment/Alignment.h"
-#include "views/alignment/PairSearch.h"
-#include "views/alignment/PatchRegistration.h"
+#include "alignment/Alignment.h"
+#include "alignment/PairSearch.h"
+#include "alignment/PatchRegistration.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>

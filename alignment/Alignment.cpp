@@ -1,9 +1,9 @@
-#include "views/alignment/Alignment.h"
+#include "alignment/Alignment.h"
 
-#include "views/alignment/MergePairs.h"
-#include "views/alignment/PhotoLayout.h"
+#include "alignment/MergePairs.h"
+#include "alignment/PhotoLayout.h"
 
-#include "graphics/Global.h"
+#include "platform/base/LogSink.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -91,7 +91,7 @@ std::size_t MarkValidPixels(cv::Mat& warped, cv::Mat& mask)
 
 bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask)
 {
-    CGlobal::LogMessage(message, LogError);
+    base::WriteLogLine(message, LogError);
     primaryCopy.release();
     alignedSecondary.release();
     validityMask.release();

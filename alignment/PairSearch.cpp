@@ -1,9 +1,9 @@
-#include "views/alignment/PairSearch.h"
+#include "alignment/PairSearch.h"
 
-#include "graphics/Global.h"
-#include "views/alignment/MergePairs.h"
-#include "views/alignment/PatchRegistration.h"
-#include "views/alignment/PhotoLayout.h"
+#include "alignment/MergePairs.h"
+#include "alignment/PatchRegistration.h"
+#include "alignment/PhotoLayout.h"
+#include "platform/base/LogSink.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -212,7 +212,7 @@ PairSearchResult Fail(PairSearchFailure failure)
 {
     const std::string line =
         std::string("FindMarkerPairs() - ") + PairSearchFailureText(failure) + " - no pairs found";
-    CGlobal::LogMessage(line.c_str(), LogError);
+    base::WriteLogLine(line.c_str(), LogError);
     return PairSearchResult{{}, failure};
 }
 

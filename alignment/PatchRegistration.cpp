@@ -1,6 +1,6 @@
-#include "views/alignment/PatchRegistration.h"
+#include "alignment/PatchRegistration.h"
 
-#include "views/alignment/PhotoLayout.h"
+#include "alignment/PhotoLayout.h"
 
 #include <opencv2/imgproc.hpp>
 

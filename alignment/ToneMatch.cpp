@@ -1,4 +1,4 @@
-#include "views/alignment/ToneMatch.h"
+#include "alignment/ToneMatch.h"
 
 #include <opencv2/core.hpp>
 

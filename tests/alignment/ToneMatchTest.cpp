@@ -1,7 +1,7 @@
 // Tone matching: the fitted gain and offset carry a darker, tinted secondary to the primary's
 // tones; pixels that moved, lie in the peephole or hold no image data do not pull the fit.
 
-#include "views/alignment/ToneMatch.h"
+#include "alignment/ToneMatch.h"
 
 #include <gtest/gtest.h>
 

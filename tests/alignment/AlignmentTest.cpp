@@ -1,4 +1,4 @@
-#include "views/alignment/Alignment.h"
+#include "alignment/Alignment.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
