@@ -19,19 +19,20 @@ namespace {
 const QString ExportOption = QStringLiteral("--export");
 const QString BlurOption = QStringLiteral("--blur");
 const QString MatchTonesOption = QStringLiteral("--match-tones");
+const QString QualityOption = QStringLiteral("--quality");
 
 void PrintLine(int stream, const QString& line)
 {
     dprintf(stream, "fotoweld: %s\n", line.toLocal8Bit().constData());
 }
 
-std::optional<int> ParsePercent(const QString& text)
+std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
 {
     bool isNumber = false;
-    const int percent = text.toInt(&isNumber);
-    if (!isNumber || percent < 0 || percent > 100)
+    const int value = text.toInt(&isNumber);
+    if (!isNumber || value < lowest || value > highest)
         return std::nullopt;
-    return percent;
+    return value;
 }
 
 // A damaged photo fails the export too: nobody is there to see the grey part.
@@ -67,14 +68,22 @@ std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& argu
         return std::nullopt;
     Request request{arguments[1], arguments[2]};
     bool blurGiven = false;
+    bool qualityGiven = false;
     // The options follow PROJECT and OUTPUT in any order, each at most once.
     for (qsizetype i = 3; i < arguments.size(); ++i) {
         if (arguments[i] == BlurOption && !blurGiven && i + 1 < arguments.size()) {
-            const std::optional<int> percent = ParsePercent(arguments[++i]);
+            const std::optional<int> percent = ParseWithin(arguments[++i], 0, 100);
             if (!percent)
                 return std::nullopt;
             request.blurPercent = *percent;
             blurGiven = true;
+        } else if (arguments[i] == QualityOption && !qualityGiven && i + 1 < arguments.size()) {
+            const std::optional<int> quality =
+                ParseWithin(arguments[++i], imageview::MinJpegQuality, imageview::MaxJpegQuality);
+            if (!quality)
+                return std::nullopt;
+            request.jpegQuality = *quality;
+            qualityGiven = true;
         } else if (arguments[i] == MatchTonesOption && !request.matchTones) {
             request.matchTones = true;
         } else {
@@ -90,7 +99,8 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
     if (!request) {
         PrintLine(outcomeStream,
             QStringLiteral(
-                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones], PERCENT from 0 to 100"));
+                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--quality Q], PERCENT "
+                "from 0 to 100, Q from 1 to 100"));
         return batch::ExitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
@@ -127,7 +137,7 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
     application.ComposeResult(request.blurPercent);
     HRESULT failure = S_OK;
-    if (!application.SaveResult(request.output, &failure))
+    if (!application.SaveResult(request.output, request.jpegQuality, &failure))
         return QStringLiteral("cannot write %1 (%2)").arg(batch::Quoted(request.output), CImageViewBase::SaveFailureText(failure));
     return std::nullopt;
 }

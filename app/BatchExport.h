@@ -1,10 +1,13 @@
 #pragma once
-// `fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones]`: the result of a
-// project written without a window. The project is read by the same document code as an
-// Open, the result composed as Show result does with the blur slider at PERCENT (50 when not
-// given) and Match tones as asked (off when not given), and written as Save result writes it. Every failure is one line on standard error.
+// `fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--quality Q]`: the
+// result of a project written without a window. The project is read by the same document
+// code as an Open, the result composed as Show result does with the blur slider at PERCENT
+// (50 when not given) and Match tones as asked (off when not given), and written as Save
+// result writes it, a JPEG at quality Q (95 when not given). Every failure is one line on
+// standard error.
 
 #include "controls/BlurSize.h"
+#include "controls/ResultFileOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@ public:
         QString output;
         int blurPercent = imageview::DefaultBlurPercent;
         bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
+        int jpegQuality = imageview::DefaultJpegQuality;
     };
 
     // The diagnostic lines (the controls', the graphics log's and Qt's) would add to the one

@@ -55,7 +55,7 @@ bool CFotoweldApp::InitInstance()
     if (!StartWorkspaces())
         return false;
     CMainFrame* frame = GetMainFrame();
-    frame->RestoreMatchTones();
+    frame->RestoreSettings();
     ShowMaximised(*frame);
     frame->DragAcceptFiles(true);
     // Work left by a crash is offered before a project named on the command line opens.

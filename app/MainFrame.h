@@ -39,8 +39,9 @@ public:
     // ---- Workflow (WorkflowCommands.cpp) ------------------------------------------
     // The help prompt for the current state of the workflow.
     void UpdateHelpPrompt();
-    // Match tones as the settings remember it; the crossfade workspace must exist.
-    void RestoreMatchTones();
+    // Match tones and the JPEG quality as the settings remember them; the crossfade
+    // workspace must exist.
+    void RestoreSettings();
 
     fw::RibbonBar& GetRibbonBar() { return ribbonBar; }
     fw::CaptionBar& GetHelpPromptBar() { return helpPromptBar; }

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "controls/BlurSize.h"
+#include "controls/ResultFileOptions.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/DialogProvider.h"
@@ -24,6 +25,7 @@
 namespace {
 
 const QString MatchTonesEntry = QStringLiteral("MatchTones");
+const QString JpegQualityEntry = QStringLiteral("JpegQuality");
 
 const char* const ResultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
@@ -221,6 +223,12 @@ void ToggleMatchTones(CMainFrame& frame)
     frame.RefreshWorkspace();
 }
 
+int JpegQuality(CMainFrame& frame)
+{
+    const auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY);
+    return slider ? slider->GetPos() : imageview::DefaultJpegQuality;
+}
+
 void SaveResult(CMainFrame& frame)
 {
     fw::FileDialog dialog(false, QStringLiteral("png"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
@@ -231,7 +239,7 @@ void SaveResult(CMainFrame& frame)
         HRESULT failure = S_OK;
         {
             fw::WaitCursor wait;
-            saved = Workflow().SaveResult(path, &failure);
+            saved = Workflow().SaveResult(path, JpegQuality(frame), &failure);
         }
         if (!saved)
             TellSaveFailed(path, failure);
@@ -342,14 +350,21 @@ void CMainFrame::BindWorkflowCommands()
             FindWorkspaces()->CompositeControl().SetBlurSize(slider->GetPos());
     });
     OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    // A preference, set at any step and remembered for the next session; the next save uses it.
+    OnCommand(ID_SLD_JPEG_QUALITY, [this] { fw::Application::Get()->WriteInt(JpegQualityEntry, JpegQuality(*this)); });
+    OnUpdateCommand(ID_SLD_JPEG_QUALITY, [](fw::CommandState* state) { state->Enable(true); });
     OnCommand(ID_BTN_SAVE_RESULT, [this] { SaveResult(*this); });
     OnUpdateCommand(ID_BTN_SAVE_RESULT, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
 }
 
-void CMainFrame::RestoreMatchTones()
+void CMainFrame::RestoreSettings()
 {
+    fw::Application& application = *fw::Application::Get();
     if (const std::optional<WorkflowSpaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
-        spaces->crossfade->SetMatchTones(fw::Application::Get()->GetInt(MatchTonesEntry, 0) != 0);
+        spaces->crossfade->SetMatchTones(application.GetInt(MatchTonesEntry, 0) != 0);
+    // The slider keeps a remembered value within its range.
+    if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY))
+        slider->SetPos(application.GetInt(JpegQualityEntry, imageview::DefaultJpegQuality), true);
     // The ribbon was given its states before: the box shows the setting at once, not only
     // after the first event.
     RefreshCommandStates();

@@ -1,6 +1,7 @@
 #include "bench/SessionChild.h"
 
 #include "bench/Session.h"
+#include "controls/ResultFileOptions.h"
 #include "document/FotoweldDoc.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ int RunWindowSession(const QString& project, const QString& result)
     if (document.ReadProject(project))
         return 1;
     session.ShowResult();
-    return session.workflow.SaveResult(result, nullptr) ? 0 : 1;
+    return session.workflow.SaveResult(result, imageview::DefaultJpegQuality, nullptr) ? 0 : 1;
 }
 
 int RunFirstAndWarm(const QString& project)

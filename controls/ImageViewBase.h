@@ -7,6 +7,7 @@
 // with Qt beside the presented frame.
 
 #include "controls/ImageEditObserver.h"
+#include "controls/ResultFileOptions.h"
 #include "controls/ViewTransform.h"
 #include "platform/framework/Window.h"
 #include "platform/gpu/d2d/D2D1.h"
@@ -75,11 +76,11 @@ public:
     static bool LoadImageData(const cv::Mat& image, ImageResources& target);
     // Renders what the control shows at the image's own size, independent of zoom, pan and
     // window size, and writes it to `path` as PNG, BMP, TIFF or JPEG by the file name's
-    // extension, carrying `metadata` (the primary photo's profile, Exif and XMP) when given;
-    // BMP carries none. True when the file was written, even when its metadata could not be;
-    // otherwise `failure`, when given, receives the failed step's code (E_INVALIDARG for a
-    // name of no known type).
-    bool SaveImage(const char* path, const gpu::PhotoMetadata* metadata = nullptr, HRESULT* failure = nullptr);
+    // extension, carrying the options' metadata when given (BMP carries none), a JPEG at the
+    // options' quality. True when the file was written, even when its metadata could not
+    // be; otherwise `failure`, when given, receives the failed step's code (E_INVALIDARG for
+    // a name of no known type).
+    bool SaveImage(const char* path, const imageview::ResultFileOptions& options = {}, HRESULT* failure = nullptr);
     // The cause of a failed SaveImage for a message: "There is not enough space on the disk.", ...
     static QString SaveFailureText(HRESULT failure);
 

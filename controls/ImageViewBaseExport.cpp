@@ -3,6 +3,7 @@
 
 #include "controls/ImageFileType.h"
 #include "controls/ImageViewBase.h"
+#include "controls/ResultFileOptions.h"
 #include "graphics/ComHelpers.h"
 #include "graphics/OffscreenRenderer.h"
 #include "platform/base/SystemErrorText.h"
@@ -45,11 +46,24 @@ bool Succeeded(HRESULT hr, const char* message, HRESULT* failure)
     return false;
 }
 
+// The JPEG encoder's quality, and its chroma subsampling, which follows from the quality.
+HRESULT WriteJpegOptions(IPropertyBag2* options, int jpegQuality)
+{
+    PROPBAG2 names[2] = {{const_cast<LPOLESTR>(L"ImageQuality")}, {const_cast<LPOLESTR>(L"JpegYCrCbSubsampling")}};
+    VARIANT values[2]{};
+    values[0].vt = VT_R4;
+    values[0].fltVal = FLOAT(jpegQuality) / imageview::MaxJpegQuality;
+    values[1].vt = VT_UI1;
+    values[1].bVal = jpegQuality >= imageview::FullChromaJpegQuality ? WICJpegYCrCbSubsampling444
+                                                                      : WICJpegYCrCbSubsampling420;
+    return options->Write(2, names, values);
+}
+
 // Writes tightly packed blue, green, red rows through the imaging encoder. The stream
 // replaces the file at `path` only when the encoder commits, so a failed save leaves an
 // existing file as it was.
-bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width,
-                     UINT height, BYTE* pixels, UINT size, const gpu::PhotoMetadata* metadata, HRESULT* failure)
+bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width, UINT height,
+                     BYTE* pixels, UINT size, const imageview::ResultFileOptions& options, HRESULT* failure)
 {
     ComPtr<IWICBitmapEncoder> encoder;
     HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
@@ -67,10 +81,16 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed", failure))
         return false;
     ComPtr<IWICBitmapFrameEncode> frame;
-    hr = encoder->CreateNewFrame(&frame, nullptr);
+    ComPtr<IPropertyBag2> frameOptions;
+    hr = encoder->CreateNewFrame(&frame, &frameOptions);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateNewFrame() failed", failure))
         return false;
-    hr = frame->Initialize(nullptr);
+    if (container == GUID_ContainerFormatJpeg) {
+        hr = WriteJpegOptions(frameOptions.Get(), options.jpegQuality);
+        if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pPropertybag->Write() failed", failure))
+            return false;
+    }
+    hr = frame->Initialize(frameOptions.Get());
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed", failure))
         return false;
     hr = frame->SetSize(width, height);
@@ -88,8 +108,8 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Commit() failed", failure))
         return false;
     // Pixels without the photo's metadata are still worth keeping.
-    if (metadata && !metadata->IsEmpty()) {
-        hr = encoder->WriteMetadata(*metadata);
+    if (options.metadata && !options.metadata->IsEmpty()) {
+        hr = encoder->WriteMetadata(*options.metadata);
         if (FAILED(hr))
             LogFailure("CImageViewBase::SaveImage() - metadata not written, call to WriteMetadata() failed", hr);
     }
@@ -109,7 +129,7 @@ QString CImageViewBase::SaveFailureText(HRESULT failure)
     return QString::fromStdString(text).trimmed();
 }
 
-bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metadata, HRESULT* failure)
+bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOptions& options, HRESULT* failure)
 {
     // Until a step says otherwise, the failure is one of the renderer or the read-back.
     if (failure)
@@ -159,5 +179,5 @@ bool CImageViewBase::SaveImage(const char* path, const gpu::PhotoMetadata* metad
         return false;
     }
     return EncodeImageFile(
-        factory.Get(), *container, path, GetImageWidth(), GetImageHeight(), pixels.get(), UINT(size), metadata, failure);
+        factory.Get(), *container, path, GetImageWidth(), GetImageHeight(), pixels.get(), UINT(size), options, failure);
 }

@@ -61,6 +61,8 @@ QString RibbonXml()
     <panel name="Save results" collapsedImage="-1">
       <slider id="32785" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
+      <slider id="32797" width="100" min="1" max="100" pos="95"/>
+      <label text="JPEG quality"/>
       <button id="32784" text="Save result" large="5" alwaysLarge="1"/>
     </panel>
     <panel name="View" collapsedImage="2">

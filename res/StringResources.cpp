@@ -50,6 +50,8 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
         "white balance\nMatch tones");
     table.Add(ID_BTN_SAVE_RESULT, "Save the composite result image to disk\nSave result");
     table.Add(ID_SLD_BLUR, "Adjust the size of the blur\nBlur size");
+    table.Add(ID_SLD_JPEG_QUALITY,
+        "Set the quality of a result saved as JPEG: higher keeps more detail, lower makes a smaller file\nJPEG quality");
     table.Add(ID_BTN_FIND_PAIRS, "Find corresponding points in both images and add them as marker pairs\nFind pairs");
     table.Add(ID_BTN_REFINE_PAIRS,
         "Move each secondary marker onto the exact spot of its primary marker\nRefine pairs");

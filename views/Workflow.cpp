@@ -115,11 +115,11 @@ void CWorkflow::ComposeResult(int blurPercent)
         spaces.dualMarker.primaryCopy, spaces.crossfade->SecondaryForResult(peephole), peephole, blurPercent);
 }
 
-bool CWorkflow::SaveResult(const QString& path, HRESULT* failure)
+bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failure)
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
     return spaces.CompositeControl().SaveImage(
-        QFile::encodeName(path).constData(), &spaces.dualMarker.leftPane->metadata, failure);
+        QFile::encodeName(path).constData(), {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
 }
 
 void CWorkflow::ForgetProject()

@@ -69,9 +69,9 @@ public:
     bool MergeIntoCrossfade();
     // Composes the peephole painted over the merge into the composite workspace.
     void ComposeResult(int blurPercent);
-    // Saves the composed result to `path` with the primary photo's metadata; on failure
-    // `failure` tells why.
-    bool SaveResult(const QString& path, HRESULT* failure);
+    // Saves the composed result to `path` with the primary photo's metadata, a JPEG at
+    // `jpegQuality`; on failure `failure` tells why.
+    bool SaveResult(const QString& path, int jpegQuality, HRESULT* failure);
     // Every workspace forgets its images, markers, merge and result.
     void ForgetProject();
 

@@ -31,6 +31,7 @@ std::string SystemErrorText(HRESULT result)
     case 0x88982F04: return "The codec is in the wrong state.\r\n";
     case 0x88982F0C: return "The component is not initialized.\r\n";
     case 0x88982F0D: return "There is already an outstanding read or write lock.\r\n";
+    case 0x88982F40: return "Cannot find the requested property.\r\n";
     case 0x88982F46: return "Too many scanlines were requested.\r\n";
     case 0x88982F50: return "The component cannot be found.\r\n";
     case 0x88982F62: return "The image frame is missing.\r\n";

@@ -295,6 +295,59 @@ TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)
         EXPECT_FALSE(CBatchExport::Parse(wrong).has_value()) << wrong.join(' ').toStdString();
 }
 
+TEST(BatchExportArguments, TakesAJpegQualityFrom1To100)
+{
+    EXPECT_EQ(CBatchExport::Parse({"--export", "a.fotoweld", "b.jpg"})->jpegQuality, 95);
+    for (const int quality : {1, 40, 100}) {
+        const auto parsed = CBatchExport::Parse({"--export", "a", "b.jpg", "--quality", QString::number(quality)});
+        ASSERT_TRUE(parsed.has_value()) << quality;
+        EXPECT_EQ(parsed->jpegQuality, quality);
+    }
+    for (const QStringList& wrong : {QStringList{"--export", "a", "b", "--quality", "0"},
+             QStringList{"--export", "a", "b", "--quality", "101"}, QStringList{"--export", "a", "b", "--quality", "x"},
+             QStringList{"--export", "a", "b", "--quality"},
+             QStringList{"--export", "a", "b", "--quality", "40", "--quality", "50"}})
+        EXPECT_FALSE(CBatchExport::Parse(wrong).has_value()) << wrong.join(' ').toStdString();
+}
+
+class JpegQualityTest : public AppFixture {
+protected:
+    // The slider is remembered for the whole test program: later tests start at the default.
+    void TearDown() override
+    {
+        if (application)
+            application->WriteInt(QStringLiteral("JpegQuality"), imageview::DefaultJpegQuality);
+        AppFixture::TearDown();
+    }
+};
+
+TEST_F(JpegQualityTest, WindowsQualityIsRememberedAndWritesTheFileTheExportWrites)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    Start();
+    auto* slider = Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetPos(), 95);
+    slider->SetPos(40);
+    ASSERT_TRUE(Frame().SendCommand(ID_SLD_JPEG_QUALITY));
+    const QString windowOutput = folder.filePath("window.jpg");
+    SaveThroughTheWindow(*application, *dialogs, projectPath, 30, windowOutput);
+
+    application = std::make_unique<CFotoweldApp>();
+    CBatchExport::Request request{projectPath, folder.filePath("export.jpg"), 30};
+    request.jpegQuality = 40;
+    EXPECT_EQ(CBatchExport::Export(*application, request), std::nullopt);
+    EXPECT_EQ(ReadFile(request.output), ReadFile(windowOutput));
+    request.output = folder.filePath("default.jpg");
+    request.jpegQuality = imageview::DefaultJpegQuality;
+    EXPECT_EQ(CBatchExport::ExportFromStarted(*application, request), std::nullopt);
+    EXPECT_GT(ReadFile(request.output).size(), ReadFile(windowOutput).size());
+
+    application = std::make_unique<CFotoweldApp>();
+    Start();
+    EXPECT_EQ(Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY)->GetPos(), 40);
+}
+
 // The executable itself: no window, exit code, one line on standard error.
 TEST_F(BatchExportTest, ExecutableExitsZeroOnSuccessAndPrintsOneLineOnFailure)
 {

@@ -21,6 +21,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -88,6 +89,71 @@ struct NameCase {
     const char* file;      // under the test folder
     const char* signature; // first bytes of the written file; null when the name is refused
 };
+
+// Where the segment of `marker` starts in a JPEG file (at its length), or -1.
+qsizetype SegmentOf(const QByteArray& jpeg, unsigned char marker)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+        if (uchar(jpeg[at]) != 0xFF)
+            return -1;
+        if (uchar(jpeg[at + 1]) == marker)
+            return at + 2;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return -1;
+}
+
+struct QualityCase {
+    const char* name;
+    friend void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.name; }
+    int quality;
+    int lumaSampling;  // the first component's sampling factors in the frame header, 0xHV
+    int lumaDcDivisor; // the first entry of the luma quantisation table: libjpeg's 16 scaled
+};
+
+class JpegQualityExportTest : public ImageExportTest, public testing::WithParamInterface<QualityCase> {};
+
+// The quality decides the quantisation, and from 90 on the colour is no longer subsampled.
+TEST_P(JpegQualityExportTest, QualitySetsQuantisationAndChromaSampling)
+{
+    const std::string path = PathOf("result.jpg");
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), {nullptr, GetParam().quality}));
+    const QByteArray jpeg = ContentOf("result.jpg");
+    const qsizetype frame = SegmentOf(jpeg, 0xC0);
+    const qsizetype table = SegmentOf(jpeg, 0xDB);
+    ASSERT_GT(frame, 0);
+    ASSERT_GT(table, 0);
+    // Length (2), precision, height (2), width (2), components, then id and sampling.
+    EXPECT_EQ(uchar(jpeg[frame + 9]), GetParam().lumaSampling);
+    // Length (2), precision and table number, then the DC divisor.
+    EXPECT_EQ(uchar(jpeg[table + 3]), GetParam().lumaDcDivisor);
+    EXPECT_EQ(cv::imread(path, cv::IMREAD_COLOR).size(), image.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, JpegQualityExportTest,
+    testing::Values(QualityCase{"Lowest", 1, 0x22, 255}, QualityCase{"Half", 50, 0x22, 16},
+        QualityCase{"BelowFullChroma", 89, 0x22, 4}, QualityCase{"FullChroma", 90, 0x11, 3},
+        QualityCase{"Default", 95, 0x11, 2}, QualityCase{"Highest", 100, 0x11, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageExportTest, HigherJpegQualityGivesALargerFileCloserToTheImage)
+{
+    cv::Mat noise(64, 64, CV_8UC3);
+    cv::RNG(3).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    ASSERT_TRUE(host.control.LoadImageMat(noise));
+    qint64 previousSize = 0;
+    double previousError = std::numeric_limits<double>::max();
+    for (const int quality : {30, 60, 89}) {
+        const std::string path = PathOf(QStringLiteral("q%1.jpg").arg(quality));
+        ASSERT_TRUE(host.control.SaveImage(path.c_str(), {nullptr, quality}));
+        const qint64 size = QFileInfo(QString::fromStdString(path)).size();
+        const double error = cv::norm(cv::imread(path, cv::IMREAD_COLOR), noise, cv::NORM_L1);
+        EXPECT_GT(size, previousSize) << quality;
+        EXPECT_LT(error, previousError) << quality;
+        previousSize = size;
+        previousError = error;
+    }
+}
 
 class ExportNameTest : public ImageExportTest, public testing::WithParamInterface<NameCase> {};
 
@@ -209,7 +275,7 @@ class MetadataFormatTest : public MetadataExportTest, public testing::WithParamI
 TEST_P(MetadataFormatTest, ResultCarriesTheProfileAndCameraDataOfTheUprightResult)
 {
     const std::string path = PathOf(QString("result.") + GetParam());
-    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), {&metadata}));
 
     const CameraMetadata written = testsupport::ReadCameraMetadata(path);
     EXPECT_EQ(written.iccProfile, camera.iccProfile);
@@ -237,7 +303,7 @@ TEST_F(MetadataExportTest, BmpCarriesNone)
 {
     LogCapture log;
     const std::string path = PathOf("result.bmp");
-    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), {&metadata}));
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
 }
@@ -250,7 +316,7 @@ TEST_F(MetadataExportTest, PhotoWithoutMetadataGivesAFileWithout)
     ASSERT_EQ(gpu::PhotoMetadata::Read(photo, plain), S_OK);
     EXPECT_TRUE(plain.IsEmpty());
     const std::string path = PathOf("result.jpg");
-    ASSERT_TRUE(host.control.SaveImage(path.c_str(), &plain));
+    ASSERT_TRUE(host.control.SaveImage(path.c_str(), {&plain}));
     EXPECT_TRUE(testsupport::ReadCameraMetadata(path).IsEmpty());
 }
 
@@ -260,7 +326,7 @@ TEST_F(MetadataExportTest, FailedMetadataWriteKeepsTheImageAndLogsIt)
     LogCapture log;
     gpu::InjectFault("IWICBitmapEncoder::WriteMetadata", E_FAIL);
     const std::string path = PathOf("result.png");
-    EXPECT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+    EXPECT_TRUE(host.control.SaveImage(path.c_str(), {&metadata}));
 
     EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);
     EXPECT_TRUE(testsupport::ReadCameraMetadata(path).IsEmpty());
@@ -280,7 +346,7 @@ TEST_F(MetadataExportTest, FullDiskDuringTheMetadataKeepsTheWholeImage)
     const std::string plain = PathOf("plain.png");
     const std::string full = PathOf("full.png");
     ASSERT_TRUE(host.control.SaveImage(plain.c_str()));
-    ASSERT_TRUE(host.control.SaveImage(full.c_str(), &metadata));
+    ASSERT_TRUE(host.control.SaveImage(full.c_str(), {&metadata}));
     const qint64 plainSize = QFileInfo(QString::fromStdString(plain)).size();
     const qint64 fullSize = QFileInfo(QString::fromStdString(full)).size();
     ASSERT_GT(fullSize, plainSize + 1);
@@ -290,7 +356,7 @@ TEST_F(MetadataExportTest, FullDiskDuringTheMetadataKeepsTheWholeImage)
     const std::string path = PathOf("result.png");
     {
         const FileSizeLimit limit(rlim_t((plainSize + fullSize) / 2));
-        EXPECT_TRUE(host.control.SaveImage(path.c_str(), &metadata));
+        EXPECT_TRUE(host.control.SaveImage(path.c_str(), {&metadata}));
     }
 
     EXPECT_EQ(cv::norm(cv::imread(path, cv::IMREAD_COLOR), image, cv::NORM_INF), 0.0);

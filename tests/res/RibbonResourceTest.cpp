@@ -78,7 +78,8 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
         {"Composite image",
             {"button 32781", "button 32782", "button 32783", "check 32791", "separator", "slider 32786",
                 "label Adjust crossfade", "separator", "button 32774", "separator", "button 32776"}},
-        {"Save results", {"slider 32785", "label Adjust blur size", "button 32784"}},
+        {"Save results",
+            {"slider 32785", "label Adjust blur size", "slider 32797", "label JPEG quality", "button 32784"}},
         {"View", {"check 221"}},
     };
     ASSERT_EQ(Home().panels.size(), expected.size());

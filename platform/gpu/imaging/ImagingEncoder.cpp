@@ -62,18 +62,19 @@ HRESULT ImagingEncoder::CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyB
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Initialised)
         return WINCODEC_ERR_WRONGSTATE;
-    *frame = new ImagingFrameEncode(this);
+    auto* const created = new ImagingFrameEncode(this, std::strcmp(codecExtension, ".jpg") == 0);
+    *frame = created;
     if (options)
-        *options = nullptr;
+        *options = created->NewOptionsReference();
     state = State::FrameCreated;
     return S_OK;
 }
 
-HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image)
+HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image, const JpegSettings& jpeg)
 {
     frameWidth = image.cols;
     frameHeight = image.rows;
-    return stream->WriteImage(codecExtension, image);
+    return stream->WriteImage(codecExtension, image, jpeg);
 }
 
 void ImagingEncoder::FrameCommitted()

@@ -3,6 +3,7 @@
 // temporary file of its stream; its Commit puts that file in place.
 
 #include "platform/gpu/imaging/ImagingFileStream.h"
+#include "platform/gpu/imaging/ImagingJpegWriter.h"
 
 namespace cv {
 class Mat;
@@ -23,7 +24,7 @@ public:
     HRESULT Commit() override;
 
     // Called by the frame with its complete image, then once more when it is committed.
-    HRESULT WriteFrame(const cv::Mat& image);
+    HRESULT WriteFrame(const cv::Mat& image, const JpegSettings& jpeg);
     void FrameCommitted();
 
 private:

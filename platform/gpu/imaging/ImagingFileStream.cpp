@@ -99,12 +99,12 @@ bool WriteThroughOpenCv(const OpenCvCodecs& codecs, const char* extension, std::
 
 // PNG and JPEG have writers of their own that encode on every core; BMP and TIFF are
 // OpenCV's. Empty for any other extension, and for OpenCV's when its codecs are missing.
-Codec CodecFor(const char* codecExtension)
+Codec CodecFor(const char* codecExtension, const JpegSettings& jpeg)
 {
     if (std::strcmp(codecExtension, ".png") == 0)
         return WritePng;
     if (std::strcmp(codecExtension, ".jpg") == 0)
-        return WriteJpeg;
+        return [jpeg](std::FILE* file, const cv::Mat& image) { return WriteJpeg(file, image, jpeg); };
     if (std::strcmp(codecExtension, ".bmp") != 0 && std::strcmp(codecExtension, ".tiff") != 0)
         return {};
     const OpenCvCodecs* const codecs = OpenCvCodecs::Load();
@@ -249,7 +249,7 @@ HRESULT ImagingFileStream::ReserveTemporaryFile()
     return ReserveFileIn(QFileInfo(targetPath).absolutePath(), temporaryPath);
 }
 
-HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image)
+HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image, const JpegSettings& jpeg)
 {
     if (const HRESULT fault = TakeFault("IWICStream::Write"); FAILED(fault))
         return fault;
@@ -257,7 +257,7 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Open)
         return WINCODEC_ERR_WRONGSTATE;
-    const Codec codec = CodecFor(codecExtension);
+    const Codec codec = CodecFor(codecExtension, jpeg);
     if (!codec)
         return WINCODEC_ERR_COMPONENTNOTFOUND;
     const HRESULT encoded = WriteWholeFile(temporaryPath, [&codec, &image](std::FILE* file) { return codec(file, image); });

@@ -6,6 +6,7 @@
 // hard links, keeping the target's mode. Released uncommitted, it removes the temporary
 // file and leaves the target as it was. Targets that are not regular files are refused.
 
+#include "platform/gpu/imaging/ImagingJpegWriter.h"
 #include "platform/gpu/imaging/WIC.h"
 
 #include <QString>
@@ -26,9 +27,9 @@ public:
     HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) override;
 
     // Encodes image with the codec of codecExtension (".png", ...) into the temporary
-    // file; every write, the flush to the disk and the size on disk are checked. Fault
-    // name "IWICStream::Write".
-    HRESULT WriteImage(const char* codecExtension, const cv::Mat& image);
+    // file, a JPEG with `jpeg`; every write, the flush to the disk and the size on disk are
+    // checked. Fault name "IWICStream::Write".
+    HRESULT WriteImage(const char* codecExtension, const cv::Mat& image, const JpegSettings& jpeg);
     // Writes `metadata` into the written file (PhotoMetadata::WriteInto); a failure leaves
     // the file as it was.
     HRESULT WriteMetadata(const PhotoMetadata& metadata, int width, int height);

@@ -14,16 +14,27 @@ constexpr UINT BytesPerPixel = 3;
 
 } // namespace
 
-ImagingFrameEncode::ImagingFrameEncode(ImagingEncoder* encoder) : encoder(encoder)
+ImagingFrameEncode::ImagingFrameEncode(ImagingEncoder* encoder, bool takesJpegOptions)
+    : encoder(encoder), options(ComPtr<ImagingFrameOptions>::Attach(new ImagingFrameOptions(takesJpegOptions)))
 {
 }
 
-HRESULT ImagingFrameEncode::Initialize(IPropertyBag2*)
+IPropertyBag2* ImagingFrameEncode::NewOptionsReference()
+{
+    options->AddRef();
+    return options.Get();
+}
+
+HRESULT ImagingFrameEncode::Initialize(IPropertyBag2* bag)
 {
     if (const HRESULT fault = TakeFault("IWICBitmapFrameEncode::Initialize"); FAILED(fault))
         return fault;
     if (initialised)
         return WINCODEC_ERR_WRONGSTATE;
+    if (bag && bag != options.Get())
+        return E_INVALIDARG;
+    if (bag)
+        jpeg = options->Jpeg();
     initialised = true;
     return S_OK;
 }
@@ -137,7 +148,7 @@ void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pi
 
 HRESULT ImagingFrameEncode::WriteImage(BYTE* rows, UINT stride)
 {
-    const HRESULT result = encoder->WriteFrame(cv::Mat(int(height), int(width), CV_8UC3, rows, stride));
+    const HRESULT result = encoder->WriteFrame(cv::Mat(int(height), int(width), CV_8UC3, rows, stride), jpeg);
     written = SUCCEEDED(result);
     return result;
 }

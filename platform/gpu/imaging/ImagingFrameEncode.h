@@ -4,6 +4,7 @@
 // call are encoded in place, without a copy.
 
 #include "platform/gpu/imaging/ImagingEncoder.h"
+#include "platform/gpu/imaging/ImagingFrameOptions.h"
 
 #include <vector>
 
@@ -11,7 +12,11 @@ namespace gpu {
 
 class ImagingFrameEncode final : public Object<IWICBitmapFrameEncode> {
 public:
-    explicit ImagingFrameEncode(ImagingEncoder* encoder);
+    // `takesJpegOptions`: the encoder is JPEG's, whose frame has options.
+    ImagingFrameEncode(ImagingEncoder* encoder, bool takesJpegOptions);
+
+    // A new reference to the bag of this frame's options.
+    IPropertyBag2* NewOptionsReference();
 
     HRESULT Initialize(IPropertyBag2* options) override;
     HRESULT SetSize(UINT width, UINT height) override;
@@ -26,6 +31,8 @@ private:
     HRESULT WriteImage(BYTE* rows, UINT stride);
 
     const ComPtr<ImagingEncoder> encoder;
+    const ComPtr<ImagingFrameOptions> options;
+    JpegSettings jpeg; // as the options were when the frame was initialised
     bool initialised = false;
     bool formatSet = false;
     bool written = false;

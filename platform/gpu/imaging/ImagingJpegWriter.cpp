@@ -18,13 +18,13 @@
 namespace gpu {
 namespace {
 
-constexpr int Quality = 95;
 constexpr int InputComponents = 3;
-// Rows of one MCU with 2 x 2 chroma subsampling.
+// Rows of one MCU with 2 x 2 chroma subsampling; without it an MCU has 8, a divisor.
 constexpr int McuRows = 16;
 // Restart markers count RST0 to RST7 and start again; a stripe of a multiple of 8 MCU rows,
 // a restart every MCU row, ends just before RST7, so the marker that joins two stripes is
-// RST7 and the next stripe's own markers continue the count.
+// RST7 and the next stripe's own markers continue the count. A multiple of 8 MCU rows of 16
+// is one of 8-row MCUs too.
 constexpr int RestartCycle = 8;
 constexpr int StripeRowUnit = McuRows * RestartCycle;
 constexpr size_t StripePixels = size_t{1} << 20;
@@ -148,7 +148,8 @@ struct ErrorExit {
 // with the whole image's height, and the others join the scan after an RST7 marker.
 class StripeCompressor {
 public:
-    StripeCompressor(const cv::Mat& bgr, const StripeLayout& layout) : bgr(bgr), layout(layout)
+    StripeCompressor(const cv::Mat& bgr, const StripeLayout& layout, const JpegSettings& settings)
+        : bgr(bgr), layout(layout), settings(settings)
     {
         info.err = jpeg_std_error(&error.manager);
         error.manager.error_exit = LeaveOnError;
@@ -179,6 +180,7 @@ private:
 
     const cv::Mat& bgr;
     const StripeLayout layout;
+    const JpegSettings settings;
     jpeg_compress_struct info{};
     ErrorExit error{};
     BufferDestination destination{};
@@ -212,7 +214,12 @@ bool StripeCompressor::Compress(int firstRow, int rowCount)
     info.input_components = InputComponents;
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, Quality, TRUE);
+    jpeg_set_quality(&info, settings.quality, TRUE);
+    // The defaults sample the luma twice as densely as the two chroma components each way.
+    if (settings.fullChroma) {
+        info.comp_info[0].h_samp_factor = 1;
+        info.comp_info[0].v_samp_factor = 1;
+    }
     info.restart_in_rows = 1;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
@@ -241,12 +248,12 @@ void StripeCompressor::Join(int index, const EncodedStripe& parts, ImagingByteBu
 
 } // namespace
 
-bool WriteJpeg(std::FILE* file, const cv::Mat& bgr)
+bool WriteJpeg(std::FILE* file, const cv::Mat& bgr, const JpegSettings& settings)
 {
     if (bgr.cols > MaxDimension || bgr.rows > MaxDimension)
         return false;
     const StripeLayout layout = LayoutOf(bgr);
-    return WriteStripesInOrder(file, layout.count, [&] { return StripeCompressor(bgr, layout); });
+    return WriteStripesInOrder(file, layout.count, [&] { return StripeCompressor(bgr, layout, settings); });
 }
 
 } // namespace gpu

@@ -35,6 +35,8 @@ class PhotoMetadata;
 
 using DWORD = uint32_t;
 using LPCWSTR = const wchar_t*;
+using LPOLESTR = wchar_t*;
+using VARTYPE = uint16_t;
 using LPVOID = void*;
 using WICInProcPointer = BYTE*;
 using WICPixelFormatGUID = GUID;
@@ -47,6 +49,7 @@ constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHResult(0x80040110);
 constexpr HRESULT WINCODEC_ERR_WRONGSTATE = MakeHResult(0x88982F04);
 constexpr HRESULT WINCODEC_ERR_NOTINITIALIZED = MakeHResult(0x88982F0C);
 constexpr HRESULT WINCODEC_ERR_ALREADYLOCKED = MakeHResult(0x88982F0D);
+constexpr HRESULT WINCODEC_ERR_PROPERTYNOTFOUND = MakeHResult(0x88982F40);
 constexpr HRESULT WINCODEC_ERR_CODECTOOMANYSCANLINES = MakeHResult(0x88982F46);
 constexpr HRESULT WINCODEC_ERR_COMPONENTNOTFOUND = MakeHResult(0x88982F50);
 constexpr HRESULT WINCODEC_ERR_FRAMEMISSING = MakeHResult(0x88982F62);
@@ -104,6 +107,30 @@ enum WICBitmapEncoderCacheOption : int32_t {
     WICBitmapEncoderNoCache = 2,
 };
 
+// The chroma subsampling of a JPEG frame (the encoder option "JpegYCrCbSubsampling").
+enum WICJpegYCrCbSubsamplingOption : BYTE {
+    WICJpegYCrCbSubsampling420 = 1,
+    WICJpegYCrCbSubsampling444 = 3,
+};
+
+// The value types an encoder option takes.
+constexpr VARTYPE VT_R4 = 4;
+constexpr VARTYPE VT_UI1 = 17;
+
+// An encoder option's name; of the fields of the system's structure only the name is used.
+struct PROPBAG2 {
+    LPOLESTR pstrName;
+};
+
+// An encoder option's value: a 32-bit float (VT_R4) or a byte (VT_UI1).
+struct VARIANT {
+    VARTYPE vt;
+    union {
+        FLOAT fltVal;
+        BYTE bVal;
+    };
+};
+
 struct WICRect {
     INT X;
     INT Y;
@@ -113,9 +140,15 @@ struct WICRect {
 
 // ---- Interfaces -------------------------------------------------------------------------
 
-// Encoder options. These encoders have none: where one is asked for, null is answered.
+// The options of a frame, handed out by CreateNewFrame and given back to the frame's
+// Initialize. The JPEG encoder's are "ImageQuality" (VT_R4, 0 to 1, mapped to libjpeg's
+// quality 1 to 100; 0.95 when not written) and "JpegYCrCbSubsampling" (VT_UI1, 4:2:0 or
+// 4:4:4; 4:2:0 when not written); the other encoders have none. An unknown name fails with
+// WINCODEC_ERR_PROPERTYNOTFOUND, a wrong type or value with E_INVALIDARG; the options
+// written before the failing one are kept.
 struct IPropertyBag2 : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x22F55882, 0x280B, 0x11D0, 0xA8, 0xA9, 0x00, 0xA0, 0xC9, 0x0C, 0x20, 0x04)
+    virtual HRESULT Write(ULONG count, PROPBAG2* names, VARIANT* values) = 0;
 };
 
 // Access to the bytes of a rectangle of a bitmap while the lock lives. The data pointer
@@ -161,6 +194,8 @@ struct IWICStream : IStream {
 
 struct IWICBitmapFrameEncode : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x00000105, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
+    // options: null (the defaults) or the bag CreateNewFrame gave for this frame (else
+    // E_INVALIDARG); its values are taken at this call.
     virtual HRESULT Initialize(IPropertyBag2* options) = 0;
     virtual HRESULT SetSize(UINT width, UINT height) = 0;
     // Answers through format the format the frame takes: always GUID_WICPixelFormat24bppBGR.
@@ -177,7 +212,7 @@ struct IWICBitmapEncoder : IUnknown {
     FOTOWELD_INTERFACE_ID(IUnknown, 0x00000103, 0xA8F2, 0x4877, 0xBA, 0x0A, 0xFD, 0x2B, 0x66, 0x45, 0xFB, 0x94)
     // stream: one made by the factory's CreateStream, opened on its path (else E_INVALIDARG).
     virtual HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) = 0;
-    // One frame per encoder. options, when not null, receives null (no options).
+    // One frame per encoder. options, when not null, receives a new bag of the frame's options.
     virtual HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) = 0;
     // Our own addition: writes the colour profile, Exif and XMP of `metadata` into the
     // committed frame's file before Commit puts it in place, fitted to the frame (see

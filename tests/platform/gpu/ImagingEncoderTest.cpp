@@ -15,6 +15,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -54,7 +58,63 @@ struct SaveOptions {
     GUID container = GUID_ContainerFormatPng;
     // Rows per WritePixels call; 0: all rows in one call.
     int rowsPerCall = 0;
+    // JPEG's frame options: written when `jpegQuality` (0 to 1) is not negative.
+    float jpegQuality = -1;
+    BYTE jpegSubsampling = WICJpegYCrCbSubsampling420;
 };
+
+HRESULT WriteOption(IPropertyBag2* options, const wchar_t* name, VARIANT value)
+{
+    PROPBAG2 named{const_cast<LPOLESTR>(name)};
+    return options->Write(1, &named, &value);
+}
+
+VARIANT FloatValue(float value)
+{
+    VARIANT variant{};
+    variant.vt = VT_R4;
+    variant.fltVal = value;
+    return variant;
+}
+
+VARIANT ByteValue(BYTE value)
+{
+    VARIANT variant{};
+    variant.vt = VT_UI1;
+    variant.bVal = value;
+    return variant;
+}
+
+// A single-stream libjpeg encoding with the colour of every pixel (4:4:4), the reference for
+// the writer's stripes.
+std::vector<unsigned char> EncodeFullChromaJpeg(const cv::Mat& bgr, int quality)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(bgr.cols);
+    info.image_height = JDIMENSION(bgr.rows);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(bgr.ptr(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<unsigned char> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
 
 class ImagingEncoderTest : public ImagingFactoryFixture {
 protected:
@@ -80,10 +140,16 @@ protected:
             hr = stream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE);
         if (SUCCEEDED(hr))
             hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+        gpu::ComPtr<IPropertyBag2> frameOptions;
         if (SUCCEEDED(hr))
-            hr = encoder->CreateNewFrame(&frame, nullptr);
+            hr = encoder->CreateNewFrame(&frame, &frameOptions);
+        if (SUCCEEDED(hr) && options.jpegQuality >= 0) {
+            hr = WriteOption(frameOptions.Get(), L"ImageQuality", FloatValue(options.jpegQuality));
+            if (SUCCEEDED(hr))
+                hr = WriteOption(frameOptions.Get(), L"JpegYCrCbSubsampling", ByteValue(options.jpegSubsampling));
+        }
         if (SUCCEEDED(hr))
-            hr = frame->Initialize(nullptr);
+            hr = frame->Initialize(options.jpegQuality >= 0 ? frameOptions.Get() : nullptr);
         if (SUCCEEDED(hr))
             hr = frame->SetSize(UINT(bgr.cols), UINT(bgr.rows));
         WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
@@ -196,10 +262,10 @@ TEST_F(ImagingEncoderTest, AsksForRgbAndIsAnsweredWithTheBlueFirstOrderItTakes)
     ASSERT_EQ(factory->CreateStream(&stream), S_OK);
     ASSERT_EQ(stream->InitializeFromFilename(PathOf("a.png").toStdWString().c_str(), GENERIC_WRITE), S_OK);
     ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
-    IPropertyBag2* options = reinterpret_cast<IPropertyBag2*>(&frame); // any non-null value
+    gpu::ComPtr<IPropertyBag2> options;
     ASSERT_EQ(encoder->CreateNewFrame(&frame, &options), S_OK);
-    EXPECT_EQ(options, nullptr);
-    ASSERT_EQ(frame->Initialize(nullptr), S_OK);
+    EXPECT_NE(options.Get(), nullptr);
+    ASSERT_EQ(frame->Initialize(options.Get()), S_OK);
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
     ASSERT_EQ(frame->SetPixelFormat(&format), S_OK);
     EXPECT_EQ(format, GUID_WICPixelFormat24bppBGR);
@@ -260,6 +326,75 @@ TEST_P(ImagingEncoderStripesTest, WriteFailingHalfwayKeepsTheExistingFile)
     const rlim_t halfTheFile = rlim_t(QFileInfo(reference).size() / 2);
     ASSERT_TRUE(QFile::remove(reference));
     ExpectFullDiskKeepsTheEarlierFile(noise, GetParam().fileName, GetParam().container, halfTheFile);
+}
+
+// With the colour of every pixel an MCU has 8 rows instead of 16; the stripes must still join
+// into the scan a single-stream encoding decodes to.
+TEST_F(ImagingEncoderTest, FullChromaJpegStripesDecodeLikeASingleStreamEncoding)
+{
+    cv::Mat noise(1100, 1000, CV_8UC3);
+    cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const QString path = PathOf("stripes.jpg");
+    ASSERT_EQ(Save(noise, path, {GUID_ContainerFormatJpeg, 0, 0.9f, WICJpegYCrCbSubsampling444}), S_OK);
+    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_EQ(read.size(), noise.size());
+    EXPECT_EQ(LargestDifference(read, cv::imdecode(EncodeFullChromaJpeg(noise, 90), cv::IMREAD_COLOR)), 0);
+}
+
+struct OptionCase {
+    const char* name;
+    friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+    GUID container;
+    const wchar_t* option;
+    VARIANT value;
+    HRESULT expected;
+};
+
+class ImagingFrameOptionsTest : public ImagingEncoderTest, public testing::WithParamInterface<OptionCase> {};
+
+TEST_P(ImagingFrameOptionsTest, TakesTheContainersOptionsWithinTheirRange)
+{
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    gpu::ComPtr<IWICStream> stream;
+    gpu::ComPtr<IWICBitmapFrameEncode> frame;
+    gpu::ComPtr<IPropertyBag2> options;
+    ASSERT_EQ(factory->CreateEncoder(GetParam().container, nullptr, &encoder), S_OK);
+    ASSERT_EQ(factory->CreateStream(&stream), S_OK);
+    ASSERT_EQ(stream->InitializeFromFilename(PathOf("a").toStdWString().c_str(), GENERIC_WRITE), S_OK);
+    ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+    ASSERT_EQ(encoder->CreateNewFrame(&frame, &options), S_OK);
+    EXPECT_EQ(WriteOption(options.Get(), GetParam().option, GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ImagingFrameOptionsTest,
+    testing::Values(OptionCase{"JpegQuality", GUID_ContainerFormatJpeg, L"ImageQuality", FloatValue(0.5f), S_OK},
+        OptionCase{"JpegQualityAboveOne", GUID_ContainerFormatJpeg, L"ImageQuality", FloatValue(1.5f), E_INVALIDARG},
+        OptionCase{"JpegQualityAsAByte", GUID_ContainerFormatJpeg, L"ImageQuality", ByteValue(1), E_INVALIDARG},
+        OptionCase{"JpegFullChroma", GUID_ContainerFormatJpeg, L"JpegYCrCbSubsampling",
+            ByteValue(WICJpegYCrCbSubsampling444), S_OK},
+        OptionCase{"JpegSubsamplingItDoesNotWrite", GUID_ContainerFormatJpeg, L"JpegYCrCbSubsampling", ByteValue(2),
+            E_INVALIDARG},
+        OptionCase{"JpegUnknownOption", GUID_ContainerFormatJpeg, L"Lossless", ByteValue(1),
+            WINCODEC_ERR_PROPERTYNOTFOUND},
+        OptionCase{"PngHasNoQuality", GUID_ContainerFormatPng, L"ImageQuality", FloatValue(0.5f),
+            WINCODEC_ERR_PROPERTYNOTFOUND}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImagingEncoderTest, FrameRefusesTheOptionsOfAnotherFrame)
+{
+    gpu::ComPtr<IPropertyBag2> options[2];
+    gpu::ComPtr<IWICBitmapFrameEncode> frames[2];
+    for (int i = 0; i < 2; ++i) {
+        gpu::ComPtr<IWICBitmapEncoder> encoder;
+        gpu::ComPtr<IWICStream> stream;
+        ASSERT_EQ(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder), S_OK);
+        ASSERT_EQ(factory->CreateStream(&stream), S_OK);
+        ASSERT_EQ(stream->InitializeFromFilename(PathOf(QString::number(i)).toStdWString().c_str(), GENERIC_WRITE), S_OK);
+        ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+        ASSERT_EQ(encoder->CreateNewFrame(&frames[i], &options[i]), S_OK);
+    }
+    EXPECT_EQ(frames[0]->Initialize(options[1].Get()), E_INVALIDARG);
+    EXPECT_EQ(frames[0]->Initialize(options[0].Get()), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderStripesTest,
