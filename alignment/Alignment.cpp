@@ -5,7 +5,6 @@
 
 #include "platform/base/LogSink.h"
 
-#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <array>
@@ -99,15 +98,6 @@ bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary
 }
 
 } // namespace
-
-cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
-                                const std::vector<cv::Point2f>& secondaryPoints, cv::OutputArray kept)
-{
-    if (primaryPoints.size() != secondaryPoints.size() || primaryPoints.size() < MergePairsNeeded)
-        return cv::Mat();
-    // The threshold is unused by least median of squares; the inlier mask does not change the estimate.
-    return cv::findHomography(secondaryPoints, primaryPoints, cv::LMEDS, 3.0, kept);
-}
 
 bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                  const std::vector<cv::Point2f>& primaryPoints,

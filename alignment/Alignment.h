@@ -1,17 +1,11 @@
 #pragma once
 // Warps the secondary photograph onto the primary one from the user's marker pairs.
 
+#include "alignment/MergeFit.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
-
-// The homography Merge warps with: secondary pixels to primary pixels, estimated by least
-// median of squares from all pairs (pair i is element i of each list). Empty when the lists
-// differ in length, hold fewer than 4 pairs or define no mapping. `kept`, when given,
-// receives one byte per pair: non-zero where the robust fit kept the pair.
-cv::Mat EstimateMergeHomography(const std::vector<cv::Point2f>& primaryPoints,
-                                const std::vector<cv::Point2f>& secondaryPoints,
-                                cv::OutputArray kept = cv::noArray());
 
 // Estimates the homography from secondary to primary points (pair i is element i
 // of each list), warps `secondary` into the primary's frame and marks which pixels

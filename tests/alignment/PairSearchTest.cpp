@@ -303,7 +303,7 @@ TEST(MeasurePairErrorsTest, WrongPairHasItsErrorAndIsRejected)
 {
     const cv::Matx33d truth = PrimaryToSecondary(1.0);
     MarkerPairs pairs;
-    // Least median of squares needs more good pairs than twice the wrong ones plus 4.
+    // From 8 pairs on, the fit leaves out a pair that the others do not bear out.
     pairs.primary = {{20, 20}, {200, 25}, {210, 140}, {30, 130}, {120, 80}, {70, 60}, {160, 110}, {100, 30}, {50, 100}};
     for (const cv::Point2f& point : pairs.primary)
         pairs.secondary.push_back(Map(truth, point));
