@@ -72,10 +72,12 @@ void RecordEdit(CMainFrame& frame, const char* editName)
         project->RecordEdit(editName);
 }
 
-void RecordChangeOutsideEdits(CMainFrame& frame)
+// A change the history has nothing to undo of (a merge, going back): the project stays as it
+// is, yet counts as changed.
+void MarkModified(CMainFrame& frame)
 {
     if (CFotoweldDoc* project = Project(frame))
-        project->RecordChangeOutsideEdits();
+        project->SetModifiedFlag(true);
 }
 
 void TellMergeFailed()
@@ -159,13 +161,33 @@ void TellSaveFailed(const QString& path, HRESULT failure)
         MB_OK | MB_ICONWARNING);
 }
 
+void TellPeepholeCleared()
+{
+    fw::MessageBox(QStringLiteral("The peephole painted on the previous primary photo was cleared with it.\n\n"
+                                  "Undo (Ctrl+Z) brings back that photo with its markers and its peephole."),
+        MB_OK | MB_ICONINFORMATION);
+}
+
+// Choosing a photo is one edit of the project. A merge was made from the photos shown
+// before, so it goes; its strokes are in the primary photo's pixels and stay, unless another
+// primary photo takes its place.
 void OpenImageInto(CMainFrame& frame, CViewMarker* CViewDualMarker::*pane)
 {
-    CViewDualMarker& dualMarker = FindWorkspaces()->dualMarker;
-    // Markers go only once a readable image replaces one of the two (inside OpenImage).
-    if (dualMarker.OpenImage(dualMarker.*pane))
-        RecordChangeOutsideEdits(frame);
+    const WorkflowSpaces spaces = *FindWorkspaces();
+    const bool primary = pane == &CViewDualMarker::leftPane;
+    const PhotoChoice choice = spaces.dualMarker.OpenImage(spaces.dualMarker.*pane);
+    bool peepholeCleared = false;
+    if (choice != PhotoChoice::None && spaces.HasLaterSteps()) {
+        spaces.crossfade->ForgetMerge();
+        peepholeCleared = primary && choice == PhotoChoice::Replaced && !spaces.crossfade->GetStrokes().empty();
+        if (peepholeCleared)
+            spaces.crossfade->SetStrokes({});
+    }
+    if (choice != PhotoChoice::None)
+        RecordEdit(frame, peepholeCleared ? "Primary photo and its peephole" : primary ? "Primary photo" : "Secondary photo");
     frame.RefreshWorkspace();
+    if (peepholeCleared)
+        TellPeepholeCleared();
 }
 
 void ApplyMarkerColour(CMainFrame& frame)
@@ -196,8 +218,8 @@ void MergeImages(CMainFrame& frame)
     if (auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE))
         slider->SetPos(int(crossfade.GetFade() * 100.0f), true);
     Workflow().SwitchToStep(StepCrossfade);
-    // The merge starts a new, empty peephole.
-    RecordChangeOutsideEdits(frame);
+    // The merge shows the peephole painted so far.
+    MarkModified(frame);
 }
 
 void ShowResult(CMainFrame& frame)
@@ -300,9 +322,7 @@ void CMainFrame::BindWorkflowCommands()
     // ---- Crossfade ------------------------------------------------------------------
     OnCommand(ID_BTN_BACK_MARKER, [this] {
         Workflow().SwitchToStep(StepMarking);
-        // The project's content stays; going back still counts as a change to it.
-        if (CFotoweldDoc* project = Project(*this))
-            project->SetModifiedFlag(true);
+        MarkModified(*this);
     });
     OnUpdateCommand(ID_BTN_BACK_MARKER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_SLD_CROSSFADE, [this] {

@@ -3,6 +3,7 @@
 #include "document/WorkflowHost.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DialogProvider.h"
+#include "platform/framework/WaitCursor.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/SystemErrorText.h"
 #include "views/ViewCrossfade.h"
@@ -219,12 +220,7 @@ void CFotoweldDoc::StoreProject(fw::Archive& archive)
     if (!spaces)
         return;
     spaces->dualMarker.Serialize(archive);
-    // Until a merge gives the crossfade control a peephole of its own, the strokes of the
-    // project that was read are the peephole.
-    if (spaces->CrossfadeControl().HasImage() || keptStrokes.empty())
-        spaces->crossfade->Serialize(archive);
-    else
-        StoreKeptStrokes(archive);
+    spaces->crossfade->Serialize(archive);
 }
 
 void CFotoweldDoc::LoadProject(fw::Archive& archive)
@@ -260,17 +256,11 @@ void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
     // Only a checked file tells whether a stroke piece follows markers that cannot merge.
     if (!layoutBeingRead || layoutBeingRead->strokePiece != project::StrokePiece::Complete)
         return;
-    LoadStrokeList(archive, keptStrokes);
-}
-
-void CFotoweldDoc::StoreKeptStrokes(fw::Archive& archive) const
-{
-    StoreStrokeList(archive, keptStrokes);
+    FindWorkspaces()->crossfade->LoadKeptStrokes(archive);
 }
 
 void CFotoweldDoc::ForgetProject()
 {
-    keptStrokes.clear();
     imageProblems.clear();
     workflow.ForgetProject();
 }
@@ -331,9 +321,10 @@ CProjectSnapshot CFotoweldDoc::Snapshot() const
     const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return {};
-    const CImageViewMarker& primary = spaces->dualMarker.leftPane->markerControl;
-    return {primary.GetMarkers(), spaces->dualMarker.rightPane->markerControl.GetMarkers(),
-        spaces->CrossfadeControl().GetStrokes(), primary.GetMarkerColour()};
+    const CViewMarker& left = *spaces->dualMarker.leftPane;
+    const CViewMarker& right = *spaces->dualMarker.rightPane;
+    return {left.imagePath, right.imagePath, left.markerControl.GetMarkers(), right.markerControl.GetMarkers(),
+        spaces->crossfade->GetStrokes(), left.markerControl.GetMarkerColour()};
 }
 
 void CFotoweldDoc::ForgetEdits()
@@ -345,10 +336,24 @@ void CFotoweldDoc::ForgetEdits()
 void CFotoweldDoc::RecordEdit(const char* editName)
 {
     CProjectSnapshot now = Snapshot();
-    if (!MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now) && !ColourDiffers(recorded, now))
+    if (!PhotosDiffer(recorded, now) && !MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now)
+        && !ColourDiffers(recorded, now))
         return;
     const CProjectSnapshot before = std::exchange(recorded, std::move(now));
     GetUndoHistory().push(new CProjectEditStep(*this, QString::fromUtf8(editName), before, recorded));
+}
+
+void CFotoweldDoc::RestorePhotos(const std::string& primary, const std::string& secondary)
+{
+    const WorkflowSpaces spaces = *FindWorkspaces();
+    fw::WaitCursor wait;
+    for (const auto& [pane, path] : {std::pair{spaces.dualMarker.leftPane, &primary},
+             std::pair{spaces.dualMarker.rightPane, &secondary}}) {
+        if (pane->imagePath != *path)
+            pane->LoadImageFile(path->c_str());
+    }
+    // The merge was made from the photos that go.
+    spaces.crossfade->ForgetMerge();
 }
 
 void CFotoweldDoc::RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary)
@@ -360,7 +365,7 @@ void CFotoweldDoc::RestoreMarkers(const std::vector<Marker>& primary, const std:
 
 void CFotoweldDoc::RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail)
 {
-    CImageViewCrossfade& crossfade = FindWorkspaces()->CrossfadeControl();
+    CViewCrossfade& crossfade = *FindWorkspaces()->crossfade;
     std::vector<PeepholeStroke> strokes = crossfade.GetStrokes();
     strokes.resize(std::min(kept, strokes.size()));
     strokes.insert(strokes.end(), tail.begin(), tail.end());
@@ -376,20 +381,14 @@ void CFotoweldDoc::RestoreMarkerColour(const D2D1_COLOR_F& colour)
         host->ShowMarkerColour(colour);
 }
 
-void CFotoweldDoc::OnStepRestored(bool markersOrColour, bool strokes)
+void CFotoweldDoc::OnStepRestored(bool marking, bool strokes)
 {
     recorded = Snapshot();
-    // The user sees what was undone or redone. Every step after a merge is undone before a
-    // stroke step of that merge, so the crossfade shown then matches the markers.
-    if (markersOrColour)
+    // The user sees what was undone or redone: strokes on the merge they were painted on, or,
+    // without one, with the photos and markers.
+    if (marking)
         workflow.SwitchToStep(StepMarking);
     else if (strokes && FindWorkspaces()->CrossfadeControl().HasImage())
         workflow.SwitchToStep(StepCrossfade);
     RefreshWorkspace();
-}
-
-void CFotoweldDoc::RecordChangeOutsideEdits()
-{
-    ForgetEdits();
-    SetModifiedFlag(true);
 }

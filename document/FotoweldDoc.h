@@ -62,13 +62,10 @@ public:
     // The user's edits on the workspaces' marker and crossfade controls reach RecordEdit
     // from now on; start-up calls it once all three workspaces exist.
     void WatchWorkspaces();
-    // The user finished an edit of the markers, the strokes or the marker colour (a command
-    // that replaces both marker lists at once, too): whatever changed since the last step is
+    // The user finished an edit of the photos, the markers, the strokes or the marker colour
+    // (a command that replaces both marker lists at once, too): whatever changed since the last step is
     // one step of the undo history, named `editName`. Nothing changed, nothing is recorded.
     void RecordEdit(const char* editName);
-    // The project changed in a way the history cannot undo (images chosen, a merge): it is
-    // modified, and the history starts again from what it holds now.
-    void RecordChangeOutsideEdits();
     void OnImageEdited(const char* editName) override { RecordEdit(editName); }
 
 private:
@@ -83,7 +80,6 @@ private:
     // Merges and replays the strokes when the project allows it, then shows the step that results.
     void LoadPeephole(fw::Archive& archive);
     void KeepUnreplayedStrokes(fw::Archive& archive);
-    void StoreKeptStrokes(fw::Archive& archive) const;
     void ForgetProject();
     void NoteImageProblems();
     // Redraws the window, if there is one.
@@ -97,16 +93,14 @@ private:
     // The history starts again from what the workspaces hold now.
     void ForgetEdits();
     // ---- Undo and redo put values back ----
+    void RestorePhotos(const std::string& primary, const std::string& secondary) override;
     void RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary) override;
     void RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail) override;
     void RestoreMarkerColour(const D2D1_COLOR_F& colour) override;
-    void OnStepRestored(bool markersOrColour, bool strokes) override;
+    void OnStepRestored(bool marking, bool strokes) override;
 
     CWorkflow& workflow;
     CWorkflowHost* host;
-    // Strokes of a project that could not merge, written back by the next save until a
-    // merge starts a new peephole.
-    std::vector<PeepholeStroke> keptStrokes;
     std::vector<ImageProblem> imageProblems;
     // The project as the last step (or the last open, New or outside change) left it.
     CProjectSnapshot recorded;

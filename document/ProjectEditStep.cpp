@@ -7,6 +7,10 @@ CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& na
     : QUndoCommand(name)
     , target(target)
 {
+    if (PhotosDiffer(before, after)) {
+        photosBefore = PhotoPaths{before.primaryPhoto, before.secondaryPhoto};
+        photosAfter = PhotoPaths{after.primaryPhoto, after.secondaryPhoto};
+    }
     if (MarkersDiffer(before, after)) {
         markersBefore = MarkerLists{before.primaryMarkers, before.secondaryMarkers};
         markersAfter = MarkerLists{after.primaryMarkers, after.secondaryMarkers};
@@ -39,6 +43,10 @@ void CProjectEditStep::redo()
 
 void CProjectEditStep::Restore(bool toAfter)
 {
+    // Photos first: showing a photo empties its marker list.
+    const std::optional<PhotoPaths>& photos = toAfter ? photosAfter : photosBefore;
+    if (photos)
+        target.RestorePhotos(photos->primary, photos->secondary);
     const std::optional<MarkerLists>& markers = toAfter ? markersAfter : markersBefore;
     if (markers)
         target.RestoreMarkers(markers->primary, markers->secondary);
@@ -47,5 +55,5 @@ void CProjectEditStep::Restore(bool toAfter)
     const std::optional<D2D1_COLOR_F>& colour = toAfter ? colourAfter : colourBefore;
     if (colour)
         target.RestoreMarkerColour(*colour);
-    target.OnStepRestored(markers || colour, strokes.has_value());
+    target.OnStepRestored(photos || markers || colour, strokes.has_value());
 }

@@ -1,8 +1,8 @@
 #pragma once
 // One step of a project's undo history: what one edit changed, as the values before and
-// after it. Only the parts the edit changed are kept: both marker lists, the strokes (as the
-// common start of the two lists and the two different ends, so a painted stroke keeps only
-// its own segments) and the marker colour.
+// after it. Only the parts the edit changed are kept: the photos' paths, both marker lists,
+// the strokes (as the common start of the two lists and the two different ends, so a painted
+// stroke keeps only its own segments) and the marker colour.
 
 #include "document/ProjectSnapshot.h"
 
@@ -10,17 +10,21 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Puts values back into the project; the document implements it.
 class CProjectEditTarget {
 public:
+    // Photos are kept as paths and read again: a history of decoded photos would hold a
+    // hundred megabytes a step.
+    virtual void RestorePhotos(const std::string& primary, const std::string& secondary) = 0;
     virtual void RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary) = 0;
     // The strokes become the first `kept` strokes of the list, then `tail`.
     virtual void RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail) = 0;
     virtual void RestoreMarkerColour(const D2D1_COLOR_F& colour) = 0;
-    // After every restore of one step.
-    virtual void OnStepRestored(bool markersOrColour, bool strokes) = 0;
+    // After every restore of one step: `marking` when it restored photos, markers or colour.
+    virtual void OnStepRestored(bool marking, bool strokes) = 0;
 
 protected:
     ~CProjectEditTarget() = default;
@@ -36,6 +40,10 @@ public:
     void redo() override;
 
 private:
+    struct PhotoPaths {
+        std::string primary;
+        std::string secondary;
+    };
     struct MarkerLists {
         std::vector<Marker> primary;
         std::vector<Marker> secondary;
@@ -49,6 +57,8 @@ private:
     void Restore(bool toAfter);
 
     CProjectEditTarget& target;
+    std::optional<PhotoPaths> photosBefore;
+    std::optional<PhotoPaths> photosAfter;
     std::optional<MarkerLists> markersBefore;
     std::optional<MarkerLists> markersAfter;
     std::optional<StrokeEnds> strokes;

@@ -13,6 +13,11 @@ bool SameColour(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b)
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+bool PhotosDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b)
+{
+    return a.primaryPhoto != b.primaryPhoto || a.secondaryPhoto != b.secondaryPhoto;
+}
+
 bool MarkersDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b)
 {
     return !SameMarkerPlaces(a.primaryMarkers, b.primaryMarkers) || !SameMarkerPlaces(a.secondaryMarkers, b.secondaryMarkers);

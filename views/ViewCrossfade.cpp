@@ -1,5 +1,6 @@
 #include "views/ViewCrossfade.h"
 
+#include "platform/framework/Archive.h"
 #include "views/Workflow.h"
 #include "alignment/ToneMatch.h"
 
@@ -12,22 +13,58 @@ CViewCrossfade::~CViewCrossfade()
 
 void CViewCrossfade::ForgetMerge()
 {
+    if (ShowsMerge())
+        keptStrokes = crossfadeControl.GetStrokes();
     crossfadeControl.ClearImage();
     alignedSecondary.release();
 }
 
+void CViewCrossfade::ForgetProject()
+{
+    ForgetMerge();
+    keptStrokes.clear();
+}
+
+bool CViewCrossfade::ShowsMerge()
+{
+    return crossfadeControl.HasImage();
+}
+
+const std::vector<PeepholeStroke>& CViewCrossfade::GetStrokes()
+{
+    return ShowsMerge() ? crossfadeControl.GetStrokes() : keptStrokes;
+}
+
+void CViewCrossfade::SetStrokes(std::vector<PeepholeStroke> strokes)
+{
+    if (ShowsMerge())
+        crossfadeControl.SetStrokes(std::move(strokes));
+    else
+        keptStrokes = std::move(strokes);
+}
+
 void CViewCrossfade::Serialize(fw::Archive& archive)
 {
-    crossfadeControl.Serialize(archive);
+    if (archive.IsStoring())
+        StoreStrokeList(archive, GetStrokes());
+    else
+        crossfadeControl.Serialize(archive);
+}
+
+void CViewCrossfade::LoadKeptStrokes(fw::Archive& archive)
+{
+    LoadStrokeList(archive, keptStrokes);
 }
 
 void CViewCrossfade::ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity)
 {
+    std::vector<PeepholeStroke> strokes = GetStrokes();
     primaryCopy = primary;
     alignedSecondary = aligned;
     validityMask = validity;
-    // A new merge starts without strokes.
+    keptStrokes.clear();
     crossfadeControl.SetSourceImages(primary, SecondaryForResult(cv::Mat()), validity);
+    SetStrokes(std::move(strokes));
 }
 
 void CViewCrossfade::SetMatchTones(bool on)

@@ -1,6 +1,10 @@
 #pragma once
 // The workspace of the crossfade step: the crossfade control, where the user paints the
 // peephole, and the merge's aligned secondary image that Show result composes from.
+//
+// The peephole's strokes are in pixels of the primary photo, so they outlive a merge: a new
+// merge of the same primary shows them again. While no merge is shown the workspace keeps
+// them itself (a project that could not merge, a merge set aside when a photo changed).
 
 #include "controls/ImageViewCrossfade.h"
 #include "views/SingleControlView.h"
@@ -19,8 +23,8 @@ public:
     cv::Mat alignedSecondary; // shares the pixels of the last merge's result
 
     // Shows a merge's primary copy, aligned secondary and validity mask in the crossfade
-    // control, the secondary fitted to the primary when matching tones; keeps all three
-    // (their pixels shared).
+    // control, the secondary fitted to the primary when matching tones, with the peephole's
+    // strokes; keeps all three images (their pixels shared).
     void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity);
     // Turns tone matching on or off. A shown merge gets the secondary that goes with it;
     // peephole, fade and view stay.
@@ -30,20 +34,31 @@ public:
     // `peephole` when matching tones.
     cv::Mat SecondaryForResult(const cv::Mat& peephole) const;
 
-    // Forgets the merge: the control shows nothing and the aligned secondary goes.
+    // The photos changed: the control shows nothing and the aligned secondary goes; the
+    // strokes stay for the next merge.
     void ForgetMerge();
+    // The merge and its strokes go.
+    void ForgetProject();
 
-    // The peephole strokes.
+    // The peephole's strokes, shown by a merge or kept for the next one.
+    const std::vector<PeepholeStroke>& GetStrokes();
+    void SetStrokes(std::vector<PeepholeStroke> strokes);
+    // Storing: the strokes. Loading: appends the strokes read to those a merge shows.
     void Serialize(fw::Archive& archive);
+    // Loading without a merge: the strokes read are kept for the next one.
+    void LoadKeptStrokes(fw::Archive& archive);
 
 protected:
     CImageViewBase& HostedControl() override { return crossfadeControl; }
 
 private:
+    bool ShowsMerge();
     // The secondary the preview shows: fitted outside the strokes painted so far.
     cv::Mat SecondaryForPreview();
 
     bool matchTones = false;
+    // The strokes while the control shows no merge.
+    std::vector<PeepholeStroke> keptStrokes;
     cv::Mat primaryCopy;
     cv::Mat validityMask;
 };

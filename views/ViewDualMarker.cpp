@@ -212,14 +212,14 @@ void CViewDualMarker::ForgetProject()
     }
 }
 
-bool CViewDualMarker::OpenImage(CViewMarker* pane)
+PhotoChoice CViewDualMarker::OpenImage(CViewMarker* pane)
 {
     if (!pane)
-        return false;
+        return PhotoChoice::None;
     fw::FileDialog dialog(true, QString(), QString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
         QString::fromLatin1(ImageFilter));
     if (dialog.DoModal() != IDOK)
-        return false;
+        return PhotoChoice::None;
     const QString chosen = dialog.GetPathName();
     const std::string path = QFile::encodeName(chosen).toStdString();
     ImageFileRead read;
@@ -229,20 +229,31 @@ bool CViewDualMarker::OpenImage(CViewMarker* pane)
     }
     if (!read.HasImage()) {
         TellUnreadableImage(chosen, read.cause);
-        return false;
+        return PhotoChoice::None;
     }
+    const PhotoChoice choice = !pane->markerControl.HasImage() ? PhotoChoice::Linked
+        : path == pane->imagePath                              ? PhotoChoice::Reread
+                                                               : PhotoChoice::Replaced;
     {
         fw::WaitCursor wait;
-        // The new image invalidates every pair, on both images.
-        if (HasMarkers())
-            leftPane->markerControl.ClearAllMarkers();
+        // Another photo invalidates every pair, on both images. Markers without a photo
+        // were placed on this file (or where it was), and so were those on the file read again.
+        std::vector<Marker> kept;
+        if (choice == PhotoChoice::Replaced) {
+            if (HasMarkers())
+                leftPane->markerControl.ClearAllMarkers();
+        } else {
+            kept = pane->markerControl.GetMarkers();
+        }
         pane->readStatus = read.status;
         pane->readCause = read.cause;
         pane->ShowImage(path, std::move(read.image));
+        if (!kept.empty())
+            pane->markerControl.SetMarkers(std::move(kept));
     }
     if (read.status == ImageFileRead::Status::Damaged)
         TellDamagedImage(chosen, read.cause);
-    return true;
+    return choice;
 }
 
 void CViewDualMarker::Serialize(fw::Archive& archive)

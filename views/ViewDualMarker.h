@@ -17,6 +17,14 @@
 
 class CViewMarker;
 
+// What choosing a photo for a pane did.
+enum class PhotoChoice {
+    None,     // cancelled, or the file could not be read: nothing changed
+    Linked,   // the pane had no photo (never chosen, or missing): its markers stay
+    Reread,   // the pane's own file again: its markers stay
+    Replaced, // another photo took the place of the pane's: every pair went
+};
+
 namespace fw {
 class Archive;
 }
@@ -60,9 +68,10 @@ public:
     // ResetWorkspace, and the panes forget their paths and decoded images too.
     void ForgetProject();
     // Asks for an image file and shows it in `pane`. Only a file that can be read changes
-    // anything: then the markers are discarded (both images were shown) and the image
-    // replaces the pane's. An unreadable file is told to the user. True when loaded.
-    bool OpenImage(CViewMarker* pane);
+    // anything; an unreadable one is told to the user. A photo that replaces the pane's
+    // discards every pair; the pane's markers stay when it had no photo (a relink) or its
+    // own file is read again.
+    PhotoChoice OpenImage(CViewMarker* pane);
     // The left pane's path and markers, then the right pane's, in both directions.
     void Serialize(fw::Archive& archive);
 

@@ -128,7 +128,7 @@ void CWorkflow::ForgetProject()
     if (pViewDualMarker)
         pViewDualMarker->ForgetProject();
     if (pViewCrossfade)
-        pViewCrossfade->ForgetMerge();
+        pViewCrossfade->ForgetProject();
     if (pViewComposite)
         pViewComposite->ForgetResult();
 }

@@ -32,6 +32,7 @@ public:
     using AppFixture::dialogs;
     using AppFixture::Frame;
     using AppFixture::PrimaryImage;
+    using AppFixture::SecondaryImage;
 
     CImageViewMarker& PrimaryControl() const { return DualMarker().leftPane->markerControl; }
 
@@ -105,9 +106,9 @@ TEST_P(ModifiedMarkTest, EveryChangeOfTheProjectMarksItAndSavingClearsTheMark)
 }
 
 const ChangeCase changeCases[] = {
-    {"ImageChosen", 0, false, false,
+    {"ImageChosen", 0, false, true,
         [](UnsavedChangesTest& test) {
-            test.dialogs->AnswerFileDialog(QString::fromStdString(test.PrimaryImage()));
+            test.dialogs->AnswerFileDialog(QString::fromStdString(test.SecondaryImage()));
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_PRIMARY));
         }},
     {"MarkerAdded", 0, false, true, [](UnsavedChangesTest& test) { test.AddMarker(); }},
@@ -133,6 +134,11 @@ const ChangeCase changeCases[] = {
             ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_MARKER_COLOUR));
         }},
     {"Merged", 4, false, false, [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_MERGE)); }},
+    {"SecondaryChosenOverPairs", 4, false, true,
+        [](UnsavedChangesTest& test) {
+            test.dialogs->AnswerFileDialog(QString::fromStdString(test.PrimaryImage()));
+            ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_SECONDARY));
+        }},
     {"MergeUndone", 4, true, false,
         [](UnsavedChangesTest& test) { ASSERT_TRUE(test.Frame().SendCommand(ID_BTN_BACK_MARKER)); }},
     {"StrokePainted", 4, true, true, [](UnsavedChangesTest& test) { test.PaintStroke(); }},
@@ -152,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, ModifiedMarkTest, testing::ValuesIn(changeCase
 
 // What the history restores, as values.
 struct EditedState {
+    std::string primaryPhoto;
+    std::string secondaryPhoto;
     std::vector<std::pair<float, float>> primary;
     std::vector<std::pair<float, float>> secondary;
     std::vector<PeepholeStroke> strokes;
@@ -173,7 +181,8 @@ protected:
     EditedState State() const
     {
         const D2D1_COLOR_F& colour = PrimaryControl().GetMarkerColour();
-        return {Places(PrimaryControl()), Places(DualMarker().rightPane->markerControl), CrossfadeControl().GetStrokes(),
+        return {DualMarker().leftPane->imagePath, DualMarker().rightPane->imagePath, Places(PrimaryControl()),
+            Places(DualMarker().rightPane->markerControl), application->pViewCrossfade->GetStrokes(),
             {colour.r, colour.g, colour.b}};
     }
 };
@@ -188,7 +197,7 @@ TEST_P(UndoTest, UndoAndRedoRestoreTheExactListsAndTheMarkFollowsToTheSavedState
     Change();
     const EditedState after = State();
     if (!GetParam().undoable) {
-        // Images chosen, a merge and going back are not steps: nothing before them can be undone.
+        // A merge and going back are not steps: nothing before them can be undone.
         EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
         return;
     }
