@@ -44,6 +44,23 @@ QString ImageProblemText(const CFotoweldDoc::ImageProblem& problem, const QStrin
     return QStringLiteral("cannot read image %1 named by %2 (%3)").arg(image, batch::Quoted(project), problem.cause);
 }
 
+QString Millions(std::uint64_t count)
+{
+    return QString::number(double(count) / 1e6, 'f', 1);
+}
+
+std::optional<QString> StrokeCostProblem(const CImageViewCrossfade& control, const CBatchExport::Request& request)
+{
+    const std::uint64_t rows = StrokeReplayRows(
+        control.GetStrokes(), float(control.GetImageWidth()), float(control.GetImageHeight()));
+    if (rows <= request.strokeRowLimit)
+        return std::nullopt;
+    return QStringLiteral("too many strokes: the %1 strokes of %2 would draw %3 million rows of pixels, more than the "
+                          "%4 million an export draws")
+        .arg(control.GetStrokes().size())
+        .arg(batch::Quoted(request.project), Millions(rows), Millions(request.strokeRowLimit));
+}
+
 } // namespace
 
 int CBatchExport::DivertDiagnostics()
@@ -124,6 +141,7 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     // Set before the project is read, so the merge is shown as the export asks, whatever the
     // window's check box was left at.
     application.pViewCrossfade->SetMatchTones(request.matchTones);
+    application.KeepControlsOffScreen();
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
         return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(request.project), *failure);
@@ -135,6 +153,8 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
             .arg(batch::Quoted(request.project));
     if (!crossfade.crossfadeControl.HasStrokes())
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
+    if (const std::optional<QString> tooMany = StrokeCostProblem(crossfade.crossfadeControl, request))
+        return tooMany;
     application.ComposeResult(request.blurPercent);
     HRESULT failure = S_OK;
     if (!application.SaveResult(request.output, request.jpegQuality, &failure))

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 class CFotoweldApp;
@@ -25,7 +26,11 @@ public:
         int blurPercent = imageview::DefaultBlurPercent;
         bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
         int jpegQuality = imageview::DefaultJpegQuality;
+        // A project whose strokes would cost more rows of replay than this is refused, so that
+        // an export ends in bounded time (StrokeReplayRows): some 11 s on two cores.
+        std::uint64_t strokeRowLimit = DefaultStrokeRowLimit;
     };
+    static constexpr std::uint64_t DefaultStrokeRowLimit = 64'000'000;
 
     // The diagnostic lines (the controls', the graphics log's and Qt's) would add to the one
     // line of the outcome: standard error goes to /dev/null from now on (the log still

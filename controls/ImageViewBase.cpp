@@ -283,6 +283,8 @@ void CImageViewBase::NotifyEdited(const char* editName)
 
 void CImageViewBase::DrawScene()
 {
+    if (offScreen)
+        return;
     if (!swapChain) {
         LogInfo("CImageViewBase::DrawScene() - performing lazy initialisation of DirectX");
         CheckDirectX();

@@ -58,8 +58,12 @@ public:
     void CheckDirectX();
     // Adopts a new client size; the host calls it after resizing the control's window.
     void OnSize(UINT type, int cx, int cy) override;
-    // Draws and presents one frame.
+    // Draws and presents one frame, unless the control is kept off screen.
     void DrawScene();
+    // An export shows nothing: the control then never draws a frame or its overlay, whose
+    // markers, labels and strokes would cost more than the result itself.
+    void KeepOffScreen() { offScreen = true; }
+    bool IsOffScreen() const { return offScreen; }
     // Keeps the view centre; a zoom not above the fit zoom (or NaN) becomes the fit zoom.
     void SetZoom(double newZoom, bool redraw);
     // Sets the pan (world units) within its limits, uploads it with the fade values, redraws.
@@ -154,6 +158,7 @@ private:
     fw::View* ownerView = nullptr;
     CImageEditObserver* editObserver = nullptr;
     bool directXReady = false; // this control holds a use of the CGlobal objects
+    bool offScreen = false;
     imageview::ViewTransform viewTransform;
     std::array<float, 4> clearColour{0.7647059f, 0.7921569f, 0.8509804f, 1.0f}; // 195, 202, 217
     D3D11_VIEWPORT viewport{};

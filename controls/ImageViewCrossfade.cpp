@@ -400,6 +400,8 @@ void CImageViewCrossfade::LoadStrokes(fw::Archive& archive)
 
 void CImageViewCrossfade::ReplayOnOverlay(std::size_t first)
 {
+    if (IsOffScreen())
+        return;
     const ImageExtent image = ExtentOf(*this);
     const std::vector<PeepholeStroke> loaded(strokes.begin() + std::ptrdiff_t(first), strokes.end());
     OverlayReplay replay(peepholeTarget.Get(), strokeBrush.Get(), ModeColour(), image);

@@ -151,3 +151,20 @@ std::size_t FirstVisibleStroke(const std::vector<PeepholeStroke>& strokes, float
     }
     return 0;
 }
+
+std::uint64_t StrokeReplayRows(const std::vector<PeepholeStroke>& strokes, float imageWidth, float imageHeight)
+{
+    std::uint64_t rows = 0;
+    for (std::size_t i = FirstVisibleStroke(strokes, imageWidth, imageHeight); i < strokes.size(); ++i) {
+        rows += StrokeSetupRows;
+        const std::optional<PeepholeStroke> drawn = StrokeOnImage(strokes[i], imageWidth, imageHeight);
+        if (!drawn)
+            continue;
+        const double reach = std::max(0.0, double(drawn->width)) / 2.0 + EdgePixels;
+        const double top = std::max(0.0, std::min(drawn->y1, drawn->y2) - reach);
+        const double bottom = std::min(double(imageHeight), std::max(drawn->y1, drawn->y2) + reach);
+        if (bottom > top)
+            rows += std::uint64_t(std::ceil(bottom - top));
+    }
+    return rows;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -47,3 +48,10 @@ bool CoversImage(const PeepholeStroke& stroke, float imageWidth, float imageHeig
 // The index of the first stroke whose paint can still show: the last one that covers the
 // whole image, or 0. The strokes before it are painted over.
 std::size_t FirstVisibleStroke(const std::vector<PeepholeStroke>& strokes, float imageWidth, float imageHeight);
+
+// What replaying the strokes from the first visible one costs, in rows of image pixels: the
+// rasterizer's time grows with the rows a stroke reaches, far more than with the pixels it
+// fills, and each stroke's setup costs about StrokeSetupRows rows more (measured: 3.5 us a
+// stroke plus 0.17 us a row on two cores).
+constexpr std::uint64_t StrokeSetupRows = 20;
+std::uint64_t StrokeReplayRows(const std::vector<PeepholeStroke>& strokes, float imageWidth, float imageHeight);

@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <initializer_list>
+
 namespace {
 
 CWorkflow* theWorkflow = nullptr;
@@ -120,6 +122,14 @@ bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failur
     const WorkflowSpaces spaces = *FindAllWorkspaces();
     return spaces.CompositeControl().SaveImage(
         QFile::encodeName(path).constData(), {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
+}
+
+void CWorkflow::KeepControlsOffScreen()
+{
+    const WorkflowSpaces spaces = *FindAllWorkspaces();
+    for (CImageViewBase* control : std::initializer_list<CImageViewBase*>{&spaces.PrimaryControl(),
+             &spaces.SecondaryControl(), &spaces.CrossfadeControl(), &spaces.CompositeControl()})
+        control->KeepOffScreen();
 }
 
 void CWorkflow::ForgetProject()

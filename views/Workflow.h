@@ -74,6 +74,8 @@ public:
     bool SaveResult(const QString& path, int jpegQuality, HRESULT* failure);
     // Every workspace forgets its images, markers, merge and result.
     void ForgetProject();
+    // No control draws on screen from now on: an export only writes the result.
+    void KeepControlsOffScreen();
 
     WorkflowStep currentStep = StepMarking;
     // Not owners: the windows belong to the main frame and die with it.

@@ -7,6 +7,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "views/ViewMarker.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,9 @@
 
 #include <chrono>
 #include <climits>
+#include <initializer_list>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include <sys/resource.h>
@@ -106,6 +109,27 @@ TEST_F(BatchExportTest, ManyStrokesWiderThanTheImageReplayInBoundedTime)
     application = std::make_unique<CFotoweldApp>();
     ASSERT_EQ(CBatchExport::Export(*application, {lastPath, folder.filePath("last.png"), 0}), std::nullopt);
     EXPECT_EQ(ReadFileBytes(folder.filePath("many.png")), ReadFileBytes(folder.filePath("last.png")));
+}
+
+// Nobody sees the window of an export: no control draws its image, markers, labels or strokes,
+// which cost more than the result itself on a project of many pairs.
+TEST_F(BatchExportTest, DrawsNothingOnScreen)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    ASSERT_EQ(CBatchExport::Export(*application, {projectPath, folder.filePath("out.png")}), std::nullopt);
+    ASSERT_TRUE(QFileInfo(folder.filePath("out.png")).isFile());
+    const CFotoweldApp& app = *application;
+    for (const CImageViewBase* control :
+        std::initializer_list<const CImageViewBase*>{&app.pViewDualMarker->leftPane->markerControl,
+            &app.pViewDualMarker->rightPane->markerControl, &app.pViewCrossfade->crossfadeControl,
+            &app.pViewComposite->compositeControl}) {
+        const QImage& frame = control->PresentedFrame();
+        std::set<QRgb> colours;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                colours.insert(frame.pixel(x, y));
+        EXPECT_LE(colours.size(), 1u) << control->GetDlgCtrlID();
+    }
 }
 
 struct FailureCase {
@@ -194,7 +218,11 @@ protected:
             bytes = ProjectBytes(project);
         if (projectPath.isEmpty())
             projectPath = WriteFile("case.fotoweld", bytes);
-        return {projectPath, output, imageview::DefaultBlurPercent};
+        CBatchExport::Request request{projectPath, output, imageview::DefaultBlurPercent};
+        // The strokes of the project cost more than a scaled-down bound allows.
+        if (name == "StrokesCostlierThanTheBound")
+            request.strokeRowLimit = StrokeSetupRows;
+        return request;
     }
 
     std::string ImageFile(const QString& name, const QByteArray& bytes) const
@@ -278,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
         FailureCase{"UnsupportedOutputType", "cannot write", "unsupported file type"},
         FailureCase{"OutputNameTooLong", "cannot write", "too long"},
         FailureCase{"OutputIsAFifo", "cannot write", "cannot open the device or file"},
-        FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the limit"}),
+        FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the limit"},
+        FailureCase{"StrokesCostlierThanTheBound", "too many strokes", "an export draws"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,32 @@ TEST(FirstVisibleStroke, StartsAtTheLastStrokeThatCoversTheImage)
     EXPECT_EQ(FirstVisibleStroke({small, small}, ImageWidth, ImageHeight), 0u);
     EXPECT_EQ(FirstVisibleStroke({small, covering, small, covering, small}, ImageWidth, ImageHeight), 3u);
     EXPECT_EQ(FirstVisibleStroke({small, covering}, ImageWidth, ImageHeight), 1u);
+}
+
+// The replay's cost is the rows each stroke reaches on the image (its half width and the
+// anti-aliased rim beyond its end points) and a setup for every stroke, however little it draws.
+TEST(StrokeReplayRows, CountsTheImageRowsOfEveryVisibleStroke)
+{
+    const PeepholeStroke level{10, 50, 90, 50, 6, true};     // rows 45 to 55
+    const PeepholeStroke steep{30, 20, 40, 100, 2, true};    // rows 17 to 103
+    const PeepholeStroke atTheTop{30, 0, 60, 0, 10, false};  // rows 0 to 7, the rest is off the image
+    const PeepholeStroke outside{5000, 5000, 6000, 5000, 10, true};
+    const PeepholeStroke covering{100, 80, 100, 80, 1e6f, true}; // every row
+    const std::uint64_t setup = StrokeSetupRows;
+    const struct {
+        std::vector<PeepholeStroke> strokes;
+        std::uint64_t rows;
+    } cases[] = {
+        {{}, 0},
+        {{level}, setup + 10},
+        {{steep}, setup + 86},
+        {{atTheTop}, setup + 7},
+        {{outside}, setup},
+        {{level, steep, atTheTop}, 3 * setup + 10 + 86 + 7},
+        {{steep, steep, covering, level}, 2 * setup + 160 + 10}, // what the covering stroke paints over costs nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StrokeReplayRows(c.strokes, ImageWidth, ImageHeight), c.rows) << c.strokes.size() << " strokes";
 }
 
 } // namespace
