@@ -1,26 +1,16 @@
 #include "alignment/Alignment.h"
 
 #include "alignment/MergePairs.h"
-#include "alignment/PhotoLayout.h"
+#include "alignment/WarpBorder.h"
 
 #include "platform/base/LogSink.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 
 namespace {
-
-// Fills the warp's outside: blue, opaque. A pixel of exactly this colour counts as outside,
-// even one that came from the secondary image.
-cv::Scalar BorderColour(const cv::Mat& photo)
-{
-    cv::Scalar blue(0.0, 0.0, 0.0, 255.0);
-    blue[photo::BlueChannel(photo)] = 255.0;
-    return blue;
-}
 
 // How far the warp may scale the secondary's area at any of its corners: a hundred times
 // along each side either way. Beyond it the pairs nearly coincide on one image, and the
@@ -60,34 +50,6 @@ const char* ImplausibleWarp(const cv::Mat& homography, cv::Size secondary)
     return nullptr;
 }
 
-// One pass over `warped`: pixels of exactly the border colour become black and
-// invalid in `mask`, every other pixel is valid. Bands of rows run in parallel.
-// Returns the number of valid pixels.
-std::size_t MarkValidPixels(cv::Mat& warped, cv::Mat& mask)
-{
-    const int channels = warped.channels();
-    const int blue = photo::BlueChannel(warped);
-    const int red = 2 - blue;
-    std::atomic<std::size_t> validPixels{0};
-    cv::parallel_for_(cv::Range(0, warped.rows), [&](const cv::Range& rows) {
-        std::size_t valid = 0;
-        for (int y = rows.start; y < rows.end; ++y) {
-            uchar* pixel = warped.ptr<uchar>(y);
-            uchar* maskPixel = mask.ptr<uchar>(y);
-            uchar* const rowEnd = pixel + static_cast<size_t>(warped.cols) * channels;
-            for (; pixel != rowEnd; pixel += channels, ++maskPixel) {
-                const bool outside = pixel[blue] == 255 && pixel[1] == 0 && pixel[red] == 0;
-                if (outside)
-                    pixel[blue] = 0; // green and red are 0 already, alpha stays 255
-                *maskPixel = outside ? 0 : 255;
-                valid += outside ? 0 : 1;
-            }
-        }
-        validPixels += valid;
-    });
-    return validPixels;
-}
-
 bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask)
 {
     base::WriteLogLine(message, LogError);
@@ -121,7 +83,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
 
     cv::Mat warped;
     cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        BorderColour(secondary));
+                        WarpBorderColour(secondary));
     cv::Mat mask(warped.size(), CV_8UC1);
     const std::size_t validPixels = MarkValidPixels(warped, mask);
     if (double(validPixels) < SmallestCoveredShare * double(primary.total()))
