@@ -1,5 +1,6 @@
 #include "graphics/ImageFile.h"
 
+#include "graphics/HeifDecoder.h"
 #include "graphics/ImageHeader.h"
 #include "graphics/JpegDecoder.h"
 #include "graphics/PngDecoder.h"
@@ -101,6 +102,9 @@ cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
     if (cv::Mat photo = DecodeJpegToRGBA(file); !photo.empty())
         return photo;
     if (cv::Mat photo = DecodePngToRGBA(file); !photo.empty())
+        return photo;
+    // OpenCV's codecs read no HEIF.
+    if (cv::Mat photo = DecodeHeifToRGBA(file); !photo.empty())
         return photo;
     std::string missing;
     const gpu::OpenCvCodecs* const codecs = gpu::OpenCvCodecs::Load(&missing);

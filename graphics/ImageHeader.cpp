@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 using namespace std::literals;
 
@@ -164,6 +165,153 @@ std::optional<ImageHeaderSize> WebpSize(Bytes file)
     return std::nullopt;
 }
 
+// An ISO base media box: its type and where its content lies in the file.
+struct Box {
+    std::uint32_t type = 0;
+    std::size_t content = 0;
+    std::size_t end = 0;
+};
+
+constexpr std::uint32_t FourCc(const char (&name)[5])
+{
+    return std::uint32_t(std::uint8_t(name[0])) << 24 | std::uint32_t(std::uint8_t(name[1])) << 16
+        | std::uint32_t(std::uint8_t(name[2])) << 8 | std::uint8_t(name[3]);
+}
+
+// The boxes from `at` to `end`, one after the other; nothing once one is damaged.
+class Boxes {
+public:
+    Boxes(Bytes file, std::size_t at, std::size_t end) : file(file), at(at), end(end) {}
+
+    std::optional<Box> Next()
+    {
+        if (at >= end || !Has(file, at, 8))
+            return std::nullopt;
+        std::uint64_t size = Big(file, at, 4);
+        std::size_t header = 8;
+        if (size == 1) { // a 64-bit size follows the type
+            if (!Has(file, at + 8, 8))
+                return std::nullopt;
+            size = Big(file, at + 8, 8);
+            header = 16;
+        } else if (size == 0) { // up to the end
+            size = end - at;
+        }
+        if (size < header || size > end - at)
+            return std::nullopt;
+        const Box box{std::uint32_t(Big(file, at + 4, 4)), at + header, at + std::size_t(size)};
+        at = box.end;
+        return box;
+    }
+
+    // The first box of `type` among those left.
+    std::optional<Box> Find(std::uint32_t type)
+    {
+        while (const std::optional<Box> box = Next()) {
+            if (box->type == type)
+                return box;
+        }
+        return std::nullopt;
+    }
+
+private:
+    Bytes file;
+    std::size_t at;
+    std::size_t end;
+};
+
+// A full box starts its content with a version byte and 24 bits of flags.
+constexpr std::size_t FullBoxHeader = 4;
+
+// The brands of HEIF images (HEVC and AV1 coded) and their sequences.
+constexpr std::uint32_t HeifBrands[] = {FourCc("heic"), FourCc("heix"), FourCc("heim"), FourCc("heis"),
+    FourCc("hevc"), FourCc("hevx"), FourCc("mif1"), FourCc("msf1"), FourCc("avif"), FourCc("avis")};
+
+bool IsHeifBrand(std::uint64_t brand)
+{
+    return std::find(std::begin(HeifBrands), std::end(HeifBrands), brand) != std::end(HeifBrands);
+}
+
+// Whether the file starts with a file type box naming a HEIF or AVIF brand, major or compatible.
+bool IsHeif(Bytes file)
+{
+    const std::optional<Box> type = Boxes(file, 0, file.size()).Next();
+    if (!type || type->type != FourCc("ftyp") || type->end - type->content < 8)
+        return false;
+    if (IsHeifBrand(Big(file, type->content, 4)))
+        return true;
+    for (std::size_t at = type->content + 8; at + 4 <= type->end; at += 4) {
+        if (IsHeifBrand(Big(file, at, 4)))
+            return true;
+    }
+    return false;
+}
+
+// The item properties of item `item` in an ipma box: their indexes into ipco, from 1.
+std::vector<std::uint64_t> PropertiesOf(Bytes file, const Box& ipma, std::uint64_t item)
+{
+    const int version = file[ipma.content];
+    const bool wideIndexes = (file[ipma.content + 3] & 1) != 0;
+    const int idBytes = version < 1 ? 2 : 4;
+    const int indexBytes = wideIndexes ? 2 : 1;
+    std::size_t at = ipma.content + FullBoxHeader;
+    if (!Has(file, at, 4) || at + 4 > ipma.end)
+        return {};
+    const std::uint64_t entries = Big(file, at, 4);
+    at += 4;
+    for (std::uint64_t entry = 0; entry < entries && Has(file, at, std::size_t(idBytes) + 1) && at < ipma.end; ++entry) {
+        const std::uint64_t id = Big(file, at, idBytes);
+        const std::size_t count = file[at + std::size_t(idBytes)];
+        at += std::size_t(idBytes) + 1;
+        if (!Has(file, at, count * std::size_t(indexBytes)))
+            return {};
+        if (id != item) {
+            at += count * std::size_t(indexBytes);
+            continue;
+        }
+        std::vector<std::uint64_t> indexes;
+        for (std::size_t i = 0; i < count; ++i, at += std::size_t(indexBytes)) {
+            // The top bit says whether the property is essential.
+            indexes.push_back(Big(file, at, indexBytes) & (wideIndexes ? 0x7FFF : 0x7F));
+        }
+        return indexes;
+    }
+    return {};
+}
+
+// The primary item's size: its image spatial extents property. Writers differ on whether
+// these are the sides before or after a turn of the item (irot); the checks of a size do not
+// depend on its orientation.
+std::optional<ImageHeaderSize> HeifSize(Bytes file)
+{
+    Boxes top(file, 0, file.size());
+    const std::optional<Box> meta = top.Find(FourCc("meta"));
+    if (!meta || meta->end - meta->content < FullBoxHeader)
+        return std::nullopt;
+    const std::size_t children = meta->content + FullBoxHeader;
+    const std::optional<Box> pitm = Boxes(file, children, meta->end).Find(FourCc("pitm"));
+    const std::optional<Box> iprp = Boxes(file, children, meta->end).Find(FourCc("iprp"));
+    if (!pitm || !iprp || !Has(file, pitm->content, FullBoxHeader + 2))
+        return std::nullopt;
+    const int idBytes = file[pitm->content] == 0 ? 2 : 4;
+    if (pitm->end - pitm->content < FullBoxHeader + std::size_t(idBytes))
+        return std::nullopt;
+    const std::uint64_t primary = Big(file, pitm->content + FullBoxHeader, idBytes);
+    const std::optional<Box> ipco = Boxes(file, iprp->content, iprp->end).Find(FourCc("ipco"));
+    const std::optional<Box> ipma = Boxes(file, iprp->content, iprp->end).Find(FourCc("ipma"));
+    if (!ipco || !ipma || ipma->end - ipma->content < FullBoxHeader)
+        return std::nullopt;
+    const std::vector<std::uint64_t> wanted = PropertiesOf(file, *ipma, primary);
+    Boxes properties(file, ipco->content, ipco->end);
+    std::uint64_t index = 1;
+    for (std::optional<Box> property = properties.Next(); property; property = properties.Next(), ++index) {
+        if (property->type == FourCc("ispe") && property->end - property->content >= FullBoxHeader + 8
+            && std::find(wanted.begin(), wanted.end(), index) != wanted.end())
+            return Size(Big(file, property->content + FullBoxHeader, 4), Big(file, property->content + FullBoxHeader + 4, 4));
+    }
+    return std::nullopt;
+}
+
 // Text headers (PNM, PAM, PFM, Radiance) are short; nothing beyond this is looked at.
 constexpr std::size_t TextHeaderLimit = 4096;
 
@@ -284,6 +432,8 @@ std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t>
         return Size(Big(file, 4, 4), Big(file, 8, 4));
     if (StartsWith(file, "#?"sv))
         return RadianceSize(file);
+    if (IsHeif(file))
+        return HeifSize(file);
     return std::nullopt;
 }
 

@@ -13,8 +13,8 @@ struct ImageHeaderSize {
 };
 
 // The width and height the header of `file` claims, for the types whose header we know
-// (PNG, JPEG, BMP, TIFF, WebP, PNM/PAM/PFM, Sun raster, Radiance HDR); nothing for any
-// other type or a header that is cut short.
+// (PNG, JPEG, BMP, TIFF, WebP, PNM/PAM/PFM, Sun raster, Radiance HDR, HEIF and AVIF: their
+// primary image); nothing for any other type or a header that is cut short.
 std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t> file);
 
 // A JPEG whose entropy-coded data has no end marker: the file was cut short, and the

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const ImageFilter = "JPEG images|*.jpg|PNG images|*.png|TIF images|*.tif|All files (*.*)|*.*||";
+const char* const ImageFilter = "JPEG images|*.jpg;*.jpeg|PNG images|*.png|TIF images|*.tif;*.tiff|"
+                                "HEIC images|*.heic;*.heif|AVIF images|*.avif|All files (*.*)|*.*||";
 
 void TellUnreadableImage(const QString& path, const QString& cause)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // OpenCV's image codecs, for the files our own codecs do not take: decoding every type but
-// the JPEGs and PNGs of graphics/JpegDecoder and graphics/PngDecoder, and encoding BMP and TIFF. They live in a module that is
-// loaded on first use (platform/gpu/codecs): linked into the program, imgcodecs brings GDAL,
+// the JPEGs, PNGs and HEIFs of graphics/JpegDecoder, graphics/PngDecoder and
+// graphics/HeifDecoder, and encoding BMP and TIFF. They live in a module that is loaded on
+// first use (platform/gpu/codecs): linked into the program, imgcodecs brings GDAL,
 // GDCM and a hundred other libraries along, some 40 MB of every process, whatever it opens.
 
 #include <cstdint>

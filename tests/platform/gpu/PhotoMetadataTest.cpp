@@ -6,6 +6,7 @@
 #include "platform/gpu/imaging/WIC.h"
 #include "tests/support/CameraMetadata.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HeifFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,53 @@ TEST_F(PhotoMetadataTest, FailedReadLeavesNothingOfAnEarlierPhoto)
 
     gpu::InjectFault("PhotoMetadata::Read", E_FAIL);
     EXPECT_EQ(gpu::PhotoMetadata::Read(camera, metadata), E_FAIL);
+    EXPECT_TRUE(metadata.IsEmpty());
+}
+
+class HeifMetadataTest : public PhotoMetadataTest, public testing::WithParamInterface<heif_compression_format> {};
+
+// Phones write HEIC (and AVIF): their profile, Exif and XMP reach a result as a JPEG's do,
+// upright, whatever orientation the photo's Exif names.
+TEST_P(HeifMetadataTest, ProfileExifAndXmpOfTheHeifPhotoReachAResult)
+{
+    const testsupport::CameraMetadata camera = testsupport::TestCameraMetadata(6);
+    const std::vector<std::uint8_t> heif =
+        testsupport::EncodeHeif(testsupport::HeifTestBlocks(), GetParam(), heif_orientation_rotate_90_cw, &camera);
+    const std::string photo = PathOf("photo.heic");
+    ASSERT_TRUE(WriteFileBytes(QFile::decodeName(photo.c_str()),
+        QByteArray(reinterpret_cast<const char*>(heif.data()), qsizetype(heif.size()))));
+    gpu::PhotoMetadata metadata;
+    ASSERT_EQ(gpu::PhotoMetadata::Read(photo, metadata), S_OK);
+    ASSERT_FALSE(metadata.IsEmpty());
+
+    std::vector<unsigned char> result;
+    ASSERT_TRUE(cv::imencode(".jpg", cv::Mat(64, 48, CV_8UC3, cv::Scalar(10, 20, 30)), result));
+    ASSERT_EQ(metadata.WriteInto(result, 48, 64), S_OK);
+    const std::string resultPath = PathOf("result.jpg");
+    ASSERT_TRUE(WriteFileBytes(QFile::decodeName(resultPath.c_str()),
+        QByteArray(reinterpret_cast<const char*>(result.data()), qsizetype(result.size()))));
+    const testsupport::CameraMetadata carried = testsupport::ReadCameraMetadata(resultPath);
+    EXPECT_EQ(carried.iccProfile, camera.iccProfile);
+    EXPECT_EQ(carried.make, camera.make);
+    EXPECT_EQ(carried.model, camera.model);
+    EXPECT_EQ(carried.dateTimeOriginal, camera.dateTimeOriginal);
+    EXPECT_EQ(carried.orientation, 1);
+    EXPECT_EQ(carried.pixelWidth, 48);
+    EXPECT_EQ(carried.pixelHeight, 64);
+    EXPECT_EQ(carried.xmpOrientation, "1");
+    EXPECT_EQ(carried.xmpCreator, camera.xmpCreator);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, HeifMetadataTest, testing::Values(heif_compression_HEVC, heif_compression_AV1),
+    [](const auto& info) { return std::string(info.param == heif_compression_HEVC ? "Heic" : "Avif"); });
+
+TEST_F(PhotoMetadataTest, DamagedHeifGivesNothingWithoutThrowing)
+{
+    const std::vector<std::uint8_t> heif = testsupport::EncodeHeif(testsupport::HeifTestBlocks(), heif_compression_HEVC);
+    const std::string photo = PathOf("cut.heic");
+    ASSERT_TRUE(WriteFileBytes(QFile::decodeName(photo.c_str()), QByteArray(reinterpret_cast<const char*>(heif.data()), 200)));
+    gpu::PhotoMetadata metadata;
+    EXPECT_EQ(gpu::PhotoMetadata::Read(photo, metadata), WINCODEC_ERR_BADMETADATAHEADER);
     EXPECT_TRUE(metadata.IsEmpty());
 }
 
