@@ -22,6 +22,14 @@ double ViewTransform::FitZoom() const
     return imageview::FitZoom(imageRect, clientWidth, clientHeight);
 }
 
+void ViewTransform::SetFitZoomAsMinimum()
+{
+    const bool fitted = IsFitted();
+    minZoom = FitZoom();
+    if (fitted)
+        zoom = minZoom;
+}
+
 void ViewTransform::SetZoom(double requested)
 {
     zoom = imageview::LimitZoom(requested, minZoom);

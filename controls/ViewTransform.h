@@ -26,8 +26,11 @@ public:
     // ---- Zoom ------------------------------------------------------------------------
     // Client pixels per image pixel at which the whole image fits the client area.
     double FitZoom() const;
-    // The fit zoom becomes the least zoom a request can set.
-    void SetFitZoomAsMinimum() { minZoom = FitZoom(); }
+    // The fit zoom becomes the least zoom a request can set. A view at the old fit zoom moves
+    // to the new one: a fitted image stays fitted whatever the client size becomes.
+    void SetFitZoomAsMinimum();
+    // The recorded zoom is the least one: the whole image shows.
+    bool IsFitted() const { return zoom <= minZoom; }
     // Records a zoom request: kept when above the least zoom, else (also NaN) the least zoom.
     void SetZoom(double requested);
     // Scales the mapping to the recorded zoom and the client size, about the view centre: the pan

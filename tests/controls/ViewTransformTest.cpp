@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace imageview {
 namespace {
@@ -49,6 +50,38 @@ TEST(ViewTransformTest, ImageSmallerThanClientIsCentredWhateverThePanRequest)
         EXPECT_FLOAT_EQ(view.Pan().x, 499.5f);
         EXPECT_FLOAT_EQ(view.Pan().y, 249.5f);
     }
+}
+
+// The client size changes as a control's OnSize adopts it.
+void Resize(ViewTransform& view, int clientWidth, int clientHeight)
+{
+    view.SetClientSize(clientWidth, clientHeight);
+    view.SetFitZoomAsMinimum();
+    ZoomTo(view, view.Zoom());
+}
+
+TEST(ViewTransformTest, FittedViewStaysFittedWhenTheClientShrinksOrGrows)
+{
+    ViewTransform view = FittedView(1000, 500, 800, 600);
+    for (const auto& [width, height] : {std::pair{400, 600}, std::pair{1600, 1000}, std::pair{1000, 125}}) {
+        Resize(view, width, height);
+        EXPECT_TRUE(view.IsFitted()) << width << " x " << height;
+        EXPECT_DOUBLE_EQ(view.Zoom(), view.FitZoom()) << width << " x " << height;
+        EXPECT_FLOAT_EQ(view.Pan().x, 499.5f) << width << " x " << height;
+        EXPECT_FLOAT_EQ(view.Pan().y, 249.5f) << width << " x " << height;
+    }
+}
+
+TEST(ViewTransformTest, ZoomedInViewKeepsItsZoomWhenTheClientChanges)
+{
+    ViewTransform view = FittedView(1000, 500, 800, 600);
+    ZoomTo(view, 2.0);
+    Resize(view, 400, 300);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 2.0);
+    EXPECT_FALSE(view.IsFitted());
+    // Until the client grows so far that the zoom no longer shows the whole image's fit.
+    Resize(view, 4000, 3000);
+    EXPECT_DOUBLE_EQ(view.Zoom(), view.FitZoom());
 }
 
 TEST(ViewTransformTest, PanStopsWhenAVisibleEdgeReachesTheOutermostPixelCentre)
