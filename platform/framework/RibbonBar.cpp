@@ -624,7 +624,7 @@ void RibbonBar::ApplyColours()
             "QToolButton:hover { background: %2; border-color: %3; }"
             "QToolButton:pressed { background: %4; border-color: %5; }"
             "QToolButton:checked:enabled { background: %6; border-color: %5; }"
-            "QToolButton:disabled { color: #8d8d8d; }"
+            "QToolButton:disabled, QCheckBox:disabled { color: #8d8d8d; }"
             "QToolButton[popupMode=\"1\"] { padding-right: 14px; }"
             "QToolButton::menu-button { border: none; width: 12px; }"
             "QToolButton#ribbonTab { color: %7; border-radius: 0px; border-top-left-radius: 3px; border-top-right-radius: 3px;"

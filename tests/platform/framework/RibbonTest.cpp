@@ -256,6 +256,30 @@ TEST_F(RibbonTest, UncheckedCheckBoxStillShowsItsBox)
     EXPECT_GT(DarkerPixels(image, 18, 40), 20);
 }
 
+// Pixels of `image` right of column `left` at least `margin` darker than its top-right corner.
+int DarkerPixelsFrom(const QImage& image, int left, int margin)
+{
+    return DarkerPixels(image, image.width(), margin) - DarkerPixels(image, left, margin);
+}
+
+// Its caption greyed as a disabled button's is, checked or not.
+TEST_F(RibbonTest, DisabledCheckBoxLooksDisabled)
+{
+    frame->show();
+    auto* box = Ribbon().FindByID<QCheckBox>(ID_TEST_CHECK);
+    ASSERT_NE(box, nullptr);
+    for (const bool checked : {false, true}) {
+        box->setChecked(checked);
+        box->setEnabled(true);
+        const QImage enabled = box->grab().toImage();
+        box->setEnabled(false);
+        const QImage disabled = box->grab().toImage();
+        // The caption starts right of the 13-pixel indicator and its spacing.
+        EXPECT_GT(DarkerPixelsFrom(enabled, 18, 120), 20) << checked;
+        EXPECT_EQ(DarkerPixelsFrom(disabled, 18, 120), 0) << checked;
+    }
+}
+
 TEST_F(RibbonTest, RecentDocumentsLineUpOnTheLeft)
 {
     QTemporaryDir directory;
