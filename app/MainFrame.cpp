@@ -49,6 +49,7 @@ CMainFrame::CMainFrame(CApplicationLookHolder& lookHolder)
         UINT(fw::Application::Get()->GetInt(ApplicationLookEntry, int(ID_VIEW_APPLOOK_OFF_2007_AQUA)));
     BindFrameCommands();
     BindWorkflowCommands();
+    BindToolCommands();
 }
 
 void CMainFrame::BindFrameCommands()

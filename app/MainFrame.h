@@ -39,8 +39,8 @@ public:
     // ---- Workflow (WorkflowCommands.cpp) ------------------------------------------
     // The help prompt for the current state of the workflow.
     void UpdateHelpPrompt();
-    // Match tones and the JPEG quality as the settings remember them; the crossfade
-    // workspace must exist.
+    // Match tones, the JPEG quality and the brush size as the settings remember them; the
+    // crossfade workspace must exist.
     void RestoreSettings();
 
     fw::RibbonBar& GetRibbonBar() { return ribbonBar; }
@@ -56,6 +56,10 @@ private:
     // The workflow commands 32771 to 32786, Match tones (32791), Find pairs and Refine pairs,
     // and their enabling handlers (WorkflowCommands.cpp).
     void BindWorkflowCommands();
+    // The brush size, the loupe's nudges, linked views and the check views (ToolCommands.cpp).
+    void BindToolCommands();
+    // The brush size as the settings remember it (ToolCommands.cpp).
+    void RestoreBrushSize();
     // The child that fills the client area: the workspace of the current step.
     fw::Window* VisibleWorkspace() const;
 

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/CommandRules.h"
 #include "controls/BlurSize.h"
 #include "controls/ResultFileOptions.h"
 #include "document/FotoweldDoc.h"
@@ -30,30 +31,9 @@ const QString JpegQualityEntry = QStringLiteral("JpegQuality");
 const char* const ResultFilter =
     "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
 
-// Commands run only while their workspaces exist, so the workflow does.
-CWorkflow& Workflow()
-{
-    return *CWorkflow::Get();
-}
-
-std::optional<WorkflowSpaces> FindWorkspaces()
-{
-    const CWorkflow* workflow = CWorkflow::Get();
-    return workflow ? workflow->FindWorkspaces() : std::nullopt;
-}
-
-// Enabled in `step` when `condition` holds for the workspaces.
-template <class Condition>
-void EnableIn(fw::CommandState* state, WorkflowStep step, Condition condition)
-{
-    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
-    state->Enable(spaces && spaces->step == step && condition(*spaces));
-}
-
-void EnableIn(fw::CommandState* state, WorkflowStep step)
-{
-    EnableIn(state, step, [](const WorkflowSpaces&) { return true; });
-}
+using commands::EnableIn;
+using commands::FindWorkspaces;
+using commands::Workflow;
 
 bool HasStrokes(const WorkflowSpaces& spaces)
 {
@@ -385,6 +365,7 @@ void CMainFrame::RestoreSettings()
     // The slider keeps a remembered value within its range.
     if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY))
         slider->SetPos(application.GetInt(JpegQualityEntry, imageview::DefaultJpegQuality), true);
+    RestoreBrushSize();
     // The ribbon was given its states before: the box shows the setting at once, not only
     // after the first event.
     RefreshCommandStates();

@@ -91,6 +91,23 @@ void BM_PanStep(benchmark::State& state)
 }
 BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One mouse move without a button over the painted crossfade control: the brush circle follows
+// the pointer, a frame each move.
+void BM_BrushCircleStep(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToPainted(1000);
+    CImageViewCrossfade& control = session.crossfade->crossfadeControl;
+    control.SetBrushSize(400.0f);
+    const QPoint centre(FrameWidth / 2, FrameHeight / 2);
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint offset = (step++ % 2 == 0) ? QPoint(24, 12) : QPoint(0, 0);
+        SendMouse(control, QEvent::MouseMove, centre + offset, Qt::NoButton, Qt::NoButton);
+    }
+}
+BENCHMARK(BM_BrushCircleStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One wheel notch on the crossfade workspace, in and out in turn.
 void BM_WheelZoomStep(benchmark::State& state)
 {

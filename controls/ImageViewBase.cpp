@@ -473,6 +473,12 @@ void CImageViewBase::OnRButtonUp(UINT, QPoint point)
     OnImageRButtonUp(point.x(), point.y());
 }
 
+void CImageViewBase::leaveEvent(QEvent* event)
+{
+    OnImageMouseLeave();
+    fw::Window::leaveEvent(event);
+}
+
 void CImageViewBase::ActivateOwnerView()
 {
     if (!ownerView)

@@ -126,6 +126,8 @@ protected:
     virtual bool OnImageRButtonDown(int /*x*/, int /*y*/) { return true; }
     virtual bool OnImageRButtonUp(int /*x*/, int /*y*/) { return true; }
     virtual bool OnImageMouseMove(int /*x*/, int /*y*/) { return true; }
+    // The pointer left the control.
+    virtual void OnImageMouseLeave() {}
 
     // ---- For the derived controls ----------------------------------------------------
     // Binds the state every image draw shares (not the shaders or the textures).
@@ -150,6 +152,7 @@ protected:
     void OnRButtonUp(UINT flags, QPoint point) override;
     void OnMouseMove(UINT flags, QPoint point) override;
     void OnCaptureChanged(fw::Window* newCapture) override;
+    void leaveEvent(QEvent* event) override;
 
     gpu::ComPtr<ID2D1RenderTarget> d2dRenderTarget; // the 2-D target on the back buffer
     ImageResources primaryImage;

@@ -13,9 +13,9 @@ using gpu::ComPtr;
 
 namespace {
 
-// The overlay paints every segment this many client pixels wide, whatever the zoom.
-constexpr float StrokeClientWidth = 50.0f;
 constexpr float OverlayOpacity = 0.35f;
+constexpr D2D1_COLOR_F BrushRingDark{0.0f, 0.0f, 0.0f, 0.8f};
+constexpr D2D1_COLOR_F BrushRingLight{1.0f, 1.0f, 1.0f, 0.9f};
 constexpr D2D1_COLOR_F MaskPaint{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr D2D1_COLOR_F MaskErase{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -95,6 +95,12 @@ void CombineRow(const BYTE* coverage, const std::uint8_t* valid, std::uint8_t* o
 
 } // namespace
 
+CImageViewCrossfade::CImageViewCrossfade()
+{
+    // The brush circle shows the size; the cross shows its centre exactly.
+    setCursor(Qt::CrossCursor);
+}
+
 CImageViewCrossfade::~CImageViewCrossfade() = default;
 
 // ---- Surfaces ---------------------------------------------------------------------------
@@ -135,9 +141,16 @@ void CImageViewCrossfade::OnD2DRenderTargetReleased()
     // The overlay's pixels stay in peepholeBitmap until the new target takes them over.
     strokeBrush.Reset();
     peepholeTarget.Reset();
+    circleBrush.Reset();
 }
 
 void CImageViewCrossfade::OnD2DRenderTargetCreated()
+{
+    CreateOverlay();
+    CreateCircleBrush();
+}
+
+void CImageViewCrossfade::CreateOverlay()
 {
     const ComPtr<ID2D1Bitmap> kept = std::move(peepholeBitmap);
     if (!CreatePeepholeTarget())
@@ -182,6 +195,15 @@ void CImageViewCrossfade::CreateStrokeBrush()
         LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create brush for peephole painting", hr);
 }
 
+void CImageViewCrossfade::CreateCircleBrush()
+{
+    if (!d2dRenderTarget)
+        return;
+    const HRESULT hr = d2dRenderTarget->CreateSolidColorBrush(BrushRingDark, &circleBrush);
+    if (NotCreated(hr, circleBrush.Get()))
+        LogFailure("CImageViewCrossfade::OnD2DRenderTargetCreated() - unable to create brush for the brush circle", hr);
+}
+
 void CImageViewCrossfade::OnImageCleared()
 {
     CImageViewComposite::OnImageCleared();
@@ -194,7 +216,7 @@ void CImageViewCrossfade::OnImageCleared()
 
 void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to)
 {
-    const PeepholeStroke stroke{from.x, from.y, to.x, to.y, GetViewTransform().ClientToImageLength(StrokeClientWidth),
+    const PeepholeStroke stroke{from.x, from.y, to.x, to.y, GetViewTransform().ClientToImageLength(brushSize),
                                 paintMode};
     // Without the overlay the stroke still counts: the result mask is rebuilt from the list.
     if (peepholeTarget && strokeBrush) {
@@ -223,6 +245,12 @@ bool CImageViewCrossfade::OnImageRButtonDown(int x, int y)
 
 bool CImageViewCrossfade::OnImageMouseMove(int x, int y)
 {
+    if (HasImage()) {
+        pointer = imageview::ClientPoint{float(x), float(y)};
+        // Painting redraws with the segment below.
+        if (!isPainting)
+            DrawScene();
+    }
     if (!isPainting)
         return true;
     D2D1_POINT_2F point{};
@@ -232,6 +260,12 @@ bool CImageViewCrossfade::OnImageMouseMove(int x, int y)
         lastPoint = point;
     }
     return false;
+}
+
+void CImageViewCrossfade::OnImageMouseLeave()
+{
+    if (std::exchange(pointer, std::nullopt))
+        DrawScene();
 }
 
 bool CImageViewCrossfade::OnImageRButtonUp(int, int)
@@ -256,6 +290,13 @@ void CImageViewCrossfade::SetPaintMode(bool paint)
     paintMode = paint;
     if (strokeBrush)
         strokeBrush->SetColor(ModeColour());
+}
+
+void CImageViewCrossfade::SetBrushSize(float size)
+{
+    brushSize = imageview::ClampBrushSize(size);
+    if (pointer)
+        DrawScene();
 }
 
 void CImageViewCrossfade::ClearPeephole()
@@ -301,7 +342,21 @@ void CImageViewCrossfade::DrawOverlay()
     d2dRenderTarget->DrawBitmap(peepholeBitmap.Get(), D2D1::RectF(p.x, p.y, q.x, q.y), OverlayOpacity,
                                 D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                                 D2D1::RectF(sourceP.x, sourceP.y, sourceQ.x, sourceQ.y));
+    DrawBrushCircle();
     d2dRenderTarget->EndDraw();
+}
+
+void CImageViewCrossfade::DrawBrushCircle()
+{
+    if (!pointer || !circleBrush)
+        return;
+    // A dark ring inside a light one reads on any photo.
+    const float radius = brushSize * 0.5f;
+    const D2D1_POINT_2F centre{pointer->x, pointer->y};
+    for (const auto& [offset, colour] : {std::pair{-0.75f, BrushRingDark}, std::pair{0.75f, BrushRingLight}}) {
+        circleBrush->SetColor(colour);
+        d2dRenderTarget->DrawEllipse({centre, radius + offset, radius + offset}, circleBrush.Get(), 1.5f);
+    }
 }
 
 // ---- Result mask ------------------------------------------------------------------------

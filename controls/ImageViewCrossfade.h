@@ -7,9 +7,11 @@
 // mask is rebuilt from. The overlay only shows it: a retained bitmap of the image's size
 // (one unit a pixel) that each painted segment is added to, and that survives resizes.
 
+#include "controls/BrushSize.h"
 #include "controls/ImageViewComposite.h"
 #include "controls/PeepholeStroke.h"
 
+#include <optional>
 #include <vector>
 
 class CImageViewCrossfade : public CImageViewComposite {
@@ -18,18 +20,22 @@ public:
     static constexpr D2D1_COLOR_F PaintColour{0.0f, 1.0f, 0.0f, 1.0f};
     static constexpr D2D1_COLOR_F EraseColour{1.0f, 0.0f, 0.0f, 1.0f};
 
-    CImageViewCrossfade() = default;
+    CImageViewCrossfade();
     ~CImageViewCrossfade() override;
 
     // Stores the strokes, or loads them, draws them on the overlay and appends them.
     void Serialize(fw::Archive& archive) override;
-    // Draws one segment (image pixels) 50 client pixels wide at the current zoom on the
+    // Draws one segment (image pixels) as wide as the brush at the current zoom on the
     // overlay, records it and redraws.
     void PaintSegment(const D2D1_POINT_2F& from, const D2D1_POINT_2F& to);
     // The result mask: image height rows, width columns, 8-bit, 1 channel, 255 where the
     // strokes leave paint AND the validity mask is set, 0 elsewhere. All 0 when the strokes
     // cannot be replayed or read back.
     cv::Mat GetPeephole();
+    // The brush's diameter in client pixels, kept within its limits; strokes painted before
+    // keep their width. The pointer shows it as a circle.
+    void SetBrushSize(float size);
+    float GetBrushSize() const { return brushSize; }
     // true: strokes paint; false: strokes erase.
     void SetPaintMode(bool paint);
     bool IsPaintMode() const { return paintMode; }
@@ -49,13 +55,17 @@ protected:
     bool OnImageRButtonDown(int x, int y) override;
     bool OnImageRButtonUp(int x, int y) override;
     bool OnImageMouseMove(int x, int y) override;
+    void OnImageMouseLeave() override;
     void LoadImages() override;
 
     bool isPainting = false;
     bool paintMode = true;
+    float brushSize = imageview::DefaultBrushSize; // client pixels
+    std::optional<imageview::ClientPoint> pointer; // where the brush circle is drawn; none outside
     D2D1_POINT_2F lastPoint{}; // image point where the last painted segment ended
     std::vector<PeepholeStroke> strokes;
     gpu::ComPtr<ID2D1SolidColorBrush> strokeBrush;
+    gpu::ComPtr<ID2D1SolidColorBrush> circleBrush; // the brush circle's rings, on d2dRenderTarget
     gpu::ComPtr<ID2D1BitmapRenderTarget> peepholeTarget; // the overlay, compatible with d2dRenderTarget
     gpu::ComPtr<ID2D1Bitmap> peepholeBitmap;             // peepholeTarget's pixels, drawn as the overlay
     gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
@@ -63,9 +73,13 @@ protected:
 
 private:
     void CreatePeepholeMaskSurface();
+    // The overlay's target, bitmap (keeping the old overlay's pixels) and stroke brush.
+    void CreateOverlay();
     // A new overlay target of the image's size; false (logged) when it could not be made.
     bool CreatePeepholeTarget();
     void FillPeephole(const D2D1_COLOR_F& colour);
+    void CreateCircleBrush();
+    void DrawBrushCircle();
     void CreateStrokeBrush();
     const D2D1_COLOR_F& ModeColour() const { return paintMode ? PaintColour : EraseColour; }
     // Replays the strokes into the mask surface: white paint and black erasure on black.

@@ -22,6 +22,8 @@ void AddAccelerators(std::map<UINT, std::vector<fw::Accelerator>>& tables)
         {QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE},
         {QKeySequence(Qt::Key_F6), ID_NEXT_PANE},
         {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
+        {QKeySequence(Qt::Key_BracketRight), ID_BTN_BRUSH_LARGER},
+        {QKeySequence(Qt::Key_BracketLeft), ID_BTN_BRUSH_SMALLER},
     };
 }
 

@@ -76,6 +76,10 @@ constexpr UINT ID_SLD_JPEG_QUALITY = 32797;
 // Automatic alignment, beside Merge.
 constexpr UINT ID_BTN_FIND_PAIRS = 32795;
 constexpr UINT ID_BTN_REFINE_PAIRS = 32796;
+// The painting and checking tools.
+constexpr UINT ID_SLD_BRUSH = 32820;
+constexpr UINT ID_BTN_BRUSH_LARGER = 32821;  // key ]
+constexpr UINT ID_BTN_BRUSH_SMALLER = 32822; // key [
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

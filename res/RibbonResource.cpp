@@ -50,6 +50,8 @@ QString RibbonXml()
       <button id="32782" text="Erase" small="4"/>
       <button id="32783" text="Clear" small="0"/>
       <checkBox id="32791" text="Match tones"/>
+      <slider id="32820" width="100" min="0" max="100" pos="55"/>
+      <label text="Brush"/>
       <separator/>
       <slider id="32786" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust crossfade"/>

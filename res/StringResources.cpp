@@ -55,6 +55,9 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
     table.Add(ID_BTN_FIND_PAIRS, "Find corresponding points in both images and add them as marker pairs\nFind pairs");
     table.Add(ID_BTN_REFINE_PAIRS,
         "Move each secondary marker onto the exact spot of its primary marker\nRefine pairs");
+    table.Add(ID_SLD_BRUSH, "Set the size of the painting brush; ] makes it larger, [ smaller\nBrush size");
+    table.Add(ID_BTN_BRUSH_LARGER, "Make the painting brush larger\nLarger brush");
+    table.Add(ID_BTN_BRUSH_SMALLER, "Make the painting brush smaller\nSmaller brush");
 }
 
 void AddFilePrompts(fw::StringTable& table)

@@ -89,25 +89,67 @@ struct WidthCase {
     const char* name;
     friend void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.name; }
     double zoom;
+    float brushSize;
     float width;
 };
 
 class CrossfadeStrokeWidth : public testing::TestWithParam<WidthCase> {};
 
-TEST_P(CrossfadeStrokeWidth, IsFiftyClientPixelsInImagePixelsAtTheZoomOfPainting)
+TEST_P(CrossfadeStrokeWidth, IsTheBrushSizeInImagePixelsAtTheZoomOfPainting)
 {
     auto control = MakeCrossfade(200, 200, 400, 400); // fit zoom 0.5
     control->SetZoom(GetParam().zoom, true);
+    control->SetBrushSize(GetParam().brushSize);
     RightClick(*control, {100, 100});
     control->SetZoom(1.0, true);
+    control->SetBrushSize(imageview::DefaultBrushSize);
 
     ASSERT_EQ(control->GetStrokes().size(), 1u);
     EXPECT_FLOAT_EQ(control->GetStrokes().front().width, GetParam().width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrossfadeStrokeWidth,
-                         testing::Values(WidthCase{"ZoomTwo", 2.0, 25.0f}, WidthCase{"ZoomHalf", 0.5, 100.0f}),
+                         testing::Values(WidthCase{"ZoomTwo", 2.0, 50.0f, 25.0f},
+                                         WidthCase{"ZoomHalf", 0.5, 50.0f, 100.0f},
+                                         WidthCase{"LargeBrushZoomTwo", 2.0, 400.0f, 200.0f},
+                                         WidthCase{"SmallBrushZoomHalf", 0.5, 4.0f, 8.0f},
+                                         WidthCase{"BrushBeyondTheLimitIsTheLimit", 1.0, 1000.0f, 400.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The frame's pixels on row `y` that the brush circle's light ring brightened over the grey.
+std::vector<int> RingColumns(const CImageViewBase& control, int y)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < control.GetClientWidth(); ++x) {
+        const QColor shown = FramePixel(control, x, y);
+        if (shown.red() > 200 && shown.green() > 200 && shown.blue() > 200)
+            columns.push_back(x);
+    }
+    return columns;
+}
+
+TEST(CrossfadeControl, ThePointerShowsACircleOfTheBrushSizeUntilItLeaves)
+{
+    auto control = MakeCrossfade(300, 300, 300, 300);
+    control->SetBrushSize(100.0f);
+    SendMouse(*control, QEvent::MouseMove, Qt::NoButton, {150, 150});
+
+    const std::vector<int> ring = RingColumns(*control, 150);
+    ASSERT_GE(ring.size(), 2u);
+    EXPECT_NEAR(ring.front(), 100, 2);
+    EXPECT_NEAR(ring.back(), 200, 2);
+
+    control->SetBrushSize(200.0f);
+    const std::vector<int> larger = RingColumns(*control, 150);
+    ASSERT_GE(larger.size(), 2u);
+    EXPECT_NEAR(larger.front(), 50, 2);
+    EXPECT_NEAR(larger.back(), 250, 2);
+    EXPECT_TRUE(control->GetStrokes().empty()); // moving without a button paints nothing
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(control.get(), &leave);
+    EXPECT_TRUE(RingColumns(*control, 150).empty());
+}
 
 TEST(CrossfadeControl, LeavingTheImageDrawsNothingAndComingBackJoinsFromTheLastPointInside)
 {
