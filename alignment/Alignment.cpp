@@ -64,8 +64,11 @@ bool Refuse(const char* message, cv::Mat& primaryCopy, cv::Mat& alignedSecondary
 bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                  const std::vector<cv::Point2f>& primaryPoints,
                  const std::vector<cv::Point2f>& secondaryPoints,
-                 cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask)
+                 cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask,
+                 cv::Mat* homography)
 {
+    if (homography)
+        homography->release();
     if (primaryPoints.size() != secondaryPoints.size())
         return Refuse("AlignImages() - the point lists differ in length - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
@@ -73,16 +76,16 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
         return Refuse("AlignImages() - fewer than 4 point pairs - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
 
-    const cv::Mat homography = EstimateMergeHomography(primaryPoints, secondaryPoints);
-    if (homography.empty())
+    const cv::Mat warp = EstimateMergeHomography(primaryPoints, secondaryPoints);
+    if (warp.empty())
         return Refuse("AlignImages() - no homography could be estimated from the point pairs - images not aligned",
                       primaryCopy, alignedSecondary, validityMask);
 
-    if (const char* implausible = ImplausibleWarp(homography, secondary.size()))
+    if (const char* implausible = ImplausibleWarp(warp, secondary.size()))
         return Refuse(implausible, primaryCopy, alignedSecondary, validityMask);
 
     cv::Mat warped;
-    cv::warpPerspective(secondary, warped, homography, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    cv::warpPerspective(secondary, warped, warp, primary.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                         WarpBorderColour(secondary));
     cv::Mat mask(warped.size(), CV_8UC1);
     const std::size_t validPixels = MarkValidPixels(warped, mask);
@@ -94,5 +97,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
     primaryCopy = primary;
     alignedSecondary = warped;
     validityMask = mask;
+    if (homography)
+        *homography = warp;
     return true;
 }

@@ -20,7 +20,11 @@
 // the homography cannot show the same scene: singular, mirroring or folding the secondary,
 // scaling its area more than 10^4 times either way at a corner, or leaving less than 1 % of
 // the primary covered.
+//
+// `homography`, when given, receives the homography the secondary was warped with (3 x 3,
+// 64-bit, secondary to primary pixels), or is emptied on refusal.
 bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                  const std::vector<cv::Point2f>& primaryPoints,
                  const std::vector<cv::Point2f>& secondaryPoints,
-                 cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask);
+                 cv::Mat& primaryCopy, cv::Mat& alignedSecondary, cv::Mat& validityMask,
+                 cv::Mat* homography = nullptr);

@@ -125,8 +125,15 @@ bool CViewDualMarker::Merge()
     std::vector<cv::Point2f> primaryPoints;
     rightPane->markerControl.GetMarkerPoints(secondaryPoints);
     leftPane->markerControl.GetMarkerPoints(primaryPoints);
-    return AlignImages(leftPane->image, rightPane->image, primaryPoints, secondaryPoints, primaryCopy,
-        alignedSecondary, validityMask);
+    const bool merged = AlignImages(leftPane->image, rightPane->image, primaryPoints, secondaryPoints, primaryCopy,
+                                    alignedSecondary, validityMask, &homography);
+    mergedSecondary = merged ? rightPane->image : cv::Mat();
+    return merged;
+}
+
+HomographyAlignment CViewDualMarker::MergedPhotos() const
+{
+    return {primaryCopy, mergedSecondary, homography, alignedSecondary, validityMask};
 }
 
 MarkerPairs CViewDualMarker::GetMarkerPairs() const
@@ -202,6 +209,8 @@ void CViewDualMarker::ResetWorkspace()
     primaryCopy.release();
     alignedSecondary.release();
     validityMask.release();
+    mergedSecondary.release();
+    homography.release();
 }
 
 void CViewDualMarker::ForgetProject()

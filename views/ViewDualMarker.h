@@ -8,6 +8,7 @@
 #include "platform/framework/View.h"
 
 #include "controls/PairLabel.h"
+#include "alignment/LocalAlignment.h"
 #include "alignment/PairSearch.h"
 
 #include <opencv2/core/mat.hpp>
@@ -85,6 +86,12 @@ public:
     cv::Mat primaryCopy;
     cv::Mat alignedSecondary;
     cv::Mat validityMask;
+    // The secondary photo the last merge warped (its pixels shared) and the homography it
+    // warped with: what a local alignment warps again.
+    cv::Mat mergedSecondary;
+    cv::Mat homography;
+    // The last merge as local alignment takes it; empty images without one.
+    HomographyAlignment MergedPhotos() const;
 
 protected:
     int OnCreate(const fw::CreateContext* context) override;

@@ -47,13 +47,14 @@ struct Results {
     cv::Mat primaryCopy;
     cv::Mat alignedSecondary;
     cv::Mat validityMask;
+    cv::Mat homography;
 };
 
 bool Align(const cv::Mat& primary, const cv::Mat& secondary, const std::vector<cv::Point2f>& primaryPoints,
            const std::vector<cv::Point2f>& secondaryPoints, Results& results)
 {
     return AlignImages(primary, secondary, primaryPoints, secondaryPoints, results.primaryCopy,
-                       results.alignedSecondary, results.validityMask);
+                       results.alignedSecondary, results.validityMask, &results.homography);
 }
 
 TEST(AlignImagesTest, SecondaryMadeByAKnownHomographyIsWarpedBack)
@@ -72,6 +73,8 @@ TEST(AlignImagesTest, SecondaryMadeByAKnownHomographyIsWarpedBack)
     Results results;
     ASSERT_TRUE(Align(primary, secondary, primaryPoints, secondaryPoints, results));
     EXPECT_TRUE(log.Entries().empty());
+    const cv::Matx33d secondaryToPrimary = primaryToSecondary.inv() * (1.0 / primaryToSecondary.inv()(2, 2));
+    EXPECT_LE(cv::norm(results.homography, cv::Mat(secondaryToPrimary), cv::NORM_INF), 1e-4);
 
     // Away from the edge of the valid area, where bilinear mixing blurs twice.
     cv::Mat inner;
@@ -213,7 +216,7 @@ class AlignImagesRefusalTest : public testing::TestWithParam<RefusalCase> {};
 TEST_P(AlignImagesRefusalTest, ReturnsFalseLogsAndEmptiesTheResults)
 {
     const cv::Mat image = SmoothImage(16, 16);
-    Results results{image.clone(), image.clone(), image.clone()};
+    Results results{image.clone(), image.clone(), image.clone(), cv::Mat::eye(3, 3, CV_64F)};
     LogCapture log;
 
     EXPECT_FALSE(Align(image, image, GetParam().primaryPoints, GetParam().secondaryPoints, results));
@@ -223,6 +226,7 @@ TEST_P(AlignImagesRefusalTest, ReturnsFalseLogsAndEmptiesTheResults)
     EXPECT_TRUE(results.primaryCopy.empty());
     EXPECT_TRUE(results.alignedSecondary.empty());
     EXPECT_TRUE(results.validityMask.empty());
+    EXPECT_TRUE(results.homography.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

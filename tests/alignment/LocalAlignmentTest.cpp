@@ -92,9 +92,8 @@ Merged Merge(const Scene& scene, double secondaryGain)
     GridPairs(merged.truth, 8, primaryPoints, secondaryPoints);
     HomographyAlignment& photos = merged.photos;
     photos.secondary = merged.truth.secondary;
-    photos.homography = EstimateMergeHomography(primaryPoints, secondaryPoints);
     EXPECT_TRUE(AlignImages(merged.truth.primary, merged.truth.secondary, primaryPoints, secondaryPoints,
-                            photos.primary, photos.alignedSecondary, photos.validityMask));
+                            photos.primary, photos.alignedSecondary, photos.validityMask, &photos.homography));
     return merged;
 }
 
@@ -270,9 +269,8 @@ HomographyAlignment WarpedPhoto()
     std::vector<cv::Point2f> primaryPoints{{10, 10}, {220, 15}, {230, 150}, {12, 140}, {120, 80}};
     std::vector<cv::Point2f> secondaryPoints;
     cv::perspectiveTransform(primaryPoints, secondaryPoints, cv::Matx33f(primaryToSecondary));
-    photos.homography = EstimateMergeHomography(primaryPoints, secondaryPoints);
     EXPECT_TRUE(AlignImages(primary, photos.secondary, primaryPoints, secondaryPoints, photos.primary,
-                            photos.alignedSecondary, photos.validityMask));
+                            photos.alignedSecondary, photos.validityMask, &photos.homography));
     return photos;
 }
 
@@ -320,9 +318,8 @@ HomographyAlignment UnrelatedSecondary()
     photos.secondary = cv::Mat(SceneSize, CV_8UC3);
     cv::RNG(3).fill(photos.secondary, cv::RNG::UNIFORM, cv::Scalar::all(20), cv::Scalar::all(230));
     const std::vector<cv::Point2f> corners{{0, 0}, {319, 0}, {319, 239}, {0, 239}};
-    photos.homography = EstimateMergeHomography(corners, corners);
     EXPECT_TRUE(AlignImages(Merge(MakeScene(true), 1.0).truth.primary, photos.secondary, corners, corners,
-                            photos.primary, photos.alignedSecondary, photos.validityMask));
+                            photos.primary, photos.alignedSecondary, photos.validityMask, &photos.homography));
     return photos;
 }
 

@@ -1,0 +1,109 @@
+// Local alignment of the session's 24-megapixel photos after the merge: the whole step (the
+// displacement field on reduced copies, then one warp of the secondary through the homography
+// and the field), the field alone, and beside them the homography's warp alone, which the
+// step's own warp repeats. The memory the step needs above the session is reported as the
+// rise of the process's peak resident memory over its first run.
+
+#include "bench/Photograph.h"
+#include "bench/Session.h"
+#include "bench/WarmUp.h"
+#include "alignment/Alignment.h"
+#include "alignment/LocalAlignment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr double CommandSeconds = 2.0;
+
+// A painted area over a tenth of the photo, its edge across the scene.
+cv::Mat Peephole()
+{
+    cv::Mat peephole(bench::PhotoSize, CV_8UC1, cv::Scalar::all(0));
+    cv::ellipse(peephole, {bench::PhotoWidth / 2, bench::PhotoHeight / 2},
+                {bench::PhotoWidth / 5, bench::PhotoHeight / 6}, 0.0, 0.0, 360.0, cv::Scalar::all(255), cv::FILLED);
+    return peephole;
+}
+
+// Kilobytes of /proc/self/status's `field` (VmRSS, VmHWM).
+double StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stod(line.substr(field.size() + 1)) * 1024.0;
+    }
+    return 0.0;
+}
+
+// Runs `command` once and returns by how many bytes the process's peak resident memory rose
+// above what it held before (writing 5 to clear_refs sets the peak to the present).
+template <typename Command>
+double TransientBytes(const Command& command)
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusBytes("VmRSS");
+    command();
+    return StatusBytes("VmHWM") - before;
+}
+
+void BM_AlignLocally(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToMerged();
+    const HomographyAlignment photos = session.dualMarker->MergedPhotos();
+    const cv::Mat peephole = Peephole();
+    cv::Mat aligned;
+    cv::Mat validity;
+    const auto align = [&] {
+        aligned.release();
+        validity.release();
+        return AlignLocally(photos, peephole, aligned, validity) == DisplacementFailure::None;
+    };
+    double transient = 0.0;
+    if (!bench::WarmUp(state, [&] {
+            bool aligned = false;
+            transient = TransientBytes([&] { aligned = align(); });
+            return aligned;
+        }))
+        return;
+    for (auto _ : state)
+        align();
+    state.counters["transient_B_per_px"] = transient / double(bench::PhotoSize.area());
+}
+BENCHMARK(BM_AlignLocally)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+void BM_DisplacementField(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToMerged();
+    const HomographyAlignment photos = session.dualMarker->MergedPhotos();
+    const cv::Mat peephole = Peephole();
+    for (auto _ : state) {
+        const DisplacementEstimate estimate =
+            EstimateDisplacementField(photos.primary, photos.alignedSecondary, photos.validityMask, peephole);
+        benchmark::DoNotOptimize(estimate.field.vectors.data);
+    }
+}
+BENCHMARK(BM_DisplacementField)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// The homography's warp of the held secondary into a new image: the floor of the step's warp.
+void BM_AlignLocallyWarpFloor(benchmark::State& state)
+{
+    const cv::Mat& secondary = bench::HeldSecondaryPhoto();
+    const cv::Mat homography = EstimateMergeHomography(bench::PrimaryPoints(), bench::SecondaryPoints());
+    for (auto _ : state) {
+        cv::Mat warped;
+        cv::warpPerspective(secondary, warped, homography, bench::PhotoSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                            cv::Scalar(0, 0, 255, 255));
+        benchmark::DoNotOptimize(warped.data);
+    }
+}
+BENCHMARK(BM_AlignLocallyWarpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+} // namespace
