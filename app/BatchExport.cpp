@@ -5,6 +5,7 @@
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
 #include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
 
 #include <QFile>
 
@@ -59,6 +60,18 @@ std::optional<QString> StrokeCostProblem(const CImageViewCrossfade& control, con
                           "%4 million an export draws")
         .arg(control.GetStrokes().size())
         .arg(batch::Quoted(request.project), Millions(rows), Millions(request.strokeRowLimit));
+}
+
+// A project saved before both photos were chosen names no file for one of them.
+std::optional<QString> UnnamedPhotoText(const CFotoweldApp& application, const QString& project)
+{
+    const QStringList photos = application.pViewDualMarker->PhotoPaths();
+    const char* const named[] = {"primary", "secondary"};
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        if (photos[i].isEmpty())
+            return QStringLiteral("cannot read the %1 image named by %2 (empty path)").arg(named[i], batch::Quoted(project));
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -145,6 +158,8 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
         return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(request.project), *failure);
+    if (const std::optional<QString> unnamed = UnnamedPhotoText(application, request.project))
+        return unnamed;
     if (!document.GetImageProblems().empty())
         return ImageProblemText(document.GetImageProblems().front(), request.project);
     CViewCrossfade& crossfade = *application.pViewCrossfade;

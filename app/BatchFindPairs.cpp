@@ -33,15 +33,6 @@ std::optional<QString> ShowImage(CViewMarker& pane, const QString& path, const Q
     }
 }
 
-// The save failure the document told the (scripted) user: its second line is the reason.
-QString SaveFailureReason(const fw::ScriptedDialogProvider& dialogs)
-{
-    if (dialogs.Questions().empty())
-        return QStringLiteral("the write failed");
-    const QStringList lines = dialogs.Questions().back().text.split('\n');
-    return lines.size() > 1 ? lines[1] : lines[0];
-}
-
 } // namespace
 
 bool CBatchFindPairs::IsRequested(const QStringList& arguments)
@@ -74,10 +65,8 @@ int CBatchFindPairs::Run(CFotoweldApp& application, const QStringList& arguments
 
 CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, const Request& request)
 {
-    // Nobody is there to answer; a failed save's message is read back from here.
-    auto provider = std::make_unique<fw::ScriptedDialogProvider>();
-    const fw::ScriptedDialogProvider& dialogs = *provider;
-    fw::DialogProvider::Install(std::move(provider));
+    // Nobody is there to answer: a question is answered as if cancelled.
+    fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
     if (!application.StartWorkspaces())
         return {false, QStringLiteral("cannot start the workspaces")};
     CViewDualMarker& dualMarker = *application.pViewDualMarker;
@@ -90,8 +79,9 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     const PairSearchFailure failure = dualMarker.FindPairs();
     if (failure != PairSearchFailure::None)
         return {false, QStringLiteral("no pairs found: %1").arg(QString::fromLatin1(PairSearchFailureText(failure)))};
-    if (!application.GetDocument()->OnSaveDocument(request.project))
-        return {false, QStringLiteral("cannot write %1: %2").arg(batch::Quoted(request.project), SaveFailureReason(dialogs))};
+    CFotoweldDoc& document = *application.GetDocument();
+    if (!document.OnSaveDocument(request.project))
+        return {false, QStringLiteral("cannot write %1: %2").arg(batch::Quoted(request.project), document.GetSaveFailure())};
     const std::optional<PairErrors>& errors = dualMarker.CurrentPairErrors();
     return {true, QStringLiteral("%1 pairs, mean error %2 px, written to %3")
                       .arg(dualMarker.GetMarkerPairs().primary.size())

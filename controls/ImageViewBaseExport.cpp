@@ -6,7 +6,8 @@
 #include "controls/ResultFileOptions.h"
 #include "graphics/ComHelpers.h"
 #include "graphics/OffscreenRenderer.h"
-#include "platform/base/SystemErrorText.h"
+#include "platform/base/FileFailure.h"
+#include "platform/base/NativePath.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
 #include "platform/gpu/memory/PixelMemory.h"
 
@@ -73,7 +74,7 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = factory->CreateStream(&stream);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to CreateStream() failed", failure))
         return false;
-    const std::wstring widePath = QString::fromLocal8Bit(path).toStdWString();
+    const std::wstring widePath = base::WidePath(base::PathFromNative(path));
     hr = stream->InitializeFromFilename(widePath.c_str(), GENERIC_WRITE);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to InitializeFromFilename() failed", failure))
         return false;
@@ -123,10 +124,7 @@ QString CImageViewBase::SaveFailureText(HRESULT failure)
 {
     if (failure == E_INVALIDARG)
         return QStringLiteral("unsupported file type: the name must contain .png, .bmp, .tif or .jpg");
-    const std::string text = base::SystemErrorText(failure);
-    if (text.empty())
-        return QStringLiteral("error 0x%1").arg(std::uint32_t(failure), 8, 16, QLatin1Char('0'));
-    return QString::fromStdString(text).trimmed();
+    return base::FailureReason(failure);
 }
 
 bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOptions& options, HRESULT* failure)

@@ -148,6 +148,12 @@ bool CFotoweldDoc::OnSaveDocument(const QString& path)
     return saved;
 }
 
+QStringList CFotoweldDoc::InputFiles() const
+{
+    const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
+    return spaces ? spaces->dualMarker.PhotoPaths() : QStringList();
+}
+
 bool CFotoweldDoc::CanRestoreDocument(const QByteArray& bytes) const
 {
     return !LayoutProblem(bytes);

@@ -46,6 +46,8 @@ public:
     // The project in `bytes`, as Open reads a file (tells only of image problems).
     bool OnRestoreDocument(const QByteArray& bytes) override;
     void Serialize(fw::Archive& archive) override;
+    // The two photos: a project is never saved over one of them.
+    QStringList InputFiles() const override;
 
     // Reads project `path` into the workspaces without asking or telling the user. Returns
     // why it cannot be read (the workspaces are then unchanged), or nothing.

@@ -3,12 +3,12 @@
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/base/NativePath.h"
 #include "views/ViewMarker.h"
 #include "views/Workflow.h"
 #include "alignment/Alignment.h"
 #include "alignment/MergePairs.h"
 
-#include <QFile>
 
 #include <vector>
 
@@ -97,6 +97,16 @@ void CViewDualMarker::OnDraw(QPainter&)
 bool CViewDualMarker::BothImagesShown()
 {
     return leftPane && rightPane && leftPane->markerControl.HasImage() && rightPane->markerControl.HasImage();
+}
+
+QStringList CViewDualMarker::PhotoPaths() const
+{
+    QStringList paths;
+    for (const CViewMarker* pane : {leftPane, rightPane}) {
+        if (pane)
+            paths << base::PathFromNative(QByteArray::fromStdString(pane->imagePath));
+    }
+    return paths;
 }
 
 int CViewDualMarker::PrimaryMarkerCount() const
@@ -231,7 +241,7 @@ PhotoChoice CViewDualMarker::OpenImage(CViewMarker* pane)
     if (dialog.DoModal() != IDOK)
         return PhotoChoice::None;
     const QString chosen = dialog.GetPathName();
-    const std::string path = QFile::encodeName(chosen).toStdString();
+    const std::string path = base::NativePath(chosen).toStdString();
     ImageFileRead read;
     {
         fw::WaitCursor wait;

@@ -11,6 +11,8 @@
 #include "alignment/LocalAlignment.h"
 #include "alignment/PairSearch.h"
 
+#include <QStringList>
+
 #include <opencv2/core/mat.hpp>
 
 #include <optional>
@@ -48,6 +50,9 @@ public:
     bool HasMarkers();
     // Both marker controls show an image.
     bool BothImagesShown();
+    // The paths of the two photos (empty for a pane without one): what a save must never
+    // write over.
+    QStringList PhotoPaths() const;
     // The marker pairs of both panes: element i of each list is pair i.
     MarkerPairs GetMarkerPairs() const;
     // Replaces the marker lists of both panes at once, unselected, and redraws them. Every

@@ -5,8 +5,9 @@
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
+#include "platform/base/FileReplacement.h"
+#include "platform/base/NativePath.h"
 
-#include <QFile>
 
 #include <initializer_list>
 
@@ -120,8 +121,14 @@ void CWorkflow::ComposeResult(int blurPercent)
 bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failure)
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
+    // The result is made of the photos; written over one of them it would destroy its source.
+    if (base::NamesOneOf(path, spaces.dualMarker.PhotoPaths())) {
+        if (failure)
+            *failure = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+        return false;
+    }
     return spaces.CompositeControl().SaveImage(
-        QFile::encodeName(path).constData(), {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
+        base::NativePath(path).constData(), {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
 }
 
 void CWorkflow::KeepControlsOffScreen()

@@ -18,10 +18,14 @@ std::string SystemErrorText(HRESULT result)
     case 0x8007000E: return "Not enough memory resources are available to complete this operation.\r\n";
     case 0x80070013: return "The media is write protected.\r\n";
     case 0x8007001D: return "The system cannot write to the specified device.\r\n";
+    case 0x80070020: return "The process cannot access the file because it is being used by another process.\r\n";
     case 0x8007006E: return "The system cannot open the device or file specified.\r\n";
     case 0x80070070: return "There is not enough space on the disk.\r\n";
+    case 0x8007007B: return "The filename, directory name, or volume label syntax is incorrect.\r\n";
     case 0x800700CE: return "The filename or extension is too long.\r\n";
     case 0x800700DF: return "The file size exceeds the limit allowed and cannot be saved.\r\n";
+    case 0x8007010B: return "The directory name is invalid.\r\n";
+    case 0x80071779: return "The specified file is read only.\r\n";
     case 0x80070057: return "The parameter is incorrect.\r\n";
     case 0x80070216: return "Arithmetic result exceeded 32 bits.\r\n";
     // COM creation and the imaging layer

@@ -7,13 +7,13 @@
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/View.h"
-#include "platform/base/SystemErrorText.h"
+#include "platform/base/FileFailure.h"
+#include "platform/base/FileReplacement.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -66,7 +66,7 @@ bool Document::OnOpenDocument(const QString& path)
         ReportOpenFailure(path, FailureText(failure));
         return false;
     } catch (const std::bad_alloc&) {
-        ReportOpenFailure(path, QString::fromStdString(base::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        ReportOpenFailure(path, base::FailureReason(E_OUTOFMEMORY));
         return false;
     }
     undoHistory.clear();
@@ -74,28 +74,36 @@ bool Document::OnOpenDocument(const QString& path)
     return true;
 }
 
-bool Document::OnSaveDocument(const QString& path)
+std::optional<QByteArray> Document::SerializedBytes(QString& failure)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportSaveFailure(path, file.errorString());
-        return false;
-    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     try {
-        Archive archive(file, Archive::Mode::Store, path);
+        Archive archive(buffer, Archive::Mode::Store, pathName);
         Serialize(archive);
         archive.Close();
-    } catch (const ArchiveException& failure) {
-        file.cancelWriting();
-        ReportSaveFailure(path, FailureText(failure));
-        return false;
+    } catch (const ArchiveException& exception) {
+        failure = FailureText(exception);
+        return std::nullopt;
     } catch (const std::bad_alloc&) {
-        file.cancelWriting();
-        ReportSaveFailure(path, QString::fromStdString(base::SystemErrorText(E_OUTOFMEMORY)).trimmed());
+        failure = base::FailureReason(E_OUTOFMEMORY);
+        return std::nullopt;
+    }
+    return buffer.data();
+}
+
+bool Document::OnSaveDocument(const QString& path)
+{
+    QString failure;
+    const std::optional<QByteArray> bytes = SerializedBytes(failure);
+    if (!bytes) {
+        ReportSaveFailure(path, failure);
         return false;
     }
-    if (!file.commit()) {
-        ReportSaveFailure(path, file.errorString());
+    base::FileReplacement file(path, InputFiles());
+    file.Write(bytes->constData(), std::size_t(bytes->size()));
+    if (const HRESULT written = file.Commit(); FAILED(written)) {
+        ReportSaveFailure(path, base::FailureReason(written));
         return false;
     }
     SetModifiedFlag(false);
@@ -128,6 +136,11 @@ void Document::Serialize(Archive&)
 {
 }
 
+QStringList Document::InputFiles() const
+{
+    return {};
+}
+
 void Document::DeleteContents()
 {
 }
@@ -155,11 +168,25 @@ bool Document::DoSave(const QString& path, bool replace)
             return false;
         target = dialog.GetPathName();
     }
-    if (!OnSaveDocument(target))
+    if (!MaySaveOver(target) || !OnSaveDocument(target))
         return false;
     if (replace)
         SetPathName(target);
     return true;
+}
+
+bool Document::MaySaveOver(const QString& path) const
+{
+    if (!pathStamp || QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != pathName)
+        return true;
+    const std::optional<base::FileStamp> now = base::StampOf(pathName);
+    if (!now || *now == *pathStamp)
+        return true;
+    return MessageBox(QStringLiteral("\"%1\" has changed on disk since it was opened or last saved, perhaps by "
+                                     "another program. Save over it and lose those changes?")
+                          .arg(QDir::toNativeSeparators(pathName)),
+               MB_YESNO | MB_ICONWARNING)
+        == IDYES;
 }
 
 void Document::OnFileSave()
@@ -175,6 +202,7 @@ void Document::OnFileSaveAs()
 void Document::SetPathName(const QString& path, bool addToRecentFiles)
 {
     pathName = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    pathStamp = base::StampOf(pathName);
     SetTitle(QFileInfo(pathName).fileName());
     if (addToRecentFiles) {
         if (Application* application = Application::Get())
@@ -185,6 +213,7 @@ void Document::SetPathName(const QString& path, bool addToRecentFiles)
 void Document::ClearPathName()
 {
     pathName.clear();
+    pathStamp.reset();
 }
 
 void Document::SetTitle(const QString& newTitle)
@@ -247,11 +276,7 @@ QString Document::FailureText(const ArchiveException& failure)
         return QStringLiteral("The file was being written when something tried to read from it.");
     case ArchiveException::Cause::System: break;
     }
-    const HRESULT code = failure.GetSystemError();
-    const QString text = QString::fromStdString(base::SystemErrorText(code)).trimmed();
-    if (!text.isEmpty())
-        return text;
-    return QStringLiteral("Error 0x") + QStringLiteral("%1").arg(uint32_t(code), 8, 16, QChar('0')).toUpper();
+    return base::FailureReason(failure.GetSystemError());
 }
 
 void Document::ReportOpenFailure(const QString& path, const QString& reason) const
@@ -259,10 +284,14 @@ void Document::ReportOpenFailure(const QString& path, const QString& reason) con
     MessageBox(QStringLiteral("Cannot open \"%1\".\n%2").arg(QDir::toNativeSeparators(path), reason), MB_OK | MB_ICONERROR);
 }
 
-void Document::ReportSaveFailure(const QString& path, const QString& reason) const
+void Document::ReportSaveFailure(const QString& path, const QString& reason)
 {
-    MessageBox(QStringLiteral("Cannot save \"%1\".\n%2\nThe file on disk has not been changed.")
-                   .arg(QDir::toNativeSeparators(path), reason),
+    saveFailure = reason;
+    QString cause = reason;
+    if (cause.endsWith('.'))
+        cause.chop(1);
+    MessageBox(QStringLiteral("Cannot save \"%1\": %2.\nThe file on disk has not been changed.")
+                   .arg(QDir::toNativeSeparators(path), cause),
         MB_OK | MB_ICONERROR);
 }
 

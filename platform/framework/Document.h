@@ -1,9 +1,10 @@
 #pragma once
 // The data an application saves and opens. The framework's New, Open, Save and
 // Save As call OnNewDocument and Serialize; the archive's failures are caught
-// here and told to the user in one message naming the file. A save writes a
-// temporary file beside the target and replaces the target only when the whole
-// write succeeded, so a failed save leaves the old file as it was.
+// here and told to the user in one message naming the file. A save replaces the file
+// only once the whole document is on the disk (base::FileReplacement), so a failed save
+// leaves the old file as it was, and the document stays modified. Saving over a file
+// that changed on disk since it was opened or last saved asks first.
 //
 // Each document keeps an undo history of bounded length: edits push their steps, and
 // Undo and Redo (ID_EDIT_UNDO, ID_EDIT_REDO) walk it, each enabled while there is a step
@@ -11,10 +12,13 @@
 // saved, opened or started, or after a change outside the history (SetModifiedFlag).
 
 #include "platform/framework/CommandTarget.h"
+#include "platform/base/FileStamp.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 
+#include <optional>
 #include <vector>
 
 namespace fw {
@@ -45,6 +49,10 @@ public:
     virtual bool OnRestoreDocument(const QByteArray& bytes);
     // Writes (archive storing) or reads (archive loading) the document's data.
     virtual void Serialize(Archive& archive);
+    // The files the document reads (its photos): a save never writes over one of them.
+    virtual QStringList InputFiles() const;
+    // What Serialize writes; nothing, with the reason in `failure`, when it fails.
+    std::optional<QByteArray> SerializedBytes(QString& failure);
     // Forgets the data before New and Open.
     virtual void DeleteContents();
     // Asks whether to save a modified document; false cancels what was to follow.
@@ -76,20 +84,29 @@ public:
     void RemoveView(View* view);
     void UpdateAllViews(View* sender);
 
+    // Why the last save failed, as told to the user.
+    const QString& GetSaveFailure() const { return saveFailure; }
+
     // The text told to the user for a failed archive operation.
     static QString FailureText(const ArchiveException& failure);
 
 private:
     friend class DocumentTemplate;
     void ReportOpenFailure(const QString& path, const QString& reason) const;
-    void ReportSaveFailure(const QString& path, const QString& reason) const;
+    void ReportSaveFailure(const QString& path, const QString& reason);
     // The frames' titles follow, and the recovery file.
     void NotifyChanged();
+    // False when the file at `path` is the document's own and changed on disk since it was
+    // opened or saved, and the user does not want to save over it.
+    bool MaySaveOver(const QString& path) const;
 
     DocumentTemplate* docTemplate = nullptr;
     std::vector<View*> views;
     QString pathName;
+    // pathName's file as it was opened or last saved.
+    std::optional<base::FileStamp> pathStamp;
     QString title;
+    QString saveFailure;
     bool modified = false;
     QUndoStack undoHistory;
 };

@@ -1,25 +1,22 @@
 #include "platform/framework/DocumentRecovery.h"
 
-#include "platform/framework/Archive.h"
-#include "platform/framework/ArchiveException.h"
 #include "platform/framework/Constants.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/DocumentTemplate.h"
 #include "platform/framework/FrameWindow.h" // DocumentTemplate.h keeps a QPointer to it
 #include "platform/base/DebugOutput.h"
+#include "platform/base/FileFailure.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/RegularFile.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
-#include <new>
 
 namespace fw {
 
@@ -64,23 +61,6 @@ std::unique_ptr<QLockFile> TakeLeftLock(const QString& lockPath)
     if (!lock->tryLock(0))
         return nullptr;
     return lock;
-}
-
-// What Serialize writes, or nothing when it fails.
-std::optional<QByteArray> SerializedBytes(Document& document)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    try {
-        Archive archive(buffer, Archive::Mode::Store, QString());
-        document.Serialize(archive);
-        archive.Close();
-    } catch (const ArchiveException&) {
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    return buffer.data();
 }
 
 } // namespace
@@ -132,6 +112,7 @@ DocumentRecovery::DocumentRecovery(DocumentTemplate& docTemplate, const QString&
         folder.clear();
         return;
     }
+    base::FileReplacement::RemoveLeftTemporaries(folder);
     // Process id and a random part: two instances never share a name, even across a restart.
     const QString instance = QStringLiteral("%1-%2")
                                  .arg(QCoreApplication::applicationPid())
@@ -174,14 +155,17 @@ void DocumentRecovery::Write(Document& document)
 {
     if (filePath.isEmpty())
         return;
-    const std::optional<QByteArray> bytes = SerializedBytes(document);
+    QString failure;
+    const std::optional<QByteArray> bytes = document.SerializedBytes(failure);
     if (!bytes) {
         Log(QStringLiteral("DocumentRecovery::Write() - the document could not be written - recovery file unchanged"));
         return;
     }
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Encode({document.GetPathName(), *bytes})) < 0 || !file.commit())
-        Log(QStringLiteral("DocumentRecovery::Write() - cannot write \"%1\": %2").arg(filePath, file.errorString()));
+    const QByteArray encoded = Encode({document.GetPathName(), *bytes});
+    base::FileReplacement file(filePath);
+    file.Write(encoded.constData(), std::size_t(encoded.size()));
+    if (const HRESULT written = file.Commit(); FAILED(written))
+        Log(QStringLiteral("DocumentRecovery::Write() - cannot write \"%1\": %2").arg(filePath, base::FailureReason(written)));
 }
 
 void DocumentRecovery::Remove()

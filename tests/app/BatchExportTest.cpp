@@ -211,6 +211,10 @@ protected:
             output = folder.filePath(QString(300, 'n') + ".png");
         } else if (name == "OutputIsAFifo") {
             output = Fifo("out.png");
+        } else if (name == "OutputIsAFolder") {
+            EXPECT_TRUE(QDir(folder.path()).mkdir("out.png"));
+        } else if (name == "EmptyPrimaryPath") {
+            project.primaryPath.clear();
         } else if (name == "DiskFullWhileWriting") {
             output = folder.filePath("out.bmp");
         }
@@ -292,7 +296,8 @@ TEST_P(BatchExportFailureTest, LeavesAnExistingOutputUntouchedInBoundedTimeAndMe
 INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
     testing::Values(FailureCase{"UnreadableProject", "unreadable project"},
         FailureCase{"MissingImage", "missing image"}, FailureCase{"NoMergePossible", "no merge possible"},
-        FailureCase{"NoStrokes", "no strokes"}, FailureCase{"CannotWrite", "cannot write", "path specified"},
+        FailureCase{"NoStrokes", "no strokes"}, FailureCase{"CannotWrite", "cannot write", "(folder does not exist)"},
+        FailureCase{"EmptyPrimaryPath", "cannot read the primary image", "(empty path)"},
         FailureCase{"ImageHeaderClaiming60000Squared", "cannot read image", "60000 x 60000 pixels"},
         FailureCase{"ImageWiderThanATexture", "cannot read image", "largest side of 16384 pixels"},
         FailureCase{"NotAnImage", "cannot read image", "(not an image, or damaged)"},
@@ -305,10 +310,35 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
         FailureCase{"SecondaryMappedOutsideThePrimary", "no merge possible"},
         FailureCase{"UnsupportedOutputType", "cannot write", "unsupported file type"},
         FailureCase{"OutputNameTooLong", "cannot write", "too long"},
-        FailureCase{"OutputIsAFifo", "cannot write", "cannot open the device or file"},
-        FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the limit"},
+        FailureCase{"OutputIsAFifo", "cannot write", "(not a regular file"},
+        FailureCase{"OutputIsAFolder", "cannot write", "(is a folder)"},
+        FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the size limit"},
         FailureCase{"StrokesCostlierThanTheBound", "too many strokes", "an export draws"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Files an export must not write over, as a project save refuses them too.
+TEST_F(BatchExportTest, RefusesAWriteProtectedOutputAndThePhotosItIsMadeOf)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    const QString protectedOutput = WriteFile("protected.png", "previous result");
+    ASSERT_EQ(chmod(QFile::encodeName(protectedOutput).constData(), 0444), 0);
+    const QString photo = QString::fromStdString(PrimaryImage());
+    const QByteArray photoBytes = ReadFileBytes(photo);
+    const struct {
+        QString output;
+        QByteArray kept;
+        const char* reason;
+    } cases[] = {{protectedOutput, "previous result", "(write-protected)"},
+        {photo, photoBytes, "(is one of the photos being read)"}};
+    for (const auto& refused : cases) {
+        application = std::make_unique<CFotoweldApp>();
+        const std::optional<QString> failure = CBatchExport::Export(*application, {projectPath, refused.output, 30});
+        ASSERT_TRUE(failure.has_value()) << refused.reason;
+        EXPECT_TRUE(failure->startsWith("cannot write")) << failure->toStdString();
+        EXPECT_TRUE(failure->contains(refused.reason)) << failure->toStdString();
+        EXPECT_EQ(ReadFileBytes(refused.output), refused.kept) << refused.reason;
+    }
+}
 
 TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)
 {

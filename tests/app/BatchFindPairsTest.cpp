@@ -135,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchFindPairsFailureTest,
         FailureCase{"CannotWrite", "second.png", "no-such-folder/p.fotoweld", "cannot write"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// The project is written last, over nothing the run reads and over no device: a photo, or a
+// link to /dev/null, is left as it was.
+TEST_F(BatchFindPairsTest, NeverWritesOverOneOfItsPhotosOrADevice)
+{
+    const QString secondary = folder.filePath("second.png");
+    const QString deviceLink = folder.filePath("device.fotoweld");
+    ASSERT_TRUE(QFile::link("/dev/null", deviceLink));
+    const QByteArray photoBytes = ReadFile(secondary);
+    const struct {
+        QString project;
+        const char* reason;
+    } cases[] = {{secondary, "is one of the photos being read"}, {deviceLink, "not a regular file"}};
+    for (const auto& refused : cases) {
+        application = std::make_unique<CFotoweldApp>();
+        const CBatchFindPairs::Outcome outcome =
+            CBatchFindPairs::FindPairs(*application, {dataPhoto, secondary, refused.project});
+        EXPECT_FALSE(outcome.written);
+        EXPECT_TRUE(outcome.line.startsWith("cannot write")) << outcome.line.toStdString();
+        EXPECT_TRUE(outcome.line.contains(refused.reason)) << outcome.line.toStdString();
+    }
+    EXPECT_EQ(ReadFile(secondary), photoBytes);
+    EXPECT_TRUE(QFileInfo(deviceLink).isSymLink());
+    EXPECT_EQ(QFileInfo("/dev/null").size(), 0);
+}
+
 TEST(BatchFindPairsArguments, TakesPrimarySecondaryAndProject)
 {
     const auto parsed = CBatchFindPairs::Parse({"--find-pairs", "a.jpg", "b.jpg", "p.fotoweld"});

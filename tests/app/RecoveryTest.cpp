@@ -3,6 +3,7 @@
 
 #include "platform/framework/DocumentRecovery.h"
 #include "res/Resource.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,6 +84,35 @@ TEST_F(RecoveryTest, ChangeIsWrittenWithinTwoSecondsWithItsProject)
     ASSERT_TRUE(contents.has_value());
     EXPECT_EQ(contents->originalPath, graf);
     EXPECT_EQ(contents->documentBytes, SaveAs("now.fotoweld"));
+}
+
+// A save or a recovery write that cannot finish loses nothing: the project, the mark and
+// the last recovery file all stay.
+TEST_F(RecoveryTest, FullDiskCostsNoWork)
+{
+    Start();
+    const QString graf = OpenGraf();
+    const QByteArray saved = ReadFile(graf);
+    AddMarker();
+    const QString recoveryPath = OwnRecoveryFile();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(recoveryPath); }, WriteWaitMs));
+    const QByteArray recovered = ReadFile(recoveryPath);
+    {
+        const FileSizeLimit full(8);
+        EXPECT_TRUE(Frame().SendCommand(ID_FILE_SAVE));
+        AddMarker();
+        WaitFor([] { return false; }, WriteWaitMs);
+    }
+    EXPECT_EQ(ReadFile(graf), saved);
+    EXPECT_TRUE(Document().IsModified());
+    EXPECT_EQ(ReadFile(recoveryPath), recovered);
+    ASSERT_FALSE(dialogs->Questions().empty());
+    EXPECT_TRUE(dialogs->Questions().back().text.contains("the file exceeds the size limit"))
+        << dialogs->Questions().back().text.toStdString();
+    // With room again, the next change is kept.
+    AddMarker();
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(recoveryPath) != recovered; }, WriteWaitMs));
+    EXPECT_TRUE(DocumentRecovery::Decode(ReadFile(recoveryPath)).has_value());
 }
 
 struct WayBackCase {

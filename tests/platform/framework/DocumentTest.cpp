@@ -92,6 +92,35 @@ TEST_F(DocumentTest, SaveThatFailsMidwayLeavesTheOldFileIntact)
     EXPECT_TRUE(texts.front().contains(QDir::toNativeSeparators(path))) << texts.front().toStdString();
 }
 
+// Another program, or another instance, wrote the file since it was saved here: Save asks,
+// and only Yes writes over it.
+TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
+{
+    const QString path = PathOf("shared.fwtest");
+    app->Doc()->bytes = {1, 2, 3};
+    ASSERT_TRUE(app->Doc()->DoSave(path));
+    ASSERT_TRUE(app->Doc()->DoSave(path));
+    EXPECT_TRUE(MessageTexts().empty());
+    const QByteArray theirs("written by another instance");
+    ASSERT_TRUE(WriteFileBytes(path, theirs));
+
+    app->Frame()->SendCommand(ID_FILE_SAVE); // unanswered: as if cancelled
+    EXPECT_EQ(ReadFileBytes(path), theirs);
+    ASSERT_EQ(MessageTexts().size(), 1u);
+    EXPECT_TRUE(MessageTexts().front().contains("has changed on disk")) << MessageTexts().front().toStdString();
+
+    dialogs->AnswerMessageBox(IDNO);
+    app->Frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFileBytes(path), theirs);
+
+    dialogs->AnswerMessageBox(IDYES);
+    app->Frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(ReadFileBytes(path), QByteArray("\x03\x00\x00\x00\x01\x02\x03", 7));
+    // Saved by us again, it asks no more.
+    app->Frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(MessageTexts().size(), 3u);
+}
+
 TEST_F(DocumentTest, SaveIntoAMissingFolderFailsWithOneMessage)
 {
     app->Doc()->bytes = {1};

@@ -436,7 +436,7 @@ TEST_F(ImagingEncoderTest, MissingFolderFailsAtOpeningAndCreatesNothing)
 TEST_F(ImagingEncoderTest, FolderInPlaceOfTheFileIsRefused)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("result.png"));
-    EXPECT_EQ(Save(ColourBlocks(), PathOf("result.png")), E_ACCESSDENIED);
+    EXPECT_EQ(Save(ColourBlocks(), PathOf("result.png")), HRESULT_FROM_WIN32(ERROR_DIRECTORY));
     EXPECT_EQ(FolderEntries(), QStringList{"result.png"});
 }
 
@@ -454,15 +454,16 @@ TEST_F(ImagingEncoderTest, SymbolicLinkIsWrittenThroughAndStays)
     EXPECT_EQ(FolderEntries(), (QStringList{"link.png", "target.png"}));
 }
 
-TEST_F(ImagingEncoderTest, HardLinkedFileIsRewrittenSoEveryNameShowsTheResult)
+// The name gets the new file in one rename; the other names keep the previous result.
+TEST_F(ImagingEncoderTest, HardLinkedFileIsReplacedUnderItsNameAndTheOtherNameKeepsTheOldOne)
 {
     const QString first = PathOf("first.png");
     const QString second = PathOf("second.png");
     ASSERT_TRUE(WriteFileBytes(first, "previous result"));
     ASSERT_EQ(link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()), 0);
     ASSERT_EQ(Save(ColourBlocks(), first), S_OK);
-    EXPECT_EQ(ReadFileBytes(first), ReadFileBytes(second));
-    EXPECT_EQ(LargestDifference(cv::imread(second.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
+    EXPECT_EQ(ReadFileBytes(second), QByteArray("previous result"));
+    EXPECT_EQ(LargestDifference(cv::imread(first.toStdString(), cv::IMREAD_COLOR), ColourBlocks()), 0);
     EXPECT_EQ(FolderEntries(), (QStringList{"first.png", "second.png"}));
 }
 
@@ -470,11 +471,11 @@ TEST_F(ImagingEncoderTest, ReplacedFileKeepsItsMode)
 {
     const QString path = PathOf("result.png");
     ASSERT_TRUE(WriteFileBytes(path, "previous result"));
-    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0604), 0);
     ASSERT_EQ(Save(ColourBlocks(), path), S_OK);
     struct stat status {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 
 TEST_F(ImagingEncoderTest, FifoInPlaceOfTheFileIsRefusedWithoutBlocking)

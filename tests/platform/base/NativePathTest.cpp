@@ -1,0 +1,44 @@
+#include "platform/base/NativePath.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class NativePathTest : public testing::TestWithParam<NameCase> {};
+
+// Every name a folder can hold comes back byte for byte, through a QString and through wide
+// characters alike.
+TEST_P(NativePathTest, BytesComeBackExactly)
+{
+    const QByteArray& bytes = GetParam().bytes;
+    const QString path = base::PathFromNative(bytes);
+    EXPECT_EQ(base::NativePath(path), bytes);
+    EXPECT_EQ(base::NativePath(base::PathFromWide(base::WidePath(path).c_str())), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NativePathTest,
+    testing::Values(NameCase{"Ascii", "result.png"}, NameCase{"Utf8", "Ergebnis \xC3\xBC\xE2\x82\xAC \xF0\x9F\x93\xB7.png"},
+        NameCase{"Latin1", "latin1-\xE9.jpg"}, NameCase{"Overlong", "a\xC0\xAF" "b"},
+        NameCase{"LoneContinuation", "\x80x\xBF"}, NameCase{"CutShortAtTheEnd", "photo\xE2\x82"},
+        NameCase{"EncodedSurrogate", "\xED\xA0\x80"}, NameCase{"BeyondUnicode", "\xF5\x80\x80\x80"},
+        NameCase{"EveryHighByte", [] {
+            QByteArray all;
+            for (int byte = 0x80; byte <= 0xFF; ++byte)
+                all += char(byte);
+            return all;
+        }()}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST(NativePath, ValidUtf8ReadsAsQtReadsIt)
+{
+    const QByteArray bytes = "Ergebnis \xC3\xBC\xE2\x82\xAC \xF0\x9F\x93\xB7.png";
+    EXPECT_EQ(base::PathFromNative(bytes), QString::fromUtf8(bytes));
+    EXPECT_EQ(base::WidePath(QString::fromUtf8(bytes)), QString::fromUtf8(bytes).toStdWString());
+}
+
+} // namespace
