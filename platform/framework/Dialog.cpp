@@ -43,9 +43,13 @@ void Dialog::Build(const DialogDescription& description)
     for (const DialogItem& item : description.items) {
         QWidget* widget = nullptr;
         switch (item.kind) {
-        case DialogItem::Kind::Text:
-            widget = new QLabel(item.text, this);
+        case DialogItem::Kind::Text: {
+            // A text may hold a file name, which must never be read as markup.
+            auto* label = new QLabel(item.text, this);
+            label->setTextFormat(Qt::PlainText);
+            widget = label;
             break;
+        }
         case DialogItem::Kind::Icon: {
             auto* icon = new QLabel(this);
             icon->setPixmap(QPixmap::fromImage(LoadImage(item.imageId)).scaled(item.rect.size(), Qt::KeepAspectRatio,

@@ -72,6 +72,9 @@ int QtDialogProvider::MessageBox(const QString& text, const QString& caption, UI
 {
     const QMessageBox::StandardButtons buttons = ButtonsOf(type);
     QMessageBox box(IconOf(type), caption, text, buttons);
+    // The texts name files, and a file name is never markup (a name with tags would style
+    // the text or load an image).
+    box.setTextFormat(Qt::PlainText);
     // The first button is the default, as on the desktop the design comes from.
     box.setDefaultButton(buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
     return AnswerOf(box.exec());
