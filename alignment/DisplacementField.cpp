@@ -73,8 +73,10 @@ cv::Vec2f Interpolate(const cv::Mat& field, float x, float y)
 }
 
 struct WorkingCopies {
+    cv::Mat primaryColour; // the photos' layout
+    cv::Mat secondaryColour; // in the primary's tones; the primary where it holds no image data
     cv::Mat primary; // grey
-    cv::Mat secondary; // grey, in the primary's tones; the primary where it holds no image data
+    cv::Mat secondary; // grey
     cv::Mat valid; // the secondary holds image data around the pixel
     cv::Mat overlap; // valid, and outside the peephole with its margin
 };
@@ -94,11 +96,10 @@ cv::Mat Reduced(const cv::Mat& image, cv::Size size)
     return reduced;
 }
 
-cv::Mat ReducedGrey(const cv::Mat& photo, cv::Size size)
+cv::Mat Grey(const cv::Mat& photo)
 {
     cv::Mat grey;
-    const cv::Mat reduced = Reduced(photo, size);
-    cv::cvtColor(reduced, grey, photo::GreyConversion(photo));
+    cv::cvtColor(photo, grey, photo::GreyConversion(photo));
     return grey;
 }
 
@@ -121,26 +122,33 @@ cv::Mat ReducedOutsidePeephole(const cv::Mat& peephole, cv::Size size)
     return inside == 0;
 }
 
-// The secondary's grey in the primary's tones (mean and spread over the overlap), so that an
-// exposure step does not read as motion.
-void MatchGrey(WorkingCopies& copies)
+// The secondary in the primary's tones (each channel's mean and spread over the overlap), so
+// that an exposure or white balance step does not read as motion or as a moved object.
+void MatchTones(WorkingCopies& copies)
 {
     cv::Scalar primaryMean, primarySpread, secondaryMean, secondarySpread;
-    cv::meanStdDev(copies.primary, primaryMean, primarySpread, copies.overlap);
-    cv::meanStdDev(copies.secondary, secondaryMean, secondarySpread, copies.overlap);
-    const double gain = secondarySpread[0] > 1.0 ? primarySpread[0] / secondarySpread[0] : 1.0;
-    copies.secondary.convertTo(copies.secondary, CV_8U, gain, primaryMean[0] - gain * secondaryMean[0]);
+    cv::meanStdDev(copies.primaryColour, primaryMean, primarySpread, copies.overlap);
+    cv::meanStdDev(copies.secondaryColour, secondaryMean, secondarySpread, copies.overlap);
+    std::vector<cv::Mat> channels;
+    cv::split(copies.secondaryColour, channels);
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        const double gain = secondarySpread[int(c)] > 1.0 ? primarySpread[int(c)] / secondarySpread[int(c)] : 1.0;
+        channels[c].convertTo(channels[c], CV_8U, gain, primaryMean[int(c)] - gain * secondaryMean[int(c)]);
+    }
+    cv::merge(channels, copies.secondaryColour);
     // Without image data the secondary shows the primary: no motion, instead of an edge that
     // would pull the flow along the border of the warp.
-    copies.primary.copyTo(copies.secondary, copies.valid == 0);
+    copies.primaryColour.copyTo(copies.secondaryColour, copies.valid == 0);
+    copies.primary = Grey(copies.primaryColour);
+    copies.secondary = Grey(copies.secondaryColour);
 }
 
 WorkingCopies MakeWorkingCopies(const cv::Mat& primary, const cv::Mat& alignedSecondary, const cv::Mat& validity,
                                 const cv::Mat& peephole, cv::Size size)
 {
     WorkingCopies copies;
-    copies.primary = ReducedGrey(primary, size);
-    copies.secondary = ReducedGrey(alignedSecondary, size);
+    copies.primaryColour = Reduced(primary, size);
+    copies.secondaryColour = Reduced(alignedSecondary, size).clone();
     copies.valid = ReducedValidity(validity, size);
     copies.overlap = copies.valid & ReducedOutsidePeephole(peephole, size);
     return copies;
@@ -170,15 +178,19 @@ cv::Mat Positions(const cv::Mat& flow)
     return positions;
 }
 
-// Where the photos differ once the secondary follows the flow.
+// Where the photos differ once the secondary follows the flow, in any channel: the grey flow
+// may match a moved object's pattern with the scene's, its colours rarely.
 cv::Mat Differing(const WorkingCopies& copies, const cv::Mat& positions)
 {
     cv::Mat followed;
-    cv::remap(copies.secondary, followed, positions, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::remap(copies.secondaryColour, followed, positions, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     cv::Mat difference;
-    cv::absdiff(copies.primary, followed, difference);
-    cv::blur(difference, difference, {5, 5});
-    return difference > LargestDifference;
+    cv::absdiff(copies.primaryColour, followed, difference);
+    cv::Mat largest;
+    cv::reduce(difference.reshape(1, int(difference.total())), largest, 1, cv::REDUCE_MAX);
+    largest = largest.reshape(1, difference.rows);
+    cv::blur(largest, largest, {5, 5});
+    return largest > LargestDifference;
 }
 
 // Forward and backward flow agree when going there and back returns near the start; the
@@ -275,7 +287,7 @@ DisplacementEstimate EstimateDisplacementField(const cv::Mat& primary, const cv:
     const int overlap = cv::countNonZero(copies.overlap);
     if (double(overlap) < SmallestOverlapShare * double(size.area()))
         return {{}, DisplacementFailure::TooLittleOverlap};
-    MatchGrey(copies);
+    MatchTones(copies);
 
     cv::Mat forward = Flow(copies.primary, copies.secondary);
     const cv::Mat backward = Flow(copies.secondary, copies.primary);

@@ -276,12 +276,25 @@ HomographyAlignment WarpedPhoto()
 
 class AlignLocallyFlatTest : public testing::TestWithParam<FlatCase> {};
 
+
 TEST_P(AlignLocallyFlatTest, InventsNoMotion)
 {
     const HomographyAlignment photos = GetParam().merge();
+    const cv::Mat peephole = GetParam().peephole();
+    const DisplacementEstimate estimate =
+        EstimateDisplacementField(photos.primary, photos.alignedSecondary, photos.validityMask, peephole);
+    ASSERT_EQ(estimate.failure, DisplacementFailure::None);
+    std::vector<cv::Mat> components;
+    cv::split(estimate.field.vectors, components);
+    cv::Mat lengths;
+    cv::magnitude(components[0], components[1], lengths);
+    double longest = 0.0;
+    cv::minMaxLoc(lengths, nullptr, &longest);
+    EXPECT_LE(longest, 2.0) << "pixels of the longest vector";
+
     cv::Mat aligned;
     cv::Mat validity;
-    ASSERT_EQ(AlignLocally(photos, GetParam().peephole(), aligned, validity), DisplacementFailure::None);
+    ASSERT_EQ(AlignLocally(photos, peephole, aligned, validity), DisplacementFailure::None);
     cv::Mat difference;
     cv::absdiff(aligned, photos.alignedSecondary, difference);
     const cv::Scalar change = cv::mean(difference, photos.validityMask & validity);
@@ -292,7 +305,9 @@ TEST_P(AlignLocallyFlatTest, InventsNoMotion)
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, AlignLocallyFlatTest,
-    testing::Values(FlatCase{"PlanarSceneWithAMovedCard", PlanarScene, ScenePeephole},
+    testing::Values(FlatCase{"PlanarSceneWithAMovedCardUnderThePeephole", PlanarScene, ScenePeephole},
+                    // The card, in the primary only, is no motion of the scene.
+                    FlatCase{"PlanarSceneWithAMovedCardAndNoPeephole", PlanarScene, [] { return cv::Mat(); }},
                     FlatCase{"WarpedPhotoWithoutPeephole", WarpedPhoto, [] { return cv::Mat(); }}),
     [](const testing::TestParamInfo<FlatCase>& info) { return info.param.name; });
 
