@@ -305,9 +305,8 @@ void CFotoweldDoc::TellImageProblems() const
                            .arg(unread.join('\n')),
             MB_OK | MB_ICONWARNING);
     if (!damaged.isEmpty())
-        fw::MessageBox(QStringLiteral("The project is open, but these photos are damaged:\n%1\n"
-                                      "They are shown as far as they could be read; the rest of each is grey.")
-                           .arg(damaged.join('\n')),
+        fw::MessageBox(QStringLiteral("The project is open, but these photos are damaged:\n%1\nEach is %2.")
+                           .arg(damaged.join('\n'), ImageFileRead::DamagedShowsText()),
             MB_OK | MB_ICONWARNING);
 }
 

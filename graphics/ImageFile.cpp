@@ -137,6 +137,13 @@ ImageFileRead DecodeImageFile(const std::string& path)
     return DecodeImageFile(path, ImagePixelLimit());
 }
 
+// The decoders repeat the last row a cut-short file holds down to the bottom.
+QString ImageFileRead::DamagedShowsText()
+{
+    return QStringLiteral("shown down to where its file ends; below that, its last row read is repeated to the "
+                          "bottom, which shows as streaks");
+}
+
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
 {
     const base::RegularFileRead file =

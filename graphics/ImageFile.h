@@ -23,6 +23,8 @@ struct ImageFileRead {
     QString cause; // a phrase for a message, empty when Read
 
     bool HasImage() const { return status == Status::Read || status == Status::Damaged; }
+    // What a damaged photo shows, for a message: "It is " or "Each is " goes before it.
+    static QString DamagedShowsText();
 };
 
 // What the session keeps per pixel of an image: the decoded photos, the merge's images,

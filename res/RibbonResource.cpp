@@ -30,42 +30,42 @@ QString RibbonXml()
   </tabElements>
   <category name="Home" keytip="H" smallImages="110" largeImages="111">
     <panel name="Select images" collapsedImage="-1">
-      <button id="32771" text="Primary" large="0" alwaysLarge="1"/>
+      <button id="32771" text="Primary" keytip="1" large="0" alwaysLarge="1"/>
       <separator/>
-      <button id="32772" text="Secondary" large="3" alwaysLarge="1"/>
+      <button id="32772" text="Secondary" keytip="2" large="3" alwaysLarge="1"/>
     </panel>
     <panel name="Mark and merge images" collapsedImage="-1">
-      <button id="32778" text="Remove" small="1"/>
-      <button id="32777" text="Clear" small="0"/>
-      <colorButton id="32779" text="Colour" small="2" color="#80ff80" boxSize="22"
+      <button id="32778" text="Remove" keytip="R" small="1"/>
+      <button id="32777" text="Clear" keytip="C" small="0"/>
+      <colorButton id="32779" text="Colour" keytip="O" small="2" color="#80ff80" boxSize="22"
                    automatic="#000000" automaticText="Automatic" otherText="More Colours..."/>
-      <button id="32795" text="Find pairs" large="6" alwaysLarge="1"/>
-      <button id="32796" text="Refine pairs" large="7" alwaysLarge="1"/>
-      <button id="32773" text="Merge" large="1" alwaysLarge="1"/>
+      <button id="32795" text="Find pairs" keytip="F" large="6" alwaysLarge="1"/>
+      <button id="32796" text="Refine pairs" keytip="N" large="7" alwaysLarge="1"/>
+      <button id="32773" text="Merge" keytip="M" large="1" alwaysLarge="1"/>
       <separator/>
-      <button id="32775" text="Undo merge" large="4" alwaysLarge="1"/>
+      <button id="32775" text="Undo merge" keytip="U" large="4" alwaysLarge="1"/>
     </panel>
     <panel name="Composite image" collapsedImage="-1">
-      <button id="32781" text="Paint" small="3"/>
-      <button id="32782" text="Erase" small="4"/>
-      <button id="32783" text="Clear" small="0"/>
-      <checkBox id="32791" text="Match tones"/>
-      <slider id="32820" width="100" min="0" max="100" pos="55"/>
+      <button id="32781" text="Paint" keytip="A" small="3"/>
+      <button id="32782" text="Erase" keytip="E" small="4"/>
+      <button id="32783" text="Clear" keytip="L" small="0"/>
+      <checkBox id="32791" text="Match tones" keytip="T"/>
+      <slider id="32820" keytip="W" width="100" min="0" max="100" pos="55"/>
       <label text="Brush"/>
       <separator/>
-      <slider id="32786" width="100" min="0" max="100" pos="50"/>
+      <slider id="32786" keytip="X" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust crossfade"/>
       <separator/>
-      <button id="32774" text="Show result" large="2" alwaysLarge="1"/>
+      <button id="32774" text="Show result" keytip="S" large="2" alwaysLarge="1"/>
       <separator/>
-      <button id="32776" text="Undo result" large="4" alwaysLarge="1"/>
+      <button id="32776" text="Undo result" keytip="B" large="4" alwaysLarge="1"/>
     </panel>
     <panel name="Save results" collapsedImage="-1">
-      <slider id="32785" width="100" min="0" max="100" pos="50"/>
+      <slider id="32785" keytip="Z" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
-      <slider id="32797" width="100" min="1" max="100" pos="95"/>
+      <slider id="32797" keytip="Q" width="100" min="1" max="100" pos="95"/>
       <label text="JPEG quality"/>
-      <button id="32784" text="Save result" large="5" alwaysLarge="1"/>
+      <button id="32784" text="Save result" keytip="V" large="5" alwaysLarge="1"/>
     </panel>
     <panel name="View" collapsedImage="2">
       <checkBox id="221" text="Help prompt" keytip="P"/>

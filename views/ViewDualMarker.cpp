@@ -14,7 +14,9 @@
 
 namespace {
 
-const char* const ImageFilter = "JPEG images|*.jpg;*.jpeg|PNG images|*.png|TIF images|*.tif;*.tiff|"
+// Every type the photos are read from first, then each on its own.
+const char* const ImageFilter = "All images|*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp;*.webp;*.heic;*.heif;*.avif|"
+                                "JPEG images|*.jpg;*.jpeg|PNG images|*.png|TIFF images|*.tif;*.tiff|"
                                 "HEIC images|*.heic;*.heif|AVIF images|*.avif|All files (*.*)|*.*||";
 
 void TellUnreadableImage(const QString& path, const QString& cause)
@@ -27,9 +29,8 @@ void TellUnreadableImage(const QString& path, const QString& cause)
 
 void TellDamagedImage(const QString& path, const QString& cause)
 {
-    fw::MessageBox(QStringLiteral("The image file \"%1\" is %2.\nIt is shown as far as it could be read; the rest "
-                                  "of the photo is grey.")
-                       .arg(path, cause),
+    fw::MessageBox(QStringLiteral("The image file \"%1\" is %2.\nIt is %3.")
+                       .arg(path, cause, ImageFileRead::DamagedShowsText()),
         MB_OK | MB_ICONWARNING);
 }
 

@@ -63,9 +63,10 @@ bool FrameWindow::LoadFrame(UINT id, const CreateContext* context)
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     resize(1024, 720);
     OnUpdateFrameTitle();
+    // Before the bars are made: their tooltips name the keys.
+    LoadAccelTable(id);
     if (OnCreate(context) == -1)
         return false;
-    LoadAccelTable(id);
     RecalcLayout();
     return true;
 }
@@ -285,6 +286,15 @@ void FrameWindow::LoadAccelTable(UINT id)
     const auto found = tables.find(id);
     if (found != tables.end())
         accelerators = found->second;
+}
+
+QKeySequence FrameWindow::FindAccelerator(UINT id) const
+{
+    for (const Accelerator& accelerator : accelerators) {
+        if (accelerator.command == id)
+            return accelerator.keys;
+    }
+    return {};
 }
 
 bool FrameWindow::TranslateAccelerator(const QKeyEvent& event)

@@ -71,6 +71,8 @@ public:
     void RequestCommandRefresh();
 
     void LoadAccelTable(UINT resourceId);
+    // The first keys of the accelerator table that send `id`; empty when none does.
+    QKeySequence FindAccelerator(UINT id) const;
     // A popup menu whose entries send their commands and show their states.
     QMenu* CreatePopupMenu(const MenuItem& popup, QWidget* parent);
     // Shows menu resource `menuId` as a menu bar at the top of the frame.

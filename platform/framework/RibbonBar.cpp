@@ -305,7 +305,8 @@ void RibbonBar::ShowCommandState(QWidget* element, UINT id)
     });
 }
 
-// "description\ntooltip" from the string table: the tooltip in bold, the description under it.
+// "description\ntooltip" from the string table: the tooltip in bold, followed by the keys that
+// send the command, the description under it.
 void RibbonBar::SetToolTip(QWidget* element, UINT id, const QString& text)
 {
     if (!definition.tooltips)
@@ -318,6 +319,8 @@ void RibbonBar::SetToolTip(QWidget* element, UINT id, const QString& text)
     if (title.isEmpty())
         return;
     QString tip = QStringLiteral("<b>%1</b>").arg(title.toHtmlEscaped());
+    if (const QKeySequence keys = frame && id ? frame->FindAccelerator(id) : QKeySequence(); !keys.isEmpty())
+        tip += QStringLiteral(" (%1)").arg(keys.toString(QKeySequence::NativeText).toHtmlEscaped());
     if (!description.isEmpty() && description != title)
         tip += QStringLiteral("<br>%1").arg(description.toHtmlEscaped());
     element->setToolTip(tip);

@@ -1,5 +1,6 @@
 #include "tests/app/WorkflowFixture.h"
 
+#include "platform/framework/FileDialog.h"
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/Resources.h"
@@ -9,7 +10,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -339,7 +342,8 @@ TEST_F(WorkflowTest, UnreadableImageChangesNothingAndNamesTheFile)
     EXPECT_EQ(Secondary().GetMarkers().size(), 2u);
 }
 
-// A photo cut short decodes with a grey lower part: it is shown, and the user is told.
+// A photo cut short is shown down to where its file ends, its last row repeated below, and the
+// user is told so.
 TEST_F(WorkflowTest, DamagedPhotoIsShownWithAWarning)
 {
     OpenImages();
@@ -356,8 +360,68 @@ TEST_F(WorkflowTest, DamagedPhotoIsShownWithAWarning)
     EXPECT_EQ(told.kind, fw::ScriptedDialogProvider::Question::Kind::MessageBox);
     EXPECT_TRUE(told.text.contains(cut)) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains("damaged")) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains("last row read is repeated")) << told.text.toStdString();
     EXPECT_EQ(DualMarker().rightPane->imagePath, QFile::encodeName(cut).toStdString());
     EXPECT_TRUE(Secondary().HasImage());
+    const cv::Mat& shown = DualMarker().rightPane->image;
+    EXPECT_EQ(cv::countNonZero(shown.row(shown.rows - 1).reshape(1) != shown.row(shown.rows - 2).reshape(1)), 0);
+}
+
+// "All images" first, then each type; every type All images lists opens.
+TEST_F(WorkflowTest, OpenDialogOffersAllImagesThenEachTypeAndEachListedTypeOpens)
+{
+    for (const char* extension : {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "webp"}) {
+        const QString path = folder.filePath(QStringLiteral("photo.") + QString::fromLatin1(extension));
+        ASSERT_TRUE(cv::imwrite(QFile::encodeName(path).toStdString(), cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 80, 120))))
+            << extension;
+        dialogs->ClearQuestions();
+        dialogs->AnswerFileDialog(path);
+        ASSERT_TRUE(frame->SendCommand(ID_BTN_PRIMARY));
+        ASSERT_EQ(dialogs->Questions().size(), 1u) << extension << ": " << dialogs->Questions().back().text.toStdString();
+        EXPECT_EQ(Primary().GetImageWidth(), 32u) << extension;
+        const QStringList offered = fw::FileDialog::ToQtFilters(dialogs->Questions()[0].file.filter);
+        ASSERT_FALSE(offered.isEmpty());
+        EXPECT_TRUE(offered[0].startsWith("All images (")) << offered[0].toStdString();
+        EXPECT_TRUE(offered[0].contains(QStringLiteral("*.") + QString::fromLatin1(extension) + QLatin1Char(' ')))
+            << offered[0].toStdString();
+    }
+    const QStringList offered = fw::FileDialog::ToQtFilters(dialogs->Questions()[0].file.filter);
+    EXPECT_EQ(offered.mid(1, 3),
+        (QStringList{"JPEG images (*.jpg *.jpeg)", "PNG images (*.png)", "TIFF images (*.tif *.tiff)"}));
+    EXPECT_EQ(offered.back(), "All files (*)");
+}
+
+// The keys of the three steps forward, named in their tooltips.
+TEST_F(WorkflowTest, MergeShowResultAndSaveResultHaveKeysTheirTooltipsName)
+{
+    const struct {
+        UINT command;
+        QKeyCombination keys;
+        const char* shown;
+    } keys[] = {{ID_BTN_MERGE, Qt::CTRL | Qt::Key_M, "(Ctrl+M)"}, {ID_BTN_COMPOSITE, Qt::CTRL | Qt::Key_R, "(Ctrl+R)"},
+        {ID_BTN_SAVE_RESULT, Qt::CTRL | Qt::Key_E, "(Ctrl+E)"}};
+    for (const auto& key : keys) {
+        const QWidget* element = frame->GetRibbonBar().FindByID(key.command);
+        ASSERT_NE(element, nullptr) << key.command;
+        EXPECT_TRUE(element->toolTip().contains(key.shown)) << element->toolTip().toStdString();
+    }
+    auto press = [this](QKeyCombination keys) {
+        QKeyEvent down(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(frame, &down);
+        Idle();
+    };
+    OpenImages();
+    AddPairsUpTo(4);
+    press(keys[0].keys);
+    ASSERT_EQ(Step(), StepCrossfade);
+    const QPoint centre = Crossfade().rect().center();
+    Drag(Crossfade(), Qt::RightButton, centre - QPoint(60, 20), centre + QPoint(60, 20));
+    Idle();
+    press(keys[1].keys);
+    ASSERT_EQ(Step(), StepComposite);
+    press(keys[2].keys); // the save dialog, cancelled
+    ASSERT_FALSE(dialogs->Questions().empty());
+    EXPECT_FALSE(dialogs->Questions().back().file.open);
 }
 
 TEST_F(WorkflowTest, ReadableImageDiscardsThePairs)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -199,6 +200,21 @@ TEST(RibbonResourceTest, ApplicationButtonQuickAccessAndTabElements)
     EXPECT_EQ(ribbon.tabElements.front().id, ID_APP_ABOUT);
     EXPECT_EQ(ribbon.tabElements.front().keytip, "A");
     EXPECT_EQ(ribbon.tabElements.front().smallImage, 0);
+}
+
+// After Alt and H, one key reaches each command of the Home tab.
+TEST(RibbonResourceTest, EveryHomeCommandHasAKeyTipOfItsOwn)
+{
+    std::set<QString> taken;
+    for (const fw::RibbonPanelDefinition& panel : Home().panels) {
+        for (const fw::RibbonElementDefinition& element : panel.elements) {
+            if (element.id == 0)
+                continue;
+            EXPECT_EQ(element.keytip.size(), 1) << Describe(element);
+            EXPECT_TRUE(taken.insert(element.keytip.toUpper()).second) << Describe(element) << " " << element.keytip.toStdString();
+        }
+    }
+    EXPECT_GT(taken.size(), 15u);
 }
 
 // Tooltips come from the string of each element's id: "description\ntooltip".
