@@ -41,6 +41,7 @@ std::string SystemErrorText(HRESULT result)
     case 0x88982F62: return "The image frame is missing.\r\n";
     case 0x88982F63: return "The metadata header is unrecognized.\r\n";
     case 0x88982F80: return "The bitmap pixel format is unsupported.\r\n";
+    case 0x88982F81: return "The operation is unsupported.\r\n";
     case 0x88982F8C: return "The buffer allocated is insufficient.\r\n";
     // Display infrastructure, the 3-D device and the 2-D layer
     case 0x887A0001: return "The application made a call that is invalid. Either the parameters of the call or the state of some object was incorrect.\r\nEnable the D3D debug layer in order to see details via debug messages.\r\n";

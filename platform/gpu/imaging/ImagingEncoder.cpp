@@ -29,6 +29,8 @@ const char* ImagingEncoder::CodecExtension(REFGUID container)
         return ".tiff";
     if (container == GUID_ContainerFormatJpeg)
         return ".jpg";
+    if (container == GUID_ContainerFormatOpenRaster)
+        return ".ora";
     return nullptr;
 }
 
@@ -74,7 +76,7 @@ HRESULT ImagingEncoder::WriteFrame(const cv::Mat& image, const JpegSettings& jpe
 {
     frameWidth = image.cols;
     frameHeight = image.rows;
-    return stream->WriteImage(codecExtension, image, jpeg);
+    return stream->WriteImage(codecExtension, image, {jpeg, layers ? &*layers : nullptr});
 }
 
 void ImagingEncoder::FrameCommitted()
@@ -90,10 +92,27 @@ HRESULT ImagingEncoder::WriteMetadata(const PhotoMetadata& metadata)
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::FrameCommitted)
         return WINCODEC_ERR_WRONGSTATE;
-    // BMP has no place for a profile or camera data.
-    if (std::strcmp(codecExtension, ".bmp") == 0)
+    // BMP and OpenRaster have no place for a profile or camera data.
+    if (std::strcmp(codecExtension, ".bmp") == 0 || IsOpenRaster())
         return S_OK;
     return stream->WriteMetadata(metadata, frameWidth, frameHeight);
+}
+
+HRESULT ImagingEncoder::SetLayers(const OpenRasterLayers& given)
+{
+    if (const HRESULT fault = TakeFault("IWICBitmapEncoder::SetLayers"); FAILED(fault))
+        return fault;
+    if (!IsOpenRaster())
+        return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    if (state == State::FrameCommitted || state == State::Committed)
+        return WINCODEC_ERR_WRONGSTATE;
+    layers = given;
+    return S_OK;
+}
+
+bool ImagingEncoder::IsOpenRaster() const
+{
+    return std::strcmp(codecExtension, ".ora") == 0;
 }
 
 HRESULT ImagingEncoder::Commit()

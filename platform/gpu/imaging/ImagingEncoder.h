@@ -1,9 +1,12 @@
 #pragma once
-// An encoder for one container (PNG, BMP, TIFF or JPEG) writing a single frame into the
-// temporary file of its stream; its Commit puts that file in place.
+// An encoder for one container (PNG, BMP, TIFF, JPEG or OpenRaster) writing a single frame
+// into the temporary file of its stream; its Commit puts that file in place.
 
 #include "platform/gpu/imaging/ImagingFileStream.h"
 #include "platform/gpu/imaging/ImagingJpegWriter.h"
+#include "platform/gpu/imaging/ImagingOraWriter.h"
+
+#include <optional>
 
 namespace cv {
 class Mat;
@@ -21,6 +24,7 @@ public:
     HRESULT Initialize(IStream* stream, WICBitmapEncoderCacheOption cacheOption) override;
     HRESULT CreateNewFrame(IWICBitmapFrameEncode** frame, IPropertyBag2** options) override;
     HRESULT WriteMetadata(const PhotoMetadata& metadata) override;
+    HRESULT SetLayers(const OpenRasterLayers& layers) override;
     HRESULT Commit() override;
 
     // Called by the frame with its complete image, then once more when it is committed.
@@ -28,6 +32,8 @@ public:
     void FrameCommitted();
 
 private:
+    bool IsOpenRaster() const;
+
     enum class State { Fresh, Initialised, FrameCreated, FrameCommitted, Committed };
 
     const char* const codecExtension;
@@ -35,6 +41,7 @@ private:
     ComPtr<ImagingFileStream> stream;
     int frameWidth = 0;
     int frameHeight = 0;
+    std::optional<OpenRasterLayers> layers;
 };
 
 } // namespace gpu

@@ -30,14 +30,18 @@ bool WriteThroughOpenCv(const OpenCvCodecs& codecs, const char* extension, std::
     return std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
 }
 
-// PNG and JPEG have writers of their own that encode on every core; BMP and TIFF are
+// PNG, JPEG and OpenRaster have writers of their own that encode on every core; BMP and TIFF are
 // OpenCV's. Empty for any other extension, and for OpenCV's when its codecs are missing.
-Codec CodecFor(const char* codecExtension, const JpegSettings& jpeg)
+Codec CodecFor(const char* codecExtension, const CodecInputs& inputs)
 {
     if (std::strcmp(codecExtension, ".png") == 0)
         return WritePng;
     if (std::strcmp(codecExtension, ".jpg") == 0)
-        return [jpeg](std::FILE* file, const cv::Mat& image) { return WriteJpeg(file, image, jpeg); };
+        return [jpeg = inputs.jpeg](std::FILE* file, const cv::Mat& image) { return WriteJpeg(file, image, jpeg); };
+    if (std::strcmp(codecExtension, ".ora") == 0 && inputs.layers)
+        return [layers = inputs.layers](std::FILE* file, const cv::Mat& merged) {
+            return WriteOpenRaster(file, merged, *layers);
+        };
     if (std::strcmp(codecExtension, ".bmp") != 0 && std::strcmp(codecExtension, ".tiff") != 0)
         return {};
     const OpenCvCodecs* const codecs = OpenCvCodecs::Load();
@@ -88,7 +92,7 @@ HRESULT ImagingFileStream::InitializeFromFilename(LPCWSTR fileName, DWORD access
     return S_OK;
 }
 
-HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image, const JpegSettings& jpeg)
+HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat& image, const CodecInputs& inputs)
 {
     if (const HRESULT fault = TakeFault("IWICStream::Write"); FAILED(fault))
         return fault;
@@ -96,7 +100,9 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
         return WINCODEC_ERR_NOTINITIALIZED;
     if (state != State::Open)
         return WINCODEC_ERR_WRONGSTATE;
-    const Codec codec = CodecFor(codecExtension, jpeg);
+    if (std::strcmp(codecExtension, ".ora") == 0 && !inputs.layers)
+        return WINCODEC_ERR_WRONGSTATE;
+    const Codec codec = CodecFor(codecExtension, inputs);
     if (!codec)
         return WINCODEC_ERR_COMPONENTNOTFOUND;
     const HRESULT encoded = WriteThroughStream(*file, [&codec, &image](std::FILE* stream) { return codec(stream, image); });

@@ -6,6 +6,7 @@
 // Released uncommitted, it leaves the target as it was.
 
 #include "platform/gpu/imaging/ImagingJpegWriter.h"
+#include "platform/gpu/imaging/ImagingOraWriter.h"
 #include "platform/gpu/imaging/WIC.h"
 
 #include "platform/base/FileReplacement.h"
@@ -20,14 +21,20 @@ namespace gpu {
 
 class PhotoMetadata;
 
+// What a codec takes besides the frame's image.
+struct CodecInputs {
+    JpegSettings jpeg;
+    const OpenRasterLayers* layers = nullptr; // OpenRaster's, null for the other containers
+};
+
 class ImagingFileStream final : public Object<IWICStream> {
 public:
     HRESULT InitializeFromFilename(LPCWSTR fileName, DWORD access) override;
 
-    // Encodes image with the codec of codecExtension (".png", ...) into the temporary
-    // file, a JPEG with `jpeg`; every write is checked (the flush to the disk and the size
-    // on disk at Commit). Fault name "IWICStream::Write".
-    HRESULT WriteImage(const char* codecExtension, const cv::Mat& image, const JpegSettings& jpeg);
+    // Encodes image with the codec of codecExtension (".png", ...) and `inputs` into the
+    // temporary file; every write is checked (the flush to the disk and the size on disk at
+    // Commit). Fault name "IWICStream::Write".
+    HRESULT WriteImage(const char* codecExtension, const cv::Mat& image, const CodecInputs& inputs);
     // Writes `metadata` into the written file (PhotoMetadata::WriteInto); a failure leaves
     // the file as it was.
     HRESULT WriteMetadata(const PhotoMetadata& metadata, int width, int height);

@@ -14,7 +14,6 @@
 namespace gpu {
 namespace {
 
-constexpr size_t BytesPerPixel = 3;
 // Filtered bytes per stripe: enough that a stripe's own costs (a flush, a chunk header, a
 // deflate reset) vanish, few enough that both cores stay busy to the last stripe.
 constexpr size_t StripeBytes = size_t{1} << 20;
@@ -65,13 +64,25 @@ bool WriteBytes(std::FILE* file, const ImagingByteBuffer& bytes)
     return std::fwrite(bytes.Data(), 1, bytes.Size(), file) == bytes.Size();
 }
 
-bool WriteHeader(std::FILE* file, const cv::Mat& bgr)
+// What a PNG is written from: the colour of `image` (8-bit B, G, R, or R, G, B, A whose alpha
+// is left out) and, when given, `alpha` (8-bit, one channel) as its alpha channel.
+struct PngPixels {
+    const cv::Mat& image;
+    const cv::Mat* alpha;
+
+    size_t BytesPerPixel() const { return alpha ? 4 : 3; }
+    size_t FilteredRowBytes() const { return size_t(image.cols) * BytesPerPixel() + 1; }
+};
+
+bool WriteHeader(std::FILE* file, const PngPixels& pixels)
 {
+    constexpr Bytef ColourTypeRgb = 2;
+    constexpr Bytef ColourTypeRgba = 6;
     Bytef header[13];
-    PutBigEndian(header, uint32_t(bgr.cols));
-    PutBigEndian(header + 4, uint32_t(bgr.rows));
-    header[8] = 8;  // bits per channel
-    header[9] = 2;  // colour type: RGB
+    PutBigEndian(header, uint32_t(pixels.image.cols));
+    PutBigEndian(header + 4, uint32_t(pixels.image.rows));
+    header[8] = 8; // bits per channel
+    header[9] = pixels.alpha ? ColourTypeRgba : ColourTypeRgb;
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering, one filter byte per row
     header[12] = 0; // not interlaced
@@ -87,22 +98,35 @@ bool WriteTrailer(std::FILE* file, uLong adler)
     return WriteBytes(file, Chunk("IDAT", checksum, sizeof checksum)) && WriteBytes(file, Chunk("IEND", nullptr, 0));
 }
 
-// Sub filter of one row in PNG's R, G, B order: each byte minus the same channel of the
-// pixel to its left, preceded by the filter type.
-void FilterRow(const uint8_t* bgr, size_t width, Bytef* filtered)
+// Row `y` in PNG's R, G, B (, A) order.
+void PackRow(const PngPixels& pixels, int y, Bytef* out)
+{
+    const size_t width = size_t(pixels.image.cols);
+    const uint8_t* in = pixels.image.ptr<uint8_t>(y);
+    const uint8_t* alpha = pixels.alpha ? pixels.alpha->ptr<uint8_t>(y) : nullptr;
+    const size_t step = pixels.BytesPerPixel();
+    const bool redFirst = pixels.image.channels() == 4;
+    const size_t inStep = size_t(pixels.image.channels());
+    for (size_t x = 0; x < width; ++x, in += inStep, out += step) {
+        out[0] = redFirst ? in[0] : in[2];
+        out[1] = in[1];
+        out[2] = redFirst ? in[2] : in[0];
+        if (alpha)
+            out[3] = alpha[x];
+    }
+}
+
+// Row `y` with the Sub filter, preceded by the filter type: each byte minus the same channel
+// of the pixel to its left. Filtered from the right, so each byte still finds its
+// neighbour's own value.
+void FilterRow(const PngPixels& pixels, int y, Bytef* filtered)
 {
     filtered[0] = SubFilter;
-    Bytef* out = filtered + 1;
-    out[0] = bgr[2];
-    out[1] = bgr[1];
-    out[2] = bgr[0];
-    for (size_t x = 1; x < width; ++x) {
-        bgr += BytesPerPixel;
-        out += BytesPerPixel;
-        out[0] = Bytef(bgr[2] - bgr[-1]);
-        out[1] = Bytef(bgr[1] - bgr[-2]);
-        out[2] = Bytef(bgr[0] - bgr[-3]);
-    }
+    Bytef* const row = filtered + 1;
+    PackRow(pixels, y, row);
+    const size_t step = pixels.BytesPerPixel();
+    for (size_t at = size_t(pixels.image.cols) * step; at-- > step;)
+        row[at] = Bytef(row[at] - row[at - step]);
 }
 
 // A stripe's share of the stream's checksum: the Adler-32 of its filtered bytes and their count.
@@ -116,19 +140,18 @@ struct StripeLayout {
     int count;
 };
 
-StripeLayout LayoutOf(const cv::Mat& bgr)
+StripeLayout LayoutOf(const PngPixels& pixels)
 {
-    const size_t rowBytes = size_t(bgr.cols) * BytesPerPixel + 1;
-    const int rows = int(std::clamp<size_t>(StripeBytes / rowBytes, 1, size_t(bgr.rows)));
-    return {rows, (bgr.rows + rows - 1) / rows};
+    const int rows = int(std::clamp<size_t>(StripeBytes / pixels.FilteredRowBytes(), 1, size_t(pixels.image.rows)));
+    return {rows, (pixels.image.rows + rows - 1) / rows};
 }
 
 // One lane's deflate state, reset for each stripe it takes. Each stripe becomes one IDAT
 // chunk and leaves its share of the checksum in `checksums`.
 class StripeDeflater {
 public:
-    StripeDeflater(const cv::Mat& bgr, const StripeLayout& layout, std::vector<StripeChecksum>& checksums)
-        : bgr(bgr), layout(layout), checksums(checksums)
+    StripeDeflater(const PngPixels& pixels, const StripeLayout& layout, std::vector<StripeChecksum>& checksums)
+        : pixels(pixels), layout(layout), checksums(checksums)
     {
         ready = deflateInit2(&stream, CompressionLevel, Z_DEFLATED, RawDeflateWindowBits, MemoryLevel, Z_RLE) == Z_OK;
     }
@@ -145,12 +168,12 @@ public:
 private:
     bool DeflateInput(int flush, ImagingByteBuffer& out);
 
-    const cv::Mat& bgr;
+    const PngPixels& pixels;
     const StripeLayout layout;
     std::vector<StripeChecksum>& checksums;
     z_stream stream{};
     bool ready = false;
-    std::vector<Bytef> filtered = std::vector<Bytef>(size_t(bgr.cols) * BytesPerPixel + 1);
+    std::vector<Bytef> filtered = std::vector<Bytef>(pixels.FilteredRowBytes());
 };
 
 // The first stripe opens the zlib stream, the last ends it; the others end with a sync
@@ -158,7 +181,7 @@ private:
 bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
 {
     const int firstRow = index * layout.rowsPerStripe;
-    const int endRow = std::min(bgr.rows, firstRow + layout.rowsPerStripe);
+    const int endRow = std::min(pixels.image.rows, firstRow + layout.rowsPerStripe);
     const bool last = index == layout.count - 1;
     if (!ready || deflateReset(&stream) != Z_OK)
         return false;
@@ -170,7 +193,7 @@ bool StripeDeflater::Encode(int index, ImagingByteBuffer& chunk)
     if (index == 0)
         chunk.Append(ZlibHeader, sizeof ZlibHeader);
     for (int y = firstRow; y < endRow; ++y) {
-        FilterRow(bgr.ptr<uint8_t>(y), size_t(bgr.cols), filtered.data());
+        FilterRow(pixels, y, filtered.data());
         checksum.adler = adler32_z(checksum.adler, filtered.data(), filtered.size());
         stream.next_in = filtered.data();
         stream.avail_in = uInt(filtered.size());
@@ -209,19 +232,29 @@ uLong CombinedAdler(const std::vector<StripeChecksum>& checksums)
     return adler;
 }
 
-bool WriteImageData(std::FILE* file, const cv::Mat& bgr)
+bool WriteImageData(std::FILE* file, const PngPixels& pixels)
 {
-    const StripeLayout layout = LayoutOf(bgr);
+    const StripeLayout layout = LayoutOf(pixels);
     std::vector<StripeChecksum> checksums(size_t(layout.count));
-    return WriteStripesInOrder(file, layout.count, [&] { return StripeDeflater(bgr, layout, checksums); })
+    return WriteStripesInOrder(file, layout.count, [&] { return StripeDeflater(pixels, layout, checksums); })
         && WriteTrailer(file, CombinedAdler(checksums));
+}
+
+bool WritePixels(std::FILE* file, const PngPixels& pixels)
+{
+    return WriteHeader(file, pixels) && WriteImageData(file, pixels);
 }
 
 } // namespace
 
-bool WritePng(std::FILE* file, const cv::Mat& bgr)
+bool WritePng(std::FILE* file, const cv::Mat& image)
 {
-    return WriteHeader(file, bgr) && WriteImageData(file, bgr);
+    return WritePixels(file, {image, nullptr});
+}
+
+bool WritePngWithAlpha(std::FILE* file, const cv::Mat& image, const cv::Mat& alpha)
+{
+    return WritePixels(file, {image, &alpha});
 }
 
 } // namespace gpu

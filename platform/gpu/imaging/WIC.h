@@ -31,6 +31,7 @@
 
 namespace gpu {
 class PhotoMetadata;
+struct OpenRasterLayers;
 }
 
 using DWORD = uint32_t;
@@ -54,6 +55,7 @@ constexpr HRESULT WINCODEC_ERR_CODECTOOMANYSCANLINES = MakeHResult(0x88982F46);
 constexpr HRESULT WINCODEC_ERR_COMPONENTNOTFOUND = MakeHResult(0x88982F50);
 constexpr HRESULT WINCODEC_ERR_FRAMEMISSING = MakeHResult(0x88982F62);
 constexpr HRESULT WINCODEC_ERR_BADMETADATAHEADER = MakeHResult(0x88982F63);
+constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDOPERATION = MakeHResult(0x88982F81);
 constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT = MakeHResult(0x88982F80);
 constexpr HRESULT WINCODEC_ERR_INSUFFICIENTBUFFER = MakeHResult(0x88982F8C);
 constexpr HRESULT WINCODEC_ERR_VALUEOVERFLOW = HRESULT_FROM_WIN32(ERROR_ARITHMETIC_OVERFLOW);
@@ -88,6 +90,9 @@ inline constexpr GUID GUID_ContainerFormatJpeg{
     0x19E4A5AA, 0x5662, 0x4FC5, {0xA0, 0xC0, 0x17, 0x58, 0x02, 0x8E, 0x10, 0x57}};
 inline constexpr GUID GUID_ContainerFormatTiff{
     0x163BCC30, 0xE2E9, 0x4F0B, {0x96, 0x1D, 0xA3, 0xE9, 0xFD, 0xB7, 0x88, 0xA3}};
+// Our own container, which the system does not have: OpenRaster, a layered file.
+inline constexpr GUID GUID_ContainerFormatOpenRaster{
+    0x5C3A9B6E, 0x0F41, 0x4D2B, {0x8E, 0x17, 0x4A, 0x90, 0xC2, 0x6D, 0x31, 0xB8}};
 
 // ---- Enumerations and plain types -------------------------------------------------------
 enum WICBitmapCreateCacheOption : int32_t {
@@ -219,6 +224,11 @@ struct IWICBitmapEncoder : IUnknown {
     // PhotoMetadata.h); BMP carries none. A failure leaves the written image as it was, and
     // Commit still puts it in place.
     virtual HRESULT WriteMetadata(const gpu::PhotoMetadata& metadata) = 0;
+    // Our own addition: the layers of an OpenRaster file (copied, the pixels shared), given
+    // before its frame's rows, which become the file's merged image (ImagingOraWriter.h).
+    // WINCODEC_ERR_UNSUPPORTEDOPERATION for the other containers; an OpenRaster frame
+    // without layers fails its rows with WINCODEC_ERR_WRONGSTATE.
+    virtual HRESULT SetLayers(const gpu::OpenRasterLayers& layers) = 0;
     // Needs the frame committed; commits the stream, which puts the file in place.
     virtual HRESULT Commit() = 0;
 };
@@ -229,7 +239,7 @@ struct IWICImagingFactory : IUnknown {
     virtual HRESULT CreateBitmap(UINT width, UINT height, REFWICPixelFormatGUID format,
                                  WICBitmapCreateCacheOption option, IWICBitmap** bitmap) = 0;
     virtual HRESULT CreateStream(IWICStream** stream) = 0;
-    // Containers: Png, Bmp, Tiff, Jpeg. vendor is ignored (may be null).
+    // Containers: Png, Bmp, Tiff, Jpeg, OpenRaster. vendor is ignored (may be null).
     virtual HRESULT CreateEncoder(REFGUID container, const GUID* vendor, IWICBitmapEncoder** encoder) = 0;
 };
 
