@@ -236,6 +236,8 @@ MergeFit FitMerge(const std::vector<cv::Point2f>& primaryPoints, const std::vect
     }
     fit.secondaryToPrimary = FitLeastSquares(pairs, fit.kept, count);
     fit.leaveOneOut = Errors(checks);
+    const std::size_t worst = WorstPair(checks, fit.kept);
+    fit.worstPair = worst == count ? -1 : int(worst);
     return fit;
 }
 

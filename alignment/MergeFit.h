@@ -14,6 +14,10 @@ struct MergeFit {
     // Per pair, the secondary pixels between its secondary point and where the fit of the other
     // kept pairs maps its primary point; negative where those define no mapping, as 3 pairs never do.
     std::vector<float> leaveOneOut;
+    // The kept pair the others bear out least: of the largest error once the error is divided by
+    // how far a click error there would be carried by the fit of the others (a pair far from
+    // the rest has a large error whether it is right or not). -1 when no pair could be checked.
+    int worstPair = -1;
 };
 
 // Pair i is element i of each list. With fewer than 8 pairs the fit is the least-squares

@@ -1,10 +1,13 @@
-// The placement and the errors of pairs the user already has, under the mapping Merge computes.
+// The placement of pairs the user already has, and how well the others bear out each of them
+// under the mapping Merge computes.
 
-#include "alignment/Alignment.h"
+#include "alignment/MergeFit.h"
 #include "alignment/PairSearch.h"
 #include "alignment/PatchRegistration.h"
 
 #include <opencv2/calib3d.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -46,24 +49,23 @@ PairRefinement RefineMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
 
 std::optional<PairErrors> MeasurePairErrors(const MarkerPairs& pairs)
 {
-    std::vector<uchar> kept;
-    const cv::Mat secondaryToPrimary = EstimateMergeHomography(pairs.primary, pairs.secondary, kept);
-    if (secondaryToPrimary.empty() || std::abs(cv::determinant(secondaryToPrimary)) < 1e-12)
+    const MergeFit fit = FitMerge(pairs.primary, pairs.secondary);
+    if (fit.secondaryToPrimary.empty())
         return std::nullopt;
-    std::vector<cv::Point2f> expected;
-    cv::perspectiveTransform(pairs.primary, expected, secondaryToPrimary.inv());
     PairErrors errors;
-    double keptSum = 0.0;
-    int keptCount = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const float error = float(cv::norm(expected[i] - pairs.secondary[i]));
-        errors.errors.push_back(error);
-        errors.kept.push_back(kept[i] != 0);
-        if (kept[i]) {
-            keptSum += error;
-            ++keptCount;
-        }
+    errors.errors = fit.leaveOneOut;
+    double squares = 0.0;
+    int checked = 0;
+    for (size_t i = 0; i < fit.kept.size(); ++i) {
+        errors.kept.push_back(fit.kept[i] != 0);
+        const float error = fit.leaveOneOut[i];
+        if (!fit.kept[i] || error < 0.0f)
+            continue;
+        squares += double(error) * error;
+        ++checked;
     }
-    errors.meanKeptError = keptCount > 0 ? float(keptSum / keptCount) : 0.0f;
+    errors.worstPair = fit.worstPair;
+    if (checked > 0)
+        errors.expectedMisalignment = float(std::sqrt(squares / checked));
     return errors;
 }

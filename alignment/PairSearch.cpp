@@ -1,5 +1,6 @@
 #include "alignment/PairSearch.h"
 
+#include "alignment/MergeFit.h"
 #include "alignment/MergePairs.h"
 #include "alignment/PatchRegistration.h"
 #include "alignment/PhotoLayout.h"
@@ -196,15 +197,17 @@ MarkerPairs PlaceSpreadPairs(const cv::Mat& primary, const cv::Mat& secondary, M
     return placed;
 }
 
-// Drops placed pairs that the mapping of all of them does not carry within MaxPairError.
+// Drops placed pairs that the mapping of all placed pairs does not carry within MaxPairError.
 MarkerPairs DropFalsePairs(const MarkerPairs& placed)
 {
-    const std::optional<PairErrors> errors = MeasurePairErrors(placed);
-    if (!errors)
+    const cv::Mat secondaryToPrimary = EstimateMergeHomography(placed.primary, placed.secondary);
+    if (secondaryToPrimary.empty())
         return {};
+    std::vector<cv::Point2f> expected;
+    cv::perspectiveTransform(placed.primary, expected, secondaryToPrimary.inv());
     std::vector<uchar> keep;
-    for (const float error : errors->errors)
-        keep.push_back(error <= MaxPairError ? 1 : 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+        keep.push_back(cv::norm(expected[i] - placed.secondary[i]) <= MaxPairError ? 1 : 0);
     return Select(placed, keep);
 }
 

@@ -2,7 +2,7 @@
 // Automatic marker pairs: distinctive points found and matched on reduced copies of the two
 // photographs, kept only where they fit one plane-to-plane mapping, spread over the overlap
 // and placed to a fraction of a pixel at full resolution. Also the finer placement of pairs
-// the user made, and the error of each pair under the mapping Merge computes.
+// the user made, and how well the others bear out each pair under the mapping Merge computes.
 
 #include <opencv2/core.hpp>
 
@@ -59,12 +59,17 @@ struct PairRefinement {
 PairRefinement RefineMarkerPairs(const cv::Mat& primary, const cv::Mat& secondary, const MarkerPairs& pairs);
 
 struct PairErrors {
-    // Secondary pixels between each secondary point and where the mapping Merge computes
-    // puts its primary point.
+    // Per pair, its leave-one-out error: the secondary pixels between its secondary point and
+    // where Merge's fit of the other kept pairs maps its primary point. Negative where those fix
+    // no mapping, as with exactly 4 pairs, where each pair is needed for the fit and none can be
+    // checked.
     std::vector<float> errors;
-    // Whether the robust fit kept each pair.
+    // Whether Merge's fit kept each pair; the others do not bear out a pair it left out.
     std::vector<bool> kept;
-    float meanKeptError = 0.0f;
+    // How far off the merge may be expected to be, in secondary pixels: the root mean square of
+    // the kept pairs' errors. Negative when no kept pair could be checked.
+    float expectedMisalignment = -1.0f;
+    int worstPair = -1; // the kept pair the others bear out least (MergeFit), -1 when none could be checked
 };
 
 // The errors of at least 4 equal pairs, or nothing when they define no mapping.

@@ -83,8 +83,8 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     if (!document.OnSaveDocument(request.project))
         return {false, QStringLiteral("cannot write %1: %2").arg(batch::Quoted(request.project), document.GetSaveFailure())};
     const std::optional<PairErrors>& errors = dualMarker.CurrentPairErrors();
-    return {true, QStringLiteral("%1 pairs, mean error %2 px, written to %3")
+    return {true, QStringLiteral("%1 pairs, expected misalignment %2 px, written to %3")
                       .arg(dualMarker.GetMarkerPairs().primary.size())
-                      .arg(errors ? double(errors->meanKeptError) : 0.0, 0, 'f', 2)
+                      .arg(errors ? double(errors->expectedMisalignment) : 0.0, 0, 'f', 2)
                       .arg(batch::Quoted(request.project))};
 }

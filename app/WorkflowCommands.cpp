@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "alignment/MergePairs.h"
 #include "app/CommandRules.h"
 #include "controls/BlurSize.h"
 #include "controls/ResultFileOptions.h"
@@ -18,6 +19,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 // The workflow's commands reach the workspaces through the workflow state. The marking
@@ -97,12 +99,24 @@ void TellPairsNotRefined(const std::vector<int>& unmatched)
     fw::MessageBox(text.arg(PairNumbers(unmatched)), MB_OK | MB_ICONINFORMATION);
 }
 
-// Follows the merge prompt while the pairs define a mapping.
-QString MeanPairErrorText(const std::optional<PairErrors>& errors)
+// Follows the merge prompt while the pairs define a mapping: what the merge may be expected to
+// be off by, from how well the others bear out each pair, and what the crossed markers mean.
+QString PairCheckText(const std::optional<PairErrors>& errors)
 {
     if (!errors)
         return QString();
-    return QStringLiteral("   Mean pair error: %1 px").arg(double(errors->meanKeptError), 0, 'f', 1);
+    QString text;
+    if (errors->expectedMisalignment < 0.0f && errors->errors.size() == MergePairsNeeded)
+        text = QStringLiteral("   With 4 pairs none can be checked (\u2013): add more, spread over the photo.");
+    else if (errors->expectedMisalignment < 0.0f)
+        text = QStringLiteral("   No pair can be checked (\u2013): add more, spread over the photo.");
+    else
+        text = QStringLiteral("   Expected misalignment: %1 px, worst pair: %2.")
+                   .arg(double(errors->expectedMisalignment), 0, 'f', 1)
+                   .arg(errors->worstPair + 1);
+    if (std::find(errors->kept.begin(), errors->kept.end(), false) != errors->kept.end())
+        text += QStringLiteral("   Crossed pairs do not fit the others and are left out.");
+    return text;
 }
 
 // Each of the two commands changes the pairs in one call, so it is one edit of the project.
@@ -385,7 +399,7 @@ void CMainFrame::UpdateHelpPrompt()
     if (!dualMarker.BothImagesShown())
         SetHelpPrompt(IDS_PROMPT_SELECT_IMAGES);
     else if (dualMarker.CanMerge())
-        SetHelpPrompt(IDS_PROMPT_MERGE, MeanPairErrorText(dualMarker.CurrentPairErrors()));
+        SetHelpPrompt(IDS_PROMPT_MERGE, PairCheckText(dualMarker.CurrentPairErrors()));
     else if (dualMarker.HasMarkers())
         SetHelpPrompt(IDS_PROMPT_DRAG_POINTS);
     else

@@ -15,10 +15,7 @@ namespace {
 // Marker circles in client pixels, the same at every zoom.
 constexpr FLOAT MarkerRadius = 4.0f;
 constexpr FLOAT MarkerOutlineWidth = 1.0f;
-// Labels in client pixels: up and to the right of the marker, a halo under light strokes.
-constexpr FLOAT LabelOffsetX = 7.0f;
-constexpr FLOAT LabelOffsetY = -14.0f;
-constexpr FLOAT LabelHaloWidth = 3.5f;
+// Labels in client pixels beside the marker (imageview::PlaceLabel), light strokes on a halo.
 constexpr FLOAT LabelStrokeWidth = 1.4f;
 constexpr FLOAT CrossHalfSide = 6.0f;
 constexpr D2D1_COLOR_F LabelHalo{0.0f, 0.0f, 0.0f, 0.8f};
@@ -203,7 +200,7 @@ void CImageViewMarker::SetMarkerPoints(const std::vector<cv::Point2f>& points)
     for (const cv::Point2f& point : points)
         markers.push_back({point.x, point.y, false});
     selectedIndex = -1;
-    DrawScene();
+    DrawWithPartner();
 }
 
 void CImageViewMarker::SetPairLabelSource(PairLabelSource source)
@@ -229,6 +226,14 @@ void CImageViewMarker::SetMarkerColour(float r, float g, float b)
     DrawScene();
 }
 
+void CImageViewMarker::DrawWithPartner()
+{
+    DrawScene();
+    // A pair's label shows on both images and depends on both lists of markers.
+    if (pairLabelSource && partner)
+        partner->DrawScene();
+}
+
 void CImageViewMarker::Serialize(fw::Archive& archive)
 {
     if (archive.IsStoring()) {
@@ -246,7 +251,7 @@ void CImageViewMarker::Serialize(fw::Archive& archive)
         markers.push_back(marker);
     }
     DeselectAllMarkers();
-    DrawScene();
+    DrawWithPartner();
 }
 
 // ---- Hooks of the base ------------------------------------------------------------------
@@ -343,8 +348,10 @@ void CImageViewMarker::DrawPairLabels(const std::vector<PairLabel>& labels)
     std::vector<imageview::LabelStroke> crosses;
     for (size_t i = 0; i < markers.size(); ++i) {
         const imageview::ClientPoint centre = ImageToClient(markers[i].x, markers[i].y);
-        const std::vector<imageview::LabelStroke> text = imageview::LabelStrokes(
-            imageview::PairLabelText(int(i), labels[i].error), centre.x + LabelOffsetX, centre.y + LabelOffsetY);
+        const std::string label = imageview::PairLabelText(int(i), labels[i].error);
+        const imageview::LabelPlace place = imageview::PlaceLabel(
+            centre.x, centre.y, imageview::LabelWidth(label), GetClientWidth(), GetClientHeight());
+        const std::vector<imageview::LabelStroke> text = imageview::LabelStrokes(label, place.left, place.top);
         glyphs.insert(glyphs.end(), text.begin(), text.end());
         if (labels[i].rejected) {
             const float d = CrossHalfSide;
@@ -361,8 +368,8 @@ void CImageViewMarker::DrawPairLabels(const std::vector<PairLabel>& labels)
     d2dRenderTarget->BeginDraw();
     // Every halo first, so that no label's halo covers a neighbour's strokes.
     labelBrush->SetColor(LabelHalo);
-    draw(glyphs, LabelHaloWidth);
-    draw(crosses, LabelHaloWidth);
+    draw(glyphs, imageview::LabelHaloWidth);
+    draw(crosses, imageview::LabelHaloWidth);
     labelBrush->SetColor(markerColour);
     draw(crosses, LabelStrokeWidth);
     labelBrush->SetColor(LabelInk);
@@ -436,10 +443,7 @@ bool CImageViewMarker::OnImageMouseMove(int x, int y)
         Marker& marker = markers[size_t(selectedIndex)];
         marker.x = imageX;
         marker.y = imageY;
-        DrawScene();
-        // The pair's error shows on both images.
-        if (pairLabelSource && partner)
-            partner->DrawScene();
+        DrawWithPartner();
     }
     return false;
 }

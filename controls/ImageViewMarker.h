@@ -97,6 +97,9 @@ private:
     // Pair numbers and errors beside the markers, rejected pairs crossed; light strokes on a
     // dark halo so they read on any photo.
     void DrawPairLabels(const std::vector<PairLabel>& labels);
+    // Draws this control and, while labels are shown, its partner, whose labels follow this
+    // control's markers too.
+    void DrawWithPartner();
 
     std::set<CImageViewMarkerObserver*> observers; // told about this control's marker changes
     CImageViewMarker* partner = nullptr;

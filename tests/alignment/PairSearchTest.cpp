@@ -8,6 +8,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -317,7 +318,42 @@ TEST(MeasurePairErrorsTest, WrongPairHasItsErrorAndIsRejected)
         EXPECT_EQ(errors->kept[i], i != 4) << "pair " << i;
         EXPECT_NEAR(errors->errors[i], i == 4 ? 10.0 : 0.0, 0.05) << "pair " << i;
     }
-    EXPECT_NEAR(errors->meanKeptError, 0.0, 0.05);
+    // The pair left out does not count towards what the merge is expected to be off by.
+    EXPECT_NEAR(errors->expectedMisalignment, 0.0, 0.05);
+}
+
+// Each pair is checked against the fit of the others: a pair 2 pixels off shows those 2
+// pixels and is named the worst, though a corner pair, right but far from the rest, shows
+// more. With 4 pairs the fit needs every one of them.
+TEST(MeasurePairErrorsTest, EachPairIsCheckedAgainstTheOthers)
+{
+    const cv::Matx33d truth = PrimaryToSecondary(1.0);
+    MarkerPairs pairs;
+    pairs.primary = {{20, 20}, {210, 25}, {215, 140}, {25, 135}, {120, 80}, {110, 30}};
+    for (const cv::Point2f& point : pairs.primary)
+        pairs.secondary.push_back(Map(truth, point));
+    pairs.secondary[4] += cv::Point2f(1.2f, -1.6f);
+
+    const std::optional<PairErrors> six = MeasurePairErrors(pairs);
+
+    ASSERT_TRUE(six);
+    EXPECT_EQ(six->kept, std::vector<bool>(6, true));
+    EXPECT_NEAR(six->errors[4], 2.0, 1e-3);
+    EXPECT_GT(six->errors[2], 2.0f);
+    EXPECT_EQ(six->worstPair, 4);
+    double squares = 0.0;
+    for (const float error : six->errors)
+        squares += double(error) * error;
+    EXPECT_NEAR(six->expectedMisalignment, std::sqrt(squares / 6), 1e-3);
+
+    pairs.primary.resize(4);
+    pairs.secondary.resize(4);
+    const std::optional<PairErrors> four = MeasurePairErrors(pairs);
+    ASSERT_TRUE(four);
+    for (const float error : four->errors)
+        EXPECT_LT(error, 0.0f);
+    EXPECT_LT(four->expectedMisalignment, 0.0f);
+    EXPECT_EQ(four->worstPair, -1);
 }
 
 TEST(MeasurePairErrorsTest, NoMappingNoErrors)

@@ -54,7 +54,7 @@ TEST_F(BatchFindPairsTest, WritesAProjectOfAbsolutePathsAndPairsThatOpensAsMarke
         CBatchFindPairs::FindPairs(*application, {dataPhoto, "second.png", project});
     QDir::setCurrent(previous);
     ASSERT_TRUE(outcome.written) << outcome.line.toStdString();
-    EXPECT_TRUE(outcome.line.contains(" pairs, mean error ")) << outcome.line.toStdString();
+    EXPECT_TRUE(outcome.line.contains(" pairs, expected misalignment ")) << outcome.line.toStdString();
     const std::vector<cv::Point2f> primaryFound = Points(DualMarker().leftPane->markerControl);
     const std::vector<cv::Point2f> secondaryFound = Points(DualMarker().rightPane->markerControl);
 
@@ -187,7 +187,7 @@ TEST_F(BatchFindPairsTest, ExecutablePrintsOneLineAndExitsByOutcome)
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString success = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     EXPECT_EQ(success.count('\n'), 0) << success.toStdString();
-    EXPECT_TRUE(success.contains(" pairs, mean error ")) << success.toStdString();
+    EXPECT_TRUE(success.contains(" pairs, expected misalignment ")) << success.toStdString();
     const QByteArray written = ReadFile(project);
     EXPECT_FALSE(written.isEmpty());
 

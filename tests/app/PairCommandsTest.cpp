@@ -1,6 +1,7 @@
 #include "tests/app/WorkflowFixture.h"
 
 #include "res/Resource.h"
+#include "tests/support/LabelPixels.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -99,18 +100,65 @@ TEST_F(PairCommandsTest, RefinePairsMovesSecondaryMarkersBackAndNamesThoseItCann
         << told.toStdString();
 }
 
-TEST_F(PairCommandsTest, HelpPromptAddsTheMeanErrorOfTheKeptPairs)
+QString PromptText(CMainFrame& frame)
+{
+    return frame.GetHelpPromptBar().GetText();
+}
+
+// Whether both panes show `text` beside marker `index`.
+testing::AssertionResult BothShowLabel(CViewDualMarker& dualMarker, int index, const std::string& text)
+{
+    for (CImageViewMarker* control : {&dualMarker.leftPane->markerControl, &dualMarker.rightPane->markerControl}) {
+        const Marker& marker = control->GetMarkers().at(size_t(index));
+        const imageview::ClientPoint centre = control->GetViewTransform().ImageToClient(marker.x, marker.y);
+        testing::AssertionResult shown =
+            testsupport::ShowsLabel(control->PresentedFrame(), QPointF(centre.x, centre.y), text);
+        if (!shown)
+            return shown << (control == &dualMarker.leftPane->markerControl ? " (left)" : " (right)");
+    }
+    return testing::AssertionSuccess();
+}
+
+// Each label checks its pair against the fit of the others. With 4 pairs that fit is exact,
+// so no pair can be checked; among six, a pair 2 pixels off shows those 2 pixels and is named.
+// The prompt says what the dash and the cross mean.
+TEST_F(PairCommandsTest, LabelsAndPromptShowHowWellTheOtherPairsBearOutEachPair)
 {
     OpenImages();
-    ASSERT_TRUE(frame->SendCommand(ID_BTN_FIND_PAIRS));
+    MarkerPairs pairs;
+    pairs.primary = {{40, 30}, {200, 30}, {200, 130}, {40, 130}};
+    pairs.secondary = pairs.primary;
+    DualMarker().SetMarkerPairs(pairs);
     Idle();
+
     EXPECT_EQ(Prompt(), int(IDS_PROMPT_MERGE));
+    EXPECT_TRUE(PromptText(*frame).endsWith(
+        QStringLiteral("   With 4 pairs none can be checked (\u2013): add more, spread over the photo.")))
+        << PromptText(*frame).toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(BothShowLabel(DualMarker(), i, imageview::PairLabelText(i, -1.0f)));
+
+    pairs.primary.insert(pairs.primary.end(), {{120, 30}, {120, 80}});
+    pairs.secondary.insert(pairs.secondary.end(), {{120, 30}, cv::Point2f(120, 80) + cv::Point2f(1.2f, -1.6f)});
+    DualMarker().SetMarkerPairs(pairs);
+    Idle();
+
+    EXPECT_TRUE(BothShowLabel(DualMarker(), 5, "6: 2.0"));
     const std::optional<PairErrors>& errors = DualMarker().CurrentPairErrors();
     ASSERT_TRUE(errors);
-    EXPECT_LT(errors->meanKeptError, 0.5f);
-    EXPECT_TRUE(frame->GetHelpPromptBar().GetText().endsWith(
-        QStringLiteral("Mean pair error: %1 px").arg(double(errors->meanKeptError), 0, 'f', 1)))
-        << frame->GetHelpPromptBar().GetText().toStdString();
+    EXPECT_TRUE(PromptText(*frame).endsWith(QStringLiteral("   Expected misalignment: %1 px, worst pair: 6.")
+                                                .arg(double(errors->expectedMisalignment), 0, 'f', 1)))
+        << PromptText(*frame).toStdString();
+
+    // A pair 30 pixels off among ten is left out, crossed, and the prompt says what that means.
+    pairs.primary.insert(pairs.primary.end(), {{70, 60}, {160, 105}, {80, 105}, {160, 60}});
+    pairs.secondary.insert(pairs.secondary.end(), {{70, 60}, {160, 105}, {80, 105}, {178, 84}});
+    DualMarker().SetMarkerPairs(pairs);
+    Idle();
+    ASSERT_TRUE(DualMarker().CurrentPairErrors());
+    EXPECT_FALSE(DualMarker().CurrentPairErrors()->kept.back());
+    EXPECT_TRUE(PromptText(*frame).endsWith(QStringLiteral("   Crossed pairs do not fit the others and are left out.")))
+        << PromptText(*frame).toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/gpu/com/FaultInjection.h"
 #include "tests/controls/HostedControl.h"
+#include "tests/support/LabelPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -325,13 +326,58 @@ TEST(MarkerLabelTest, LabelsShowBesideEachMarkerAndARejectedPairIsCrossed)
     EXPECT_EQ(onCross(1), uncrossed);
 }
 
-TEST(PairLabelTest, TextIsPairNumberAndErrorToOneDecimal)
+TEST(PairLabelTest, TextIsPairNumberAndErrorToOneDecimalOrADash)
 {
     EXPECT_EQ(imageview::PairLabelText(0, 0.04f), "1: 0.0");
     EXPECT_EQ(imageview::PairLabelText(11, 12.46f), "12: 12.5");
-    // "1" is two strokes, ":" two dots, "8" seven strokes; a space adds nothing.
+    EXPECT_EQ(imageview::PairLabelText(3, -1.0f), "4: \u2013");
+    // "1" is two strokes, ":" two dots, "8" seven strokes, the dash one; a space adds nothing.
     EXPECT_EQ(imageview::LabelStrokes("1: 8", 0, 0).size(), 2u + 2u + 7u);
+    EXPECT_EQ(imageview::LabelStrokes("1: \u2013", 0, 0).size(), 2u + 2u + 1u);
 }
+
+struct LabelPlaceCase {
+    const char* name;
+    friend void PrintTo(const LabelPlaceCase& c, std::ostream* os) { *os << c.name; }
+    QPoint centre; // client pixels of a 200 x 150 control
+    float error;
+};
+
+class MarkerLabelPlaceTest : public testing::TestWithParam<LabelPlaceCase> {};
+
+// Every character reads, the colon and the decimal point too, and a marker near an edge has
+// its label moved inside rather than cut.
+TEST_P(MarkerLabelPlaceTest, LabelReadsWholeInsideTheControl)
+{
+    testsupport::HostedControl<CImageViewMarker> hosted(200, 150);
+    CImageViewMarker& control = hosted.control;
+    ASSERT_TRUE(control.LoadImageMat(cv::Mat(75, 100, CV_8UC3, cv::Scalar(128, 128, 128)))); // zoom 2
+    float x = 0.0f;
+    float y = 0.0f;
+    ASSERT_TRUE(control.ClientToImage(GetParam().centre.x(), GetParam().centre.y(), &x, &y));
+    control.AddMarker(x, y);
+    const float error = GetParam().error;
+    control.SetPairLabelSource([error] { return std::vector<PairLabel>{{error, false}}; });
+    control.SelectMarker(-1); // draws the markers
+
+    const imageview::ClientPoint centre = control.GetViewTransform().ImageToClient(x, y);
+    const std::string text = imageview::PairLabelText(0, error);
+    EXPECT_TRUE(testsupport::ShowsLabel(control.PresentedFrame(), QPointF(centre.x, centre.y), text));
+    const float width = imageview::LabelWidth(text);
+    const imageview::LabelPlace place = imageview::PlaceLabel(centre.x, centre.y, width, 200, 150);
+    const float halo = imageview::LabelHaloWidth / 2.0f;
+    EXPECT_GE(place.left - halo, 0.0f);
+    EXPECT_LE(place.left + width + halo, 200.0f);
+    EXPECT_GE(place.top - halo, 0.0f);
+    EXPECT_LE(place.top + imageview::LabelHeight() + halo, 150.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MarkerLabelPlaceTest,
+    testing::Values(LabelPlaceCase{"Middle", {100, 75}, 0.4f}, LabelPlaceCase{"NearTheRightEdge", {196, 75}, 12.5f},
+                    LabelPlaceCase{"NearTheTop", {100, 3}, 3.0f}, LabelPlaceCase{"TopRightCorner", {197, 2}, -1.0f},
+                    LabelPlaceCase{"BottomLeftCorner", {2, 148}, 10.7f}),
+    [](const testing::TestParamInfo<LabelPlaceCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonPanel.h"
 #include "res/Resource.h"
+#include "tests/support/LabelPixels.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -210,6 +211,38 @@ TEST_F(RealWindowTest, RibbonFitsWideAndNarrowWindowsWithoutOverlaps)
     ShowAt({1600, 1000});
     EXPECT_EQ(ribbon.FindByID<QToolButton>(ID_BTN_PRIMARY)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon)
         << "a wide window shows large buttons";
+}
+
+// Whether `screen`, the pixels of the primary pane's control, shows `text` beside its marker `index`.
+testing::AssertionResult ShowsPrimaryLabel(const QImage& screen, CViewDualMarker& dualMarker, int index,
+                                           const std::string& text)
+{
+    const CImageViewMarker& control = dualMarker.leftPane->markerControl;
+    const Marker& marker = control.GetMarkers().at(size_t(index));
+    const imageview::ClientPoint centre = control.GetViewTransform().ImageToClient(marker.x, marker.y);
+    return testsupport::ShowsLabel(screen, QPointF(centre.x, centre.y), text);
+}
+
+// The labels as the X server shows them: a dash while 4 pairs leave none to check, then each
+// pair's distance from the fit of the others.
+TEST_F(RealWindowTest, PairLabelsReadOnTheScreen)
+{
+    const QString project = WriteFile("marked.fotoweld", ProjectBytes(ImageProject(4, false)));
+    Start();
+    ShowAt({1000, 700});
+    dialogs->AnswerFileDialog(project);
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_OPEN));
+    RunEventsFor(200);
+    const QImage four = ScreenPixels(DualMarker().leftPane->markerControl);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(ShowsPrimaryLabel(four, DualMarker(), i, imageview::PairLabelText(i, -1.0f)));
+
+    ::MarkerPairs pairs = DualMarker().GetMarkerPairs();
+    pairs.primary.insert(pairs.primary.end(), {{48, 30}, {30, 44}});
+    pairs.secondary.insert(pairs.secondary.end(), {{48, 30}, cv::Point2f(30, 44) + cv::Point2f(0.6f, 0.8f)});
+    DualMarker().SetMarkerPairs(pairs);
+    RunEventsFor(200);
+    EXPECT_TRUE(ShowsPrimaryLabel(ScreenPixels(DualMarker().leftPane->markerControl), DualMarker(), 5, "6: 1.0"));
 }
 
 } // namespace
