@@ -16,7 +16,9 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <span>
+#include <variant>
 
 #include <sys/resource.h>
 
@@ -61,6 +63,9 @@ std::uint64_t ControlGroupRoomBytes()
     return maximum > current ? maximum - current : 0;
 }
 
+std::mutex budgetMutex;
+std::uint64_t pixelsDecoding = 0; // the pixels of the DecodingPixels held
+
 ImageFileRead Refused(ImageFileRead::Status status, const QString& cause)
 {
     ImageFileRead read;
@@ -74,8 +79,9 @@ QString Megapixels(std::uint64_t pixels)
     return QString::number(double(pixels) / 1e6, 'f', 1);
 }
 
-// Why an image of `size` cannot be held or shown; empty when it can.
-QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
+// Why an image of `size` cannot be held or shown beside `decoding` pixels of other photos
+// being decoded; empty when it can.
+QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit, std::uint64_t decoding)
 {
     const QString dimensions = QStringLiteral("%1 x %2 pixels").arg(size.width).arg(size.height);
     if (size.width == 0 || size.height == 0)
@@ -87,10 +93,56 @@ QString SizeProblem(const ImageHeaderSize& size, std::uint64_t pixelLimit)
             .arg(largestSide);
     // Both sides are at most 16384 here, so the product cannot overflow.
     const std::uint64_t pixels = size.width * size.height;
-    if (pixels > pixelLimit)
-        return QStringLiteral("too large: %1 (%2 megapixels), more than the %3 megapixels the available memory can hold")
-            .arg(dimensions, Megapixels(pixels), Megapixels(pixelLimit));
-    return {};
+    if (pixels <= pixelLimit - std::min(decoding, pixelLimit))
+        return {};
+    QString problem = QStringLiteral("too large: %1 (%2 megapixels), more than the %3 megapixels the available memory can hold")
+                          .arg(dimensions, Megapixels(pixels), Megapixels(pixelLimit));
+    if (decoding > 0)
+        problem += QStringLiteral(" beside the %1 megapixels of another photo being read").arg(Megapixels(decoding));
+    return problem;
+}
+
+// Why a file the decoders do not read is refused: its kind when the header names one they
+// cannot read, else damage.
+QString NotDecodable(std::span<const std::uint8_t> file)
+{
+    const std::string kind = UnsupportedImageKind(file);
+    if (kind.empty())
+        return QStringLiteral("not an image, or damaged");
+    return QStringLiteral("not supported: %1").arg(QString::fromStdString(kind));
+}
+
+std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+}
+
+// Headers are short, but a JPEG's frame header may follow long metadata segments (Exif, a
+// colour profile, XMP): the start read grows until the header is whole or clearly absent.
+constexpr std::int64_t FirstHeaderBytes = 64 * 1024;
+constexpr std::int64_t LargestHeaderBytes = 16 * 1024 * 1024;
+
+base::RegularFileRead ReadHeader(const base::RegularFileReader& file)
+{
+    for (std::int64_t count = FirstHeaderBytes;; count *= 4) {
+        base::RegularFileRead start = file.ReadStart(count);
+        if (!start.Succeeded() || start.bytes.size() >= start.size || count >= LargestHeaderBytes)
+            return start;
+        const std::span<const std::uint8_t> bytes = BytesOf(start.bytes);
+        if (!HasKnownImageSignature(bytes) || ReadImageHeaderSize(bytes))
+            return start;
+    }
+}
+
+// The largest file a picture of `pixels` pixels needs: 16-bit R, G, B, A uncompressed takes 8
+// bytes a pixel and float R, G, B, A 16, with room for several frames, then metadata.
+constexpr std::uint64_t LargestFileBytesPerPixel = 24;
+constexpr std::uint64_t LargestMetadataBytes = 64 * 1024 * 1024;
+
+std::int64_t LargestFileBytesFor(std::uint64_t pixels)
+{
+    return std::int64_t(std::min<std::uint64_t>(
+        pixels * LargestFileBytesPerPixel + LargestMetadataBytes, std::uint64_t(LargestImageFileBytes)));
 }
 
 // The photo as R, G, B, A bytes, the textures' order: the controls' bitmaps then share its
@@ -123,6 +175,47 @@ cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
     return photo;
 }
 
+ImageFileRead DecodeWithin(std::span<const std::uint8_t> bytes)
+{
+    ImageFileRead read;
+    QString problem;
+    read.image = Decode(bytes, problem);
+    if (read.image.empty())
+        return Refused(ImageFileRead::Status::Unreadable, problem.isEmpty() ? NotDecodable(bytes) : problem);
+    if (IsTruncatedJpeg(bytes)) {
+        read.status = ImageFileRead::Status::Damaged;
+        read.cause = QStringLiteral("damaged: the file ends before the end of the picture");
+    } else {
+        read.status = ImageFileRead::Status::Read;
+    }
+    return read;
+}
+
+// The picture size the header of the open `file` claims, or why it is refused: a kind that
+// cannot be read, no header, a size the session cannot hold, or a file larger than that
+// size needs.
+std::variant<ImageHeaderSize, QString> CheckHeader(const base::RegularFileReader& file, std::uint64_t pixelLimit)
+{
+    if (!file.Opened().Succeeded())
+        return file.Opened().Reason();
+    const base::RegularFileRead start = ReadHeader(file);
+    if (!start.Succeeded())
+        return start.Reason();
+    const std::span<const std::uint8_t> header = BytesOf(start.bytes);
+    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(header);
+    // Without a size from the header nothing bounds what the decoder would allocate.
+    if (!size)
+        return NotDecodable(header);
+    if (QString problem = SizeProblem(*size, pixelLimit, 0); !problem.isEmpty())
+        return problem;
+    if (start.size > LargestFileBytesFor(size->width * size->height))
+        return QStringLiteral("not an image, or damaged: %1 bytes, more than a picture of %2 x %3 pixels needs")
+            .arg(start.size)
+            .arg(size->width)
+            .arg(size->height);
+    return *size;
+}
+
 } // namespace
 
 std::uint64_t ImagePixelLimit()
@@ -146,31 +239,44 @@ QString ImageFileRead::DamagedShowsText()
 
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
 {
-    const base::RegularFileRead file =
-        base::ReadRegularFile(QFile::decodeName(QByteArray::fromStdString(path)), LargestImageFileBytes);
-    if (file.failure == base::RegularFileRead::Failure::Missing)
-        return Refused(ImageFileRead::Status::Missing, file.Reason());
-    if (!file.Succeeded())
-        return Refused(ImageFileRead::Status::Unreadable, file.Reason());
-    const std::span<const std::uint8_t> bytes(
-        reinterpret_cast<const std::uint8_t*>(file.bytes.constData()), std::size_t(file.bytes.size()));
-    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(bytes);
-    // Without a size from the header nothing bounds what the decoder would allocate.
-    if (!size)
-        return Refused(ImageFileRead::Status::Unreadable, QStringLiteral("not an image, or damaged"));
-    if (const QString problem = SizeProblem(*size, pixelLimit); !problem.isEmpty())
-        return Refused(ImageFileRead::Status::Unreadable, problem);
-    ImageFileRead read;
-    QString problem;
-    read.image = Decode(bytes, problem);
-    if (read.image.empty())
+    const base::RegularFileReader file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (file.Opened().failure == base::RegularFileRead::Failure::Missing)
+        return Refused(ImageFileRead::Status::Missing, file.Opened().Reason());
+    // The header first: what it claims bounds the memory of everything after it.
+    const std::variant<ImageHeaderSize, QString> header = CheckHeader(file, pixelLimit);
+    if (const QString* problem = std::get_if<QString>(&header))
+        return Refused(ImageFileRead::Status::Unreadable, *problem);
+    const ImageHeaderSize size = std::get<ImageHeaderSize>(header);
+    const base::RegularFileRead whole = file.ReadWhole(LargestImageFileBytes);
+    if (!whole.Succeeded())
+        return Refused(ImageFileRead::Status::Unreadable, whole.Reason());
+    const std::span<const std::uint8_t> bytes = BytesOf(whole.bytes);
+    if (JpegClaimsMoreThanItHolds(bytes))
         return Refused(ImageFileRead::Status::Unreadable,
-                       problem.isEmpty() ? QStringLiteral("not an image, or damaged") : problem);
-    if (IsTruncatedJpeg(bytes)) {
-        read.status = ImageFileRead::Status::Damaged;
-        read.cause = QStringLiteral("damaged: the file ends before the end of the picture");
-    } else {
-        read.status = ImageFileRead::Status::Read;
-    }
-    return read;
+            QStringLiteral("damaged: its header claims %1 x %2 pixels, more than its %3 bytes can hold")
+                .arg(size.width)
+                .arg(size.height)
+                .arg(whole.size));
+    const DecodingPixels share(size.width * size.height, pixelLimit);
+    if (!share.Granted())
+        return Refused(ImageFileRead::Status::Unreadable, SizeProblem(size, pixelLimit, share.HeldByOthers()));
+    return DecodeWithin(bytes);
+}
+
+// ---- The pixel budget -------------------------------------------------------------------
+
+DecodingPixels::DecodingPixels(std::uint64_t pixels, std::uint64_t limit)
+{
+    const std::lock_guard lock(budgetMutex);
+    others = pixelsDecoding;
+    if (pixels > limit || others > limit - pixels)
+        return;
+    pixelsDecoding += pixels;
+    this->pixels = pixels;
+}
+
+DecodingPixels::~DecodingPixels()
+{
+    const std::lock_guard lock(budgetMutex);
+    pixelsDecoding -= pixels;
 }

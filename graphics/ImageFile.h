@@ -37,7 +37,28 @@ constexpr std::uint64_t SessionBytesPerPixel = 40;
 // needs per pixel.
 std::uint64_t ImagePixelLimit();
 
+// A share of the one budget of pixels that the photos being decoded at once (on threads of
+// their own) take together: each alone may fit in memory while both do not. It is granted
+// when its pixels fit under `limit` beside the shares held already, and held while it lives.
+class DecodingPixels {
+public:
+    DecodingPixels(std::uint64_t pixels, std::uint64_t limit);
+    ~DecodingPixels();
+    DecodingPixels(const DecodingPixels&) = delete;
+    DecodingPixels& operator=(const DecodingPixels&) = delete;
+
+    bool Granted() const { return pixels != 0; }
+    // The pixels the other shares held when this one asked.
+    std::uint64_t HeldByOthers() const { return others; }
+
+private:
+    std::uint64_t pixels = 0;
+    std::uint64_t others = 0;
+};
+
 // Decodes the image at `path` (8-bit file-system bytes) as 8-bit R, G, B, A, after the checks
-// above; refuses an image larger than `pixelLimit` pixels or wider or higher than a texture.
+// above; refuses an image larger than `pixelLimit` pixels, together with the photos being
+// decoded meanwhile, or wider or higher than a texture, and a file larger than its header's
+// picture can need, read only as far as the header until then.
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit);
 ImageFileRead DecodeImageFile(const std::string& path);

@@ -98,6 +98,31 @@ std::optional<ImageHeaderSize> JpegSize(Bytes file)
     return Size(Big(file, *frame + 5, 2), Big(file, *frame + 3, 2));
 }
 
+// The sample precision of a JPEG's frame, or nothing.
+std::optional<std::uint64_t> JpegPrecision(Bytes file)
+{
+    const std::optional<std::size_t> frame = FindJpegSegment(file, IsJpegFrameMarker);
+    if (!frame || !Has(file, *frame, 3))
+        return std::nullopt;
+    return file[*frame + 2];
+}
+
+bool IsTiff(Bytes file)
+{
+    return StartsWith(file, "II*\0"sv) || StartsWith(file, "MM\0*"sv) || StartsWith(file, "II+\0"sv)
+        || StartsWith(file, "MM\0+"sv);
+}
+
+bool IsWebp(Bytes file)
+{
+    return StartsWith(file, "RIFF"sv) && file.size() >= 12 && std::memcmp(file.data() + 8, "WEBP", 4) == 0;
+}
+
+bool IsPortableMap(Bytes file)
+{
+    return file.size() >= 2 && file[0] == 'P' && "1234567fF"sv.find(char(file[1])) != std::string_view::npos;
+}
+
 std::optional<ImageHeaderSize> BmpSize(Bytes file)
 {
     if (!Has(file, 14, 4))
@@ -114,7 +139,10 @@ std::optional<ImageHeaderSize> BmpSize(Bytes file)
     return Size(magnitude(width), magnitude(height));
 }
 
-std::optional<ImageHeaderSize> TiffSize(Bytes file)
+// Calls `visit(tag, value)` for each entry of the first directory, with the first of its values
+// when they are SHORT, LONG or LONG8 (0 for other types), in the entry or where it points.
+template <class Visit>
+void WalkTiffDirectory(Bytes file, Visit visit)
 {
     const bool little = file[0] == 'I';
     const auto read = [&](std::size_t at, int count) { return little ? Little(file, at, count) : Big(file, at, count); };
@@ -123,30 +151,57 @@ std::optional<ImageHeaderSize> TiffSize(Bytes file)
     const int countSize = big ? 8 : 2;
     const int offsetSize = big ? 8 : 4;
     if (!Has(file, big ? 8 : 4, std::size_t(offsetSize)))
-        return std::nullopt;
+        return;
     const std::uint64_t directory = read(big ? 8 : 4, offsetSize);
     if (directory > file.size() || !Has(file, std::size_t(directory), std::size_t(countSize)))
-        return std::nullopt;
+        return;
     const std::uint64_t entries = read(std::size_t(directory), countSize);
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
     std::size_t at = std::size_t(directory) + std::size_t(countSize);
     for (std::uint64_t i = 0; i < entries && Has(file, at, entrySize); ++i, at += entrySize) {
-        const std::uint64_t tag = read(at, 2);
         const std::uint64_t type = read(at + 2, 2);
-        const std::size_t valueAt = at + (big ? 12 : 8);
-        // SHORT, LONG or LONG8, stored in the entry itself.
-        const std::uint64_t value = type == 3 ? read(valueAt, 2) : type == 4 ? read(valueAt, 4)
-                                  : type == 16 && big                   ? read(valueAt, 8)
-                                                                        : 0;
+        const int valueSize = type == 3 ? 2 : type == 4 ? 4 : type == 16 && big ? 8 : 0;
+        const std::uint64_t count = read(at + 4, big ? 8 : 4);
+        std::uint64_t valueAt = at + (big ? 12 : 8);
+        // Values larger than the entry's field lie at the offset it holds.
+        if (count > std::uint64_t(offsetSize / std::max(valueSize, 1)))
+            valueAt = read(std::size_t(valueAt), offsetSize);
+        const bool present = valueSize != 0 && Has(file, std::size_t(std::min<std::uint64_t>(valueAt, file.size())),
+                                                   std::size_t(valueSize));
+        visit(read(at, 2), present ? read(std::size_t(valueAt), valueSize) : 0);
+    }
+}
+
+std::optional<ImageHeaderSize> TiffSize(Bytes file)
+{
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    WalkTiffDirectory(file, [&](std::uint64_t tag, std::uint64_t value) {
         if (tag == 256)
             width = value;
         else if (tag == 257)
             height = value;
-    }
+    });
     if (width == 0 || height == 0)
         return std::nullopt;
     return Size(width, height);
+}
+
+bool IsFloatingPointTiff(Bytes file)
+{
+    constexpr std::uint64_t SampleFormat = 339;
+    constexpr std::uint64_t IeeeFloatingPoint = 3;
+    bool floating = false;
+    WalkTiffDirectory(file, [&](std::uint64_t tag, std::uint64_t value) {
+        floating = floating || (tag == SampleFormat && value == IeeeFloatingPoint);
+    });
+    return floating;
+}
+
+// A VP8X chunk whose flags carry the animation bit.
+bool IsAnimatedWebp(Bytes file)
+{
+    constexpr std::uint8_t AnimationFlag = 0x02;
+    return Has(file, 12, 9) && std::memcmp(file.data() + 12, "VP8X", 4) == 0 && (file[20] & AnimationFlag) != 0;
 }
 
 std::optional<ImageHeaderSize> WebpSize(Bytes file)
@@ -419,14 +474,13 @@ std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t>
         return JpegSize(file);
     if (StartsWith(file, "BM"sv))
         return BmpSize(file);
-    if (StartsWith(file, "II*\0"sv) || StartsWith(file, "MM\0*"sv) || StartsWith(file, "II+\0"sv)
-        || StartsWith(file, "MM\0+"sv))
+    if (IsTiff(file))
         return TiffSize(file);
-    if (StartsWith(file, "RIFF"sv) && file.size() >= 12 && std::memcmp(file.data() + 8, "WEBP", 4) == 0)
+    if (IsWebp(file))
         return WebpSize(file);
     if (StartsWith(file, "P7"sv))
         return PamSize(file);
-    if (file.size() >= 2 && file[0] == 'P' && "123456fF"sv.find(char(file[1])) != std::string_view::npos)
+    if (IsPortableMap(file))
         return PortableMapSize(file);
     if (StartsWith(file, "\x59\xA6\x6A\x95"sv) && Has(file, 4, 8))
         return Size(Big(file, 4, 4), Big(file, 8, 4));
@@ -435,6 +489,66 @@ std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t>
     if (IsHeif(file))
         return HeifSize(file);
     return std::nullopt;
+}
+
+bool HasKnownImageSignature(std::span<const std::uint8_t> file)
+{
+    return StartsWith(file, "\x89PNG\r\n\x1A\n"sv) || StartsWith(file, "\xFF\xD8"sv) || StartsWith(file, "BM"sv)
+        || IsTiff(file) || IsWebp(file) || IsPortableMap(file) || StartsWith(file, "\x59\xA6\x6A\x95"sv)
+        || StartsWith(file, "#?"sv);
+}
+
+std::string UnsupportedImageKind(std::span<const std::uint8_t> file)
+{
+    if (StartsWith(file, "GIF87a"sv) || StartsWith(file, "GIF89a"sv))
+        return "GIF";
+    if (StartsWith(file, "\xFF\xD8"sv)) {
+        const std::optional<std::uint64_t> precision = JpegPrecision(file);
+        if (precision && *precision != 8)
+            return std::to_string(*precision) + "-bit JPEG";
+    }
+    if (IsTiff(file) && IsFloatingPointTiff(file))
+        return "floating-point TIFF";
+    if (IsWebp(file) && IsAnimatedWebp(file))
+        return "animated WebP";
+    return {};
+}
+
+bool JpegClaimsMoreThanItHolds(std::span<const std::uint8_t> file)
+{
+    if (!StartsWith(file, "\xFF\xD8"sv))
+        return false;
+    const std::optional<std::size_t> frame = FindJpegSegment(file, IsJpegFrameMarker);
+    // Length, precision, height, width, component count, then 3 bytes a component.
+    if (!frame || !Has(file, *frame, 8))
+        return false;
+    const std::uint8_t marker = file[*frame - 1];
+    // Arithmetic coding (SOF9 and up) can code a block in less than a bit.
+    if (marker >= 0xC8)
+        return false;
+    const std::uint64_t height = Big(file, *frame + 3, 2);
+    const std::uint64_t width = Big(file, *frame + 5, 2);
+    const std::size_t components = file[*frame + 7];
+    if (!Has(file, *frame + 8, components * 3))
+        return false;
+    std::uint64_t largestH = 1;
+    std::uint64_t largestV = 1;
+    for (std::size_t c = 0; c < components; ++c) {
+        const std::uint8_t sampling = file[*frame + 8 + 3 * c + 1];
+        largestH = std::max<std::uint64_t>(largestH, sampling >> 4);
+        largestV = std::max<std::uint64_t>(largestV, sampling & 0x0F);
+    }
+    const auto blocksAlong = [](std::uint64_t pixels, std::uint64_t factor, std::uint64_t largest) {
+        const std::uint64_t samples = (pixels * factor + largest - 1) / largest;
+        return (samples + 7) / 8;
+    };
+    std::uint64_t blocks = 0;
+    for (std::size_t c = 0; c < components; ++c) {
+        const std::uint8_t sampling = file[*frame + 8 + 3 * c + 1];
+        blocks += blocksAlong(width, sampling >> 4, largestH) * blocksAlong(height, sampling & 0x0F, largestV);
+    }
+    const std::uint64_t dataBytes = file.size() - *frame;
+    return dataBytes * 8 < blocks;
 }
 
 bool IsTruncatedJpeg(std::span<const std::uint8_t> file)

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -13,22 +14,6 @@
 namespace base {
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd; }
-
-private:
-    int fd;
-};
-
 RegularFileRead Failed(RegularFileRead::Failure failure, int error = 0, std::int64_t size = 0)
 {
     RegularFileRead read;
@@ -38,12 +23,13 @@ RegularFileRead Failed(RegularFileRead::Failure failure, int error = 0, std::int
     return read;
 }
 
-// Fills `bytes` from `fd`; false with errno set when a read fails or the file changes size.
+// Fills `bytes` from the start of `fd`; false with errno set when a read fails or the file
+// changes size.
 bool ReadAll(int fd, QByteArray& bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        const ssize_t got = pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -75,29 +61,55 @@ QString RegularFileRead::Reason() const
 
 RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes)
 {
+    return RegularFileReader(path).ReadWhole(maxBytes);
+}
+
+RegularFileReader::RegularFileReader(const QString& path)
+{
     // Non-blocking, so that opening a FIFO without a writer returns at once.
-    const FileDescriptor file(open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0)
-        return Failed(errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Failure::Missing
-                                                           : RegularFileRead::Failure::System,
+    fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        opened = Failed(errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Failure::Missing
+                                                            : RegularFileRead::Failure::System,
             errno);
-    struct stat status {};
-    if (fstat(file.Get(), &status) != 0)
-        return Failed(RegularFileRead::Failure::System, errno);
-    if (!S_ISREG(status.st_mode))
-        return Failed(RegularFileRead::Failure::NotRegular);
-    if (status.st_size > maxBytes)
-        return Failed(RegularFileRead::Failure::TooLarge, 0, status.st_size);
-    RegularFileRead read;
-    read.size = status.st_size;
-    try {
-        read.bytes.resize(qsizetype(status.st_size));
-    } catch (const std::bad_alloc&) {
-        return Failed(RegularFileRead::Failure::OutOfMemory, 0, status.st_size);
+        return;
     }
-    if (!ReadAll(file.Get(), read.bytes))
-        return Failed(RegularFileRead::Failure::System, errno, status.st_size);
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        opened = Failed(RegularFileRead::Failure::System, errno);
+    else if (!S_ISREG(status.st_mode))
+        opened = Failed(RegularFileRead::Failure::NotRegular);
+    else
+        opened.size = status.st_size;
+}
+
+RegularFileReader::~RegularFileReader()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+RegularFileRead RegularFileReader::ReadStart(std::int64_t count) const
+{
+    if (!opened.Succeeded())
+        return opened;
+    RegularFileRead read;
+    read.size = opened.size;
+    try {
+        read.bytes.resize(qsizetype(std::clamp<std::int64_t>(count, 0, opened.size)));
+    } catch (const std::bad_alloc&) {
+        return Failed(RegularFileRead::Failure::OutOfMemory, 0, opened.size);
+    }
+    if (!ReadAll(fd, read.bytes))
+        return Failed(RegularFileRead::Failure::System, errno, opened.size);
     return read;
+}
+
+RegularFileRead RegularFileReader::ReadWhole(std::int64_t maxBytes) const
+{
+    if (opened.Succeeded() && opened.size > maxBytes)
+        return Failed(RegularFileRead::Failure::TooLarge, 0, opened.size);
+    return ReadStart(opened.size);
 }
 
 } // namespace base

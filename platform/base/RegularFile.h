@@ -25,4 +25,25 @@ struct RegularFileRead {
 
 RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes);
 
+// The same file read in steps, so that its first bytes (a photo's header) can tell how large
+// the whole may be before it is read. The checks of the path are those above, made once.
+class RegularFileReader {
+public:
+    explicit RegularFileReader(const QString& path);
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+
+    // Failure::None when the file is open; `size` is its size.
+    const RegularFileRead& Opened() const { return opened; }
+    // Up to `count` bytes from the start, fewer when the file is shorter.
+    RegularFileRead ReadStart(std::int64_t count) const;
+    // The whole file, refused by its size when larger than `maxBytes`.
+    RegularFileRead ReadWhole(std::int64_t maxBytes) const;
+
+private:
+    int fd = -1;
+    RegularFileRead opened;
+};
+
 } // namespace base

@@ -16,10 +16,13 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+
+using namespace std::literals;
 
 namespace {
 
@@ -122,7 +125,8 @@ TEST(ImageHeader, FindsAJpegCutShort)
 // Pixel limit for the cases: 1 megapixel, whatever the machine has.
 constexpr std::uint64_t TestPixelLimit = 1'000'000;
 
-enum class Fixture { Bytes, Fifo, Directory, Missing };
+// Bytes, or bytes at the start of a sparse file of a gigabyte, which costs no disk.
+enum class Fixture { Bytes, SparseGigabyte, Fifo, Directory, Missing };
 
 struct DecodeCase {
     const char* name;
@@ -140,10 +144,13 @@ protected:
         const QString path = folder.filePath(QStringLiteral("image"));
         const std::string native = QFile::encodeName(path).toStdString();
         switch (GetParam().fixture) {
-        case Fixture::Bytes: {
+        case Fixture::Bytes:
+        case Fixture::SparseGigabyte: {
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(reinterpret_cast<const char*>(GetParam().bytes.data()), qint64(GetParam().bytes.size()));
+            if (GetParam().fixture == Fixture::SparseGigabyte)
+                EXPECT_TRUE(file.resize(qint64(1) << 30));
             break;
         }
         case Fixture::Fifo: EXPECT_EQ(mkfifo(native.c_str(), 0600), 0); break;
@@ -190,6 +197,53 @@ Bytes Text(const char* text)
     return Bytes(text, text + std::strlen(text));
 }
 
+// A JPEG of one grey, which codes each block in the fewest bits there are.
+Bytes UniformProgressiveJpeg()
+{
+    Bytes bytes;
+    EXPECT_TRUE(cv::imencode(".jpg", cv::Mat(512, 512, CV_8UC3, cv::Scalar::all(128)), bytes,
+        {cv::IMWRITE_JPEG_PROGRESSIVE, 1, cv::IMWRITE_JPEG_OPTIMIZE, 1}));
+    return bytes;
+}
+
+// Four APP2 segments of 65,000 bytes (a colour profile, say) before the frame header: the
+// header lies beyond the first bytes read.
+Bytes JpegWithLongMetadata()
+{
+    Bytes bytes = Encoded(".jpg");
+    for (int i = 0; i < 4; ++i) {
+        Bytes segment(65000, 0);
+        segment[0] = 0xFF;
+        segment[1] = 0xE2;
+        PutBig(segment, 2, 64998, 2);
+        bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
+    }
+    return bytes;
+}
+
+Bytes TwelveBitJpeg()
+{
+    Bytes bytes = Encoded(".jpg");
+    const uchar frame[] = {0xFF, 0xC0};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(frame), std::end(frame));
+    at[4] = 12; // the sample precision
+    return bytes;
+}
+
+Bytes FloatingPointTiff(int type)
+{
+    Bytes bytes;
+    EXPECT_TRUE(cv::imencode(".tiff", cv::Mat(6, 8, type, cv::Scalar(0.25, 0.5, 0.75)), bytes));
+    return bytes;
+}
+
+// The header of an animated WebP: the VP8X chunk with the animation flag, then ANIM.
+Bytes AnimatedWebp()
+{
+    const std::string_view header = "RIFF\x2e\0\0\0WEBPVP8X\x0a\0\0\0\x02\0\0\0\x07\0\0\x05\0\0ANIM\x06\0\0\0\0\0\0\0\0\0"sv;
+    return Bytes(header.begin(), header.end());
+}
+
 using Status = ImageFileRead::Status;
 
 INSTANTIATE_TEST_SUITE_P(Files, DecodeImageFileTest,
@@ -213,6 +267,22 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodeImageFileTest,
                        return png;
                    }(), Status::Unreadable, "not an image, or damaged"},
         DecodeCase{"TruncatedJpeg", Fixture::Bytes, TruncatedJpeg(), Status::Damaged, "damaged"},
+        // A few hundred bytes cannot hold the 23,000 blocks of a 1000 x 1000 picture.
+        DecodeCase{"JpegClaimingMoreThanItsDataHolds", Fixture::Bytes, ClaimingSize(".jpg", 1000, 1000),
+            Status::Unreadable, "damaged: its header claims 1000 x 1000 pixels, more than its"},
+        DecodeCase{"JpegWithLongMetadata", Fixture::Bytes, JpegWithLongMetadata(), Status::Read, ""},
+        DecodeCase{"UniformProgressiveJpeg", Fixture::Bytes, UniformProgressiveJpeg(), Status::Read, ""},
+        DecodeCase{"GigabyteOfZeros", Fixture::SparseGigabyte, {}, Status::Unreadable, "not an image, or damaged"},
+        DecodeCase{"SmallPngInAGigabyte", Fixture::SparseGigabyte, Encoded(".png"), Status::Unreadable,
+            "1073741824 bytes, more than a picture of 8 x 6 pixels needs"},
+        DecodeCase{"Gif", Fixture::Bytes, Text("GIF89a\x08\0\x06\0\0\0\0;"), Status::Unreadable,
+            "not supported: GIF"},
+        DecodeCase{"TwelveBitJpeg", Fixture::Bytes, TwelveBitJpeg(), Status::Unreadable, "not supported: 12-bit JPEG"},
+        // OpenCV reads floating-point TIFFs of three channels, and not those of one.
+        DecodeCase{"ColourFloatingPointTiff", Fixture::Bytes, FloatingPointTiff(CV_32FC3), Status::Read, ""},
+        DecodeCase{"GreyFloatingPointTiff", Fixture::Bytes, FloatingPointTiff(CV_32FC1), Status::Unreadable,
+            "not supported: floating-point TIFF"},
+        DecodeCase{"AnimatedWebp", Fixture::Bytes, AnimatedWebp(), Status::Unreadable, "not supported: animated WebP"},
         DecodeCase{"Fifo", Fixture::Fifo, {}, Status::Unreadable, "not a regular file"},
         DecodeCase{"Directory", Fixture::Directory, {}, Status::Unreadable, "not a regular file"},
         DecodeCase{"Missing", Fixture::Missing, {}, Status::Missing, "no such file"}),
@@ -259,6 +329,23 @@ TEST(DecodeImageFile, OnlyTypesOtherThanJpegAndPngNeedTheCodecModule)
     EXPECT_EQ(pngRead.image.at<cv::Vec4b>(2, 3), cv::Vec4b(30, 20, 10, 255));
     EXPECT_EQ(jpegRead.status, Status::Read);
     EXPECT_EQ(jpegRead.image.size(), cv::Size(4, 3));
+}
+
+// Two photos decode at once, on threads of their own: what one holds is not there for the other.
+TEST(DecodeImageFile, CountsEveryPhotoBeingDecodedAgainstOneLimit)
+{
+    QTemporaryDir folder;
+    const std::string path = QFile::encodeName(folder.filePath(QStringLiteral("photo.png"))).toStdString();
+    ASSERT_TRUE(cv::imwrite(path, cv::Mat(500, 1000, CV_8UC3, cv::Scalar(10, 20, 30))));
+    {
+        const DecodingPixels other(600'000, TestPixelLimit);
+        ASSERT_TRUE(other.Granted());
+        const ImageFileRead read = DecodeImageFile(path, TestPixelLimit);
+        EXPECT_EQ(read.status, Status::Unreadable);
+        EXPECT_TRUE(read.cause.endsWith("beside the 0.6 megapixels of another photo being read")) << read.cause.toStdString();
+        EXPECT_TRUE(read.image.empty());
+    }
+    EXPECT_EQ(DecodeImageFile(path, TestPixelLimit).status, Status::Read);
 }
 
 TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)
