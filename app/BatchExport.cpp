@@ -170,7 +170,8 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
     if (const std::optional<QString> tooMany = StrokeCostProblem(crossfade.crossfadeControl, request))
         return tooMany;
-    application.ComposeResult(request.blurPercent);
+    application.resultRecipe.blurPercent = request.blurPercent;
+    application.ComposeResult();
     HRESULT failure = S_OK;
     if (!application.SaveResult(request.output, request.jpegQuality, &failure))
         return QStringLiteral("cannot write %1 (%2)").arg(batch::Quoted(request.output), CImageViewBase::SaveFailureText(failure));

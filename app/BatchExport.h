@@ -6,7 +6,7 @@
 // result writes it, a JPEG at quality Q (95 when not given). Every failure is one line on
 // standard error.
 
-#include "controls/BlurSize.h"
+#include "compose/BlurSize.h"
 #include "controls/ResultFileOptions.h"
 
 #include <QString>
@@ -23,7 +23,7 @@ public:
     struct Request {
         QString project;
         QString output;
-        int blurPercent = imageview::DefaultBlurPercent;
+        int blurPercent = compose::DefaultBlurPercent;
         bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
         int jpegQuality = imageview::DefaultJpegQuality;
         // A project whose strokes would cost more rows of replay than this is refused, so that

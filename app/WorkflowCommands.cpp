@@ -2,7 +2,7 @@
 
 #include "alignment/MergePairs.h"
 #include "app/CommandRules.h"
-#include "controls/BlurSize.h"
+#include "compose/BlurSize.h"
 #include "controls/ResultFileOptions.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/Application.h"
@@ -221,8 +221,9 @@ void ShowResult(CMainFrame& frame)
     fw::WaitCursor wait;
     auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR);
     if (slider)
-        slider->SetPos(imageview::DefaultBlurPercent, true);
-    Workflow().ComposeResult(slider ? slider->GetPos() : imageview::DefaultBlurPercent);
+        slider->SetPos(compose::DefaultBlurPercent, true);
+    Workflow().resultRecipe.blurPercent = slider ? slider->GetPos() : compose::DefaultBlurPercent;
+    Workflow().ComposeResult();
     Workflow().SwitchToStep(StepComposite);
 }
 
@@ -360,8 +361,10 @@ void CMainFrame::BindWorkflowCommands()
     });
     OnUpdateCommand(ID_BTN_BACK_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     OnCommand(ID_SLD_BLUR, [this] {
-        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_BLUR))
-            FindWorkspaces()->CompositeControl().SetBlurSize(slider->GetPos());
+        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_BLUR)) {
+            Workflow().resultRecipe.blurPercent = slider->GetPos();
+            Workflow().RecomposeResult();
+        }
     });
     OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     // A preference, set at any step and remembered for the next session; the next save uses it.

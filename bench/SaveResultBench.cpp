@@ -37,7 +37,7 @@ const cv::Mat& ResultPixels()
         bench::Session session;
         session.RunToResult(1000);
         const std::string path = PathOf("pixels.png");
-        session.composite->compositeControl.SaveImage(path.c_str());
+        CImageViewBase::SaveImageFile(session.composite->GetResult().image, path.c_str());
         return bench::ReadPhoto(path);
     }();
     return pixels;
@@ -49,7 +49,7 @@ void SaveResult(benchmark::State& state, const char* fileName)
     bench::Session session;
     session.RunToResult(1000);
     const std::string path = PathOf(fileName);
-    const auto save = [&] { return session.composite->compositeControl.SaveImage(path.c_str()); };
+    const auto save = [&] { return CImageViewBase::SaveImageFile(session.composite->GetResult().image, path.c_str()); };
     if (!bench::WarmUp(state, save))
         return;
     for (auto _ : state) {

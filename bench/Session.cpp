@@ -2,7 +2,7 @@
 
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
-#include "controls/BlurSize.h"
+#include "compose/BlurSize.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Constants.h"
 
@@ -153,7 +153,7 @@ void Session::OpenPhotos()
 
 void Session::ShowResult()
 {
-    workflow.ComposeResult(imageview::DefaultBlurPercent);
+    workflow.ComposeResult();
 }
 
 void Session::RunToMerged()

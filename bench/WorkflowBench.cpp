@@ -6,9 +6,10 @@
 #include "bench/Photograph.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
-#include "controls/BlurSize.h"
 #include "alignment/Alignment.h"
 #include "alignment/ToneMatch.h"
+#include "compose/BlurSize.h"
+#include "compose/ResultRecipe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,24 +78,29 @@ void BM_GetPeephole1000Strokes(benchmark::State& state)
 }
 BENCHMARK(BM_GetPeephole1000Strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Show result after the peephole was taken: the composite control blurs and shows.
+// Show result after the peephole was taken: the result composed in the mode given (its
+// number) and shown.
 void BM_ShowResult(benchmark::State& state)
 {
     const cv::Mat& peephole = PeepholeMask(); // its own session comes and goes first
     bench::Session session;
     session.RunToMerged();
-    CImageViewComposite& control = session.composite->compositeControl;
-    const auto compose = [&] {
-        control.ComposeResult(session.dualMarker->primaryCopy, session.crossfade->alignedSecondary, peephole,
-                              imageview::DefaultBlurPercent);
-        return control.HasImage();
+    compose::ResultRecipe recipe;
+    recipe.mode = compose::BlendMode(state.range(0));
+    const auto show = [&] {
+        session.composite->ShowResult({session.dualMarker->primaryCopy, session.crossfade->alignedSecondary,
+                                       session.dualMarker->validityMask, peephole},
+                                      recipe);
+        return session.composite->compositeControl.HasImage();
     };
-    if (!bench::WarmUp(state, compose))
+    if (!bench::WarmUp(state, show))
         return;
     for (auto _ : state)
-        compose();
+        show();
+    state.SetLabel(std::string(compose::BlendModeName(recipe.mode)));
 }
-BENCHMARK(BM_ShowResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+BENCHMARK(BM_ShowResult)->DenseRange(0, compose::BlendModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MinTime(CommandSeconds);
 
 // The secondary fitted to the primary outside the peephole, as Show result makes it when
 // Match tones is on.
@@ -127,7 +133,7 @@ BENCHMARK(BM_MatchTonesFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 
 cv::Size BlurBox(int percent)
 {
-    const int box = imageview::BlurBoxSize(percent, imageview::MaxBlurSize(bench::PhotoHeight, bench::PhotoWidth));
+    const int box = compose::BlurBoxSize(percent, compose::MaxBlurSize(bench::PhotoHeight, bench::PhotoWidth));
     return cv::Size(box, box);
 }
 
@@ -140,7 +146,7 @@ void BM_BlurFloor(benchmark::State& state)
     for (auto _ : state)
         cv::blur(mask, blurred, box, cv::Point(-1, -1), cv::BORDER_DEFAULT);
 }
-BENCHMARK(BM_BlurFloor)->Arg(imageview::DefaultBlurPercent)->Arg(imageview::DefaultBlurPercent + 1)
+BENCHMARK(BM_BlurFloor)->Arg(compose::DefaultBlurPercent)->Arg(compose::DefaultBlurPercent + 1)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 // One step of the blur slider, 51 % and 50 % in turn, with the result shown.
@@ -148,10 +154,12 @@ void BM_BlurSliderStep(benchmark::State& state)
 {
     bench::Session session;
     session.RunToResult(StrokeCount);
-    CImageViewComposite& control = session.composite->compositeControl;
     int step = 0;
-    for (auto _ : state)
-        control.SetBlurSize((step++ % 2 == 0) ? imageview::DefaultBlurPercent + 1 : imageview::DefaultBlurPercent);
+    for (auto _ : state) {
+        session.workflow.resultRecipe.blurPercent =
+            (step++ % 2 == 0) ? compose::DefaultBlurPercent + 1 : compose::DefaultBlurPercent;
+        session.workflow.RecomposeResult();
+    }
 }
 BENCHMARK(BM_BlurSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 

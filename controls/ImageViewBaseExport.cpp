@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <opencv2/imgproc.hpp>
+
 #include <memory>
 #include <string>
 
@@ -127,19 +129,68 @@ QString CImageViewBase::SaveFailureText(HRESULT failure)
     return base::FailureReason(failure);
 }
 
-bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOptions& options, HRESULT* failure)
+namespace {
+
+// The encoder's container for `path`, or null after the failure was logged and kept.
+const GUID* ContainerForPath(const char* path, HRESULT* failure)
 {
-    // Until a step says otherwise, the failure is one of the renderer or the read-back.
-    if (failure)
-        *failure = E_FAIL;
     const GUID* container = ContainerFormat(imageview::ImageFileTypeFromName(path));
     if (!container) {
         if (failure)
             *failure = E_INVALIDARG;
         LogFailure("CImageViewBase::SaveImage() - unable to continue - cannot determine a valid output format from "
                    "given filename");
+    }
+    return container;
+}
+
+bool EncodeRows(const GUID& container, const char* path, UINT width, UINT height, BYTE* pixels,
+                const imageview::ResultFileOptions& options, HRESULT* failure)
+{
+    const ComPtr<IWICImagingFactory> factory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
+    if (!factory) {
+        LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
         return false;
     }
+    return EncodeImageFile(factory.Get(), container, path, width, height, pixels,
+                           UINT(std::size_t(width) * height * BytesPerResultPixel), options, failure);
+}
+
+} // namespace
+
+bool CImageViewBase::SaveImageFile(const cv::Mat& image, const char* path, const imageview::ResultFileOptions& options,
+                                   HRESULT* failure)
+{
+    if (failure)
+        *failure = E_FAIL;
+    const GUID* container = ContainerForPath(path, failure);
+    if (!container)
+        return false;
+    // The encoder takes tightly packed blue, green, red rows: a photo of that layout is
+    // handed over as it is, one of red, green, blue and alpha converted in one pass into
+    // pixel memory (what an earlier image freed serves it).
+    cv::Mat rows = image;
+    std::unique_ptr<BYTE, gpu::PixelsDeleter> converted;
+    if (image.type() != CV_8UC3 || !image.isContinuous()) {
+        const size_t size = image.total() * BytesPerResultPixel;
+        converted.reset(static_cast<BYTE*>(gpu::AllocatePixels(size)));
+        rows = cv::Mat(image.size(), CV_8UC3, converted.get());
+        if (image.channels() == 4)
+            cv::cvtColor(image, rows, cv::COLOR_RGBA2BGR);
+        else
+            image.copyTo(rows);
+    }
+    return EncodeRows(*container, path, UINT(image.cols), UINT(image.rows), rows.data, options, failure);
+}
+
+bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOptions& options, HRESULT* failure)
+{
+    // Until a step says otherwise, the failure is one of the renderer or the read-back.
+    if (failure)
+        *failure = E_FAIL;
+    const GUID* container = ContainerForPath(path, failure);
+    if (!container)
+        return false;
     COffscreenRenderer renderer(GetImageWidth(), GetImageHeight());
     const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
     if (!renderer.IsValid() || !context) {
@@ -170,12 +221,5 @@ bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOpti
     DrawScene(); // the window's own target, viewport and frame again
     if (!readBack)
         return false;
-
-    const ComPtr<IWICImagingFactory> factory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
-    if (!factory) {
-        LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
-        return false;
-    }
-    return EncodeImageFile(
-        factory.Get(), *container, path, GetImageWidth(), GetImageHeight(), pixels.get(), UINT(size), options, failure);
+    return EncodeRows(*container, path, GetImageWidth(), GetImageHeight(), pixels.get(), options, failure);
 }

@@ -1,37 +1,16 @@
 #include "controls/ImageViewComposite.h"
 
-#include "controls/BlurSize.h"
 #include "graphics/ComHelpers.h"
-#include "graphics/ParallelBoxBlur.h"
-
-#include <initializer_list>
 
 using gpu::ComPtr;
-
-namespace {
-
-// Part of the peephole's rows that the other thread blurs while this one uploads the two
-// photos; this thread blurs the rest after them. Two uploads take about as long as the blur
-// of half the rows, so with three quarters on the other thread both finish together.
-constexpr double ComposeUpperShare = 0.75;
-
-} // namespace
 
 // ---- Images -----------------------------------------------------------------------------
 
 void CImageViewComposite::SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask)
 {
-    ShowBlend(primary, secondary, mask, nullptr);
-}
-
-void CImageViewComposite::ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask,
-                                    CParallelBoxBlur* maskBlur)
-{
     ClearImage();
     LoadImageData(primary, primaryImage);
     LoadImageData(secondary, secondaryImage);
-    if (maskBlur)
-        maskBlur->Finish();
     LoadImageData(mask, maskImage);
     if (!primaryImage.IsComplete() || !secondaryImage.IsComplete() || !maskImage.IsComplete()) {
         ClearImage();
@@ -44,37 +23,28 @@ void CImageViewComposite::ShowBlend(const cv::Mat& primary, const cv::Mat& secon
     ShowImageFitted();
 }
 
-void CImageViewComposite::ComposeResult(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& peephole,
-                                        int blurPercent)
+void CImageViewComposite::ShowResult(const cv::Mat& result)
 {
-    sourceMask = peephole;
-    maxBlurSize = imageview::MaxBlurSize(sourceMask.rows, sourceMask.cols);
-    // cv::blur refuses an empty image; an empty mask then fails to load, which is logged.
-    if (sourceMask.empty()) {
-        blurredMask.release();
-        SetSourceImages(primary, secondary, blurredMask);
-        return;
-    }
-    // New pixels for the blur: the shown mask's texture may share the old ones, and an input
-    // may be the old blur itself. The two photos do not wait for the blur: they are uploaded
-    // while the other thread blurs its band of the mask.
-    blurredMask.release();
-    CParallelBoxBlur blur(sourceMask, blurredMask, imageview::BlurBoxSize(blurPercent, maxBlurSize),
-                          ComposeUpperShare);
-    ShowBlend(primary, secondary, blurredMask, &blur);
-}
-
-void CImageViewComposite::SetBlurSize(int percent)
-{
-    // A blend shown through a mask that no ComposeResult gave has nothing to blur again.
-    if (!HasImage() || sourceMask.empty())
-        return;
-    BlurSourceMask(percent);
-    if (!LoadImageData(blurredMask, maskImage)) {
+    ClearImage();
+    if (!LoadImageData(result, primaryImage)) {
         ClearImage();
         return;
     }
-    displayedMask = blurredMask;
+    resultImage = result;
+    SetImageGeometry();
+    fade = 1.0f;
+    ShowImageFitted();
+}
+
+void CImageViewComposite::ReplaceResult(const cv::Mat& result)
+{
+    if (!ShowsResult())
+        return;
+    if (!LoadImageData(result, primaryImage)) {
+        ClearImage();
+        return;
+    }
+    resultImage = result;
     DrawScene();
 }
 
@@ -89,14 +59,6 @@ void CImageViewComposite::ReplaceSecondaryImage(const cv::Mat& secondary)
     DrawScene();
 }
 
-void CImageViewComposite::BlurSourceMask(int percent)
-{
-    // Always from the unblurred mask, into new pixels: the shown mask's texture may share
-    // those of the old blur (memory kept from earlier blurs serves them without page faults).
-    blurredMask.release();
-    CParallelBoxBlur::Blur(sourceMask, blurredMask, imageview::BlurBoxSize(percent, maxBlurSize));
-}
-
 void CImageViewComposite::SetFade(float value)
 {
     fade = value;
@@ -109,6 +71,7 @@ void CImageViewComposite::OnImageCleared()
 {
     secondaryImage.Release();
     maskImage.Release();
+    resultImage.release();
 }
 
 void CImageViewComposite::BindVertexShader()
@@ -122,7 +85,9 @@ void CImageViewComposite::BindVertexShader()
 void CImageViewComposite::BindPixelShader()
 {
     const ComPtr<ID3D11DeviceContext> context = ComPtr<ID3D11DeviceContext>::Attach(CGlobal::GetDeviceContext());
-    const ComPtr<ID3D11PixelShader> shader = ComPtr<ID3D11PixelShader>::Attach(CGlobal::GetCrossfadePixelShader());
+    // A result is one image: the simple program shows its texels as they are.
+    const ComPtr<ID3D11PixelShader> shader = ComPtr<ID3D11PixelShader>::Attach(
+        ShowsResult() ? CGlobal::GetSimplePixelShader() : CGlobal::GetCrossfadePixelShader());
     if (context)
         context->PSSetShader(shader.Get(), nullptr, 0);
 }
@@ -139,7 +104,7 @@ void CImageViewComposite::BindShaderResources()
 
 bool CImageViewComposite::HasImage()
 {
-    return primaryImage.IsComplete() && secondaryImage.IsComplete();
+    return primaryImage.IsComplete() && (ShowsResult() || secondaryImage.IsComplete());
 }
 
 void CImageViewComposite::GetFadeValues(float* a, float* /*b*/)

@@ -1,14 +1,12 @@
 #pragma once
 // The image control that blends two images through a mask on the GPU: each shown pixel is
 // primary x (1 - m x f) + secondary x (m x f), with m the mask's red channel and f the fade.
-// It shows the final result (the peephole mask, blurred, at fade 1) and is the base of the
+// It shows the final result, an image composed before (compose/), and is the base of the
 // crossfade control, which blends through the merge's validity mask at the slider's fade.
 
 #include "controls/ImageViewBase.h"
 
 #include <opencv2/core/mat.hpp>
-
-class CParallelBoxBlur;
 
 class CImageViewComposite : public CImageViewBase {
 public:
@@ -19,15 +17,16 @@ public:
     // fitted, at fade 1 (the crossfade control: 0.5). The mask's pixels are shared, not
     // copied. A failed load leaves the control empty.
     void SetSourceImages(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask);
-    // Primary and secondary image are both shown (the mask is not asked for).
+    // Primary and secondary image are both shown (the mask is not asked for), or a result.
     bool HasImage() override;
-    // Shows the result: the peephole mask blurred with the box for `blurPercent` (0 to 100),
-    // after the largest box was set to a fifth of the mask's larger side.
-    void ComposeResult(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& peephole,
-                       int blurPercent);
-    // Blurs the last peephole mask again with the box for `percent` and replaces only the mask
-    // texture. Nothing without a shown result; a failed load leaves the control empty.
-    void SetBlurSize(int percent);
+    // Shows `result` (8-bit B, G, R or R, G, B, A) alone, fitted; its pixels are shared, not
+    // copied. A failed load leaves the control empty.
+    void ShowResult(const cv::Mat& result);
+    // Shows `result`, of the shown result's size, in its place; zoom and pan stay. Nothing
+    // without a shown result; a failed load leaves the control empty.
+    void ReplaceResult(const cv::Mat& result);
+    // The result shown, or an empty image.
+    const cv::Mat& GetResultImage() const { return resultImage; }
     // Shows `secondary` (of the primary's size) in place of the secondary image; primary,
     // mask, placement and the crossfade control's peephole stay. Nothing without a shown
     // blend; a failed load leaves the control empty.
@@ -35,9 +34,7 @@ public:
     // Weight of the secondary image where the mask is white (0 to 1); redraws.
     void SetFade(float value);
     float GetFade() const { return fade; }
-    // Box side in pixels that 100 % of the blur slider stands for.
-    int GetMaxBlurSize() const { return maxBlurSize; }
-    // The mask the shown blend uses (the blurred peephole, or the validity mask).
+    // The mask the shown blend uses (the validity mask); empty while a result is shown.
     const cv::Mat& GetDisplayedMask() const { return displayedMask; }
 
 protected:
@@ -52,15 +49,9 @@ protected:
     float fade = 0.0f;
     ImageResources secondaryImage;
     ImageResources maskImage;
-    cv::Mat sourceMask; // the unblurred peephole mask of the last ComposeResult
-    int maxBlurSize = 10;
     cv::Mat displayedMask; // what maskImage was loaded from
+    cv::Mat resultImage;   // what primaryImage was loaded from while it shows a result alone
 
 private:
-    // SetSourceImages, with the mask's blur (if any) finished after the two photos were loaded.
-    void ShowBlend(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, CParallelBoxBlur* maskBlur);
-    // Blurs sourceMask (not empty) into new pixels of blurredMask.
-    void BlurSourceMask(int percent);
-
-    cv::Mat blurredMask;
+    bool ShowsResult() const { return !resultImage.empty(); }
 };

@@ -110,12 +110,20 @@ bool CWorkflow::MergeIntoCrossfade()
     return true;
 }
 
-void CWorkflow::ComposeResult(int blurPercent)
+void CWorkflow::ComposeResult()
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
-    const cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
-    spaces.CompositeControl().ComposeResult(
-        spaces.dualMarker.primaryCopy, spaces.crossfade->SecondaryForResult(peephole), peephole, blurPercent);
+    cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
+    cv::Mat secondary = spaces.crossfade->SecondaryForResult(peephole);
+    spaces.composite->ShowResult({spaces.dualMarker.primaryCopy, std::move(secondary),
+                                  spaces.dualMarker.validityMask, std::move(peephole)},
+                                 resultRecipe);
+}
+
+void CWorkflow::RecomposeResult()
+{
+    if (const std::optional<WorkflowSpaces> spaces = FindAllWorkspaces())
+        spaces->composite->Recompose(resultRecipe);
 }
 
 bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failure)
@@ -127,8 +135,8 @@ bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failur
             *failure = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
         return false;
     }
-    return spaces.CompositeControl().SaveImage(
-        base::NativePath(path).constData(), {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
+    return CImageViewBase::SaveImageFile(spaces.composite->GetResult().image, base::NativePath(path).constData(),
+                                         {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
 }
 
 void CWorkflow::KeepControlsOffScreen()

@@ -6,6 +6,7 @@
 // CWorkflow::Get(). Living here rather than in app/ keeps views/ free of a dependency on
 // the application.
 
+#include "compose/ResultRecipe.h"
 #include "platform/base/SystemTypes.h"
 
 #include <QString>
@@ -67,8 +68,13 @@ public:
     // Merges the marked pairs and hands the merge to the crossfade workspace. False, with
     // the crossfade workspace unchanged, when the pairs do not define an alignment.
     bool MergeIntoCrossfade();
-    // Composes the peephole painted over the merge into the composite workspace.
-    void ComposeResult(int blurPercent);
+    // Composes the peephole painted over the merge into the composite workspace, with the
+    // project's recipe.
+    void ComposeResult();
+    // The recipe changed: a shown result is composed again from the same merge and peephole.
+    void RecomposeResult();
+    // Match tones for the result and the crossfade's preview.
+    void SetMatchTones(bool on);
     // Saves the composed result to `path` with the primary photo's metadata, a JPEG at
     // `jpegQuality`; on failure `failure` tells why.
     bool SaveResult(const QString& path, int jpegQuality, HRESULT* failure);
@@ -78,6 +84,8 @@ public:
     void KeepControlsOffScreen();
 
     WorkflowStep currentStep = StepMarking;
+    // How the project's result is made.
+    compose::ResultRecipe resultRecipe = compose::ClassicRecipe;
     // Not owners: the windows belong to the main frame and die with it.
     CViewDualMarker* pViewDualMarker = nullptr; // set by that workspace's constructor
     CViewCrossfade* pViewCrossfade = nullptr;   // set at start-up

@@ -222,7 +222,7 @@ protected:
             bytes = ProjectBytes(project);
         if (projectPath.isEmpty())
             projectPath = WriteFile("case.fotoweld", bytes);
-        CBatchExport::Request request{projectPath, output, imageview::DefaultBlurPercent};
+        CBatchExport::Request request{projectPath, output, compose::DefaultBlurPercent};
         // The strokes of the project cost more than a scaled-down bound allows.
         if (name == "StrokesCostlierThanTheBound")
             request.strokeRowLimit = StrokeSetupRows;

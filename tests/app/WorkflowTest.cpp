@@ -112,9 +112,9 @@ TEST_F(WorkflowTest, UserPathFromTwoPhotosToASavedResultAndBack)
     EXPECT_EQ(Slider(*frame, ID_SLD_BLUR).GetPos(), 50);
     EXPECT_EQ(Prompt(), int(IDS_PROMPT_SAVE));
 
-    const cv::Mat maskAt50 = Composite().GetDisplayedMask().clone();
+    const cv::Mat resultAt50 = Composite().GetResultImage().clone();
     Slider(*frame, ID_SLD_BLUR).setValue(90);
-    EXPECT_GT(cv::norm(Composite().GetDisplayedMask(), maskAt50, cv::NORM_L1), 0.0);
+    EXPECT_GT(cv::norm(Composite().GetResultImage(), resultAt50, cv::NORM_L1), 0.0);
 
     const QString resultPath = folder.filePath(QStringLiteral("result.png"));
     dialogs->AnswerFileDialog(resultPath);

@@ -22,7 +22,6 @@ public:
     using CImageViewComposite::maskImage;
     using CImageViewComposite::primaryImage;
     using CImageViewComposite::secondaryImage;
-    using CImageViewComposite::sourceMask;
 };
 
 class CrossfadeProbe : public CImageViewCrossfade {

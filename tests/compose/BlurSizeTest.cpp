@@ -1,11 +1,11 @@
-#include "controls/BlurSize.h"
+#include "compose/BlurSize.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-namespace imageview {
+namespace compose {
 namespace {
 
 TEST(BlurSizeTest, MaxBlurSizeIsAFifthOfTheLargerSide)
@@ -50,4 +50,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace imageview
+} // namespace compose

@@ -2,7 +2,7 @@
 
 // Box sizes of the result's peephole blur, in pixels.
 
-namespace imageview {
+namespace compose {
 
 // Where Show result puts the blur slider, and the blur of `--export` without `--blur`.
 inline constexpr int DefaultBlurPercent = 50;
@@ -15,4 +15,4 @@ int MaxBlurSize(int maskRows, int maskColumns);
 // precision, truncated, at least 1. Odd or even, the size is used as it is.
 int BlurBoxSize(int percent, int maxBlurSize);
 
-} // namespace imageview
+} // namespace compose

@@ -1,8 +1,8 @@
-#include "controls/BlurSize.h"
+#include "compose/BlurSize.h"
 
 #include <algorithm>
 
-namespace imageview {
+namespace compose {
 
 int MaxBlurSize(int maskRows, int maskColumns)
 {
@@ -16,4 +16,4 @@ int BlurBoxSize(int percent, int maxBlurSize)
     return std::max(size, 1);
 }
 
-} // namespace imageview
+} // namespace compose

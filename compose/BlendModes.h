@@ -1,0 +1,29 @@
+#pragma once
+// The masks and blends of the modes; ComposeResult picks one.
+
+#include "compose/Compose.h"
+
+namespace compose {
+
+// The peephole blurred by a `box` x `box` box (default border) and the blend through it,
+// in bands of rows on every core: each band blurs its rows, reading the peephole's rows
+// around them, and blends them while they are warm.
+ComposedResult FeatherBlend(const ComposeInputs& inputs, int box);
+
+// 255 inside the peephole from `edge` pixels off its edge on, falling linearly to the edge.
+cv::Mat SoftEdgeMask(const cv::Mat& peephole, int edge);
+
+// The blend through `mask` on every core.
+cv::Mat BlendThroughMask(const ComposeInputs& inputs, const cv::Mat& mask);
+
+// Burt and Adelson's blend: the difference secondary - primary split into frequency bands,
+// each band taken through the mask blurred to its scale, added to the primary. The depth
+// keeps the coarsest band's blur inside the mask's widest part and within `edge`, so
+// nothing of the primary inside a wide peephole comes back. Float pyramids over the
+// mask's bounding box; outside it the primary stays as it is.
+cv::Mat MultiBandBlend(const ComposeInputs& inputs, const cv::Mat& mask, int edge);
+// The number of bands below the full resolution for a mask whose widest inscribed disc has
+// radius `radius`.
+int MultiBandDepth(double radius, int edge);
+
+} // namespace compose

@@ -1,0 +1,33 @@
+#pragma once
+// The result as an image: the primary with the aligned secondary blended in through the
+// peephole, as a recipe says. Show result computes it once; the composite control shows it,
+// and Save result and `--export` encode the same pixels.
+
+#include "compose/ResultRecipe.h"
+
+#include <opencv2/core/mat.hpp>
+
+namespace compose {
+
+// All of one size. The photos are 8-bit B, G, R or R, G, B, A (alpha 255), both of one
+// layout; the masks 8-bit, 1 channel. `peephole` is 255 where the result shows the
+// secondary, 0 where it keeps the primary, and lies inside `validity` (nonzero where the
+// aligned secondary holds image data).
+struct ComposeInputs {
+    cv::Mat primary;
+    cv::Mat secondary;
+    cv::Mat validity;
+    cv::Mat peephole;
+};
+
+struct ComposedResult {
+    cv::Mat image; // the photos' layout and size
+    // 8-bit, 1 channel: how much of the secondary each pixel shows (Feather, Soft edge), or
+    // the edge a band blend follows (Multi-band: 255 inside).
+    cv::Mat mask;
+};
+
+// Composes new pixels; the inputs stay as they are. An empty primary gives an empty result.
+ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& recipe);
+
+} // namespace compose

@@ -1,0 +1,14 @@
+#pragma once
+// The per-pixel blend of two photos through a mask: primary x (255 - m) / 255 + secondary x
+// m / 255, rounded, in every channel.
+
+#include <opencv2/core/mat.hpp>
+
+namespace compose {
+
+// Blends the rows [firstRow, endRow) of `primary` and `secondary` (8-bit, same layout)
+// through `mask` (8-bit, 1 channel) into `result` (allocated, same size and type).
+void BlendRows(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result, int firstRow,
+               int endRow);
+
+} // namespace compose
