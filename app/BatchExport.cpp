@@ -153,7 +153,7 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
 {
     // Set before the project is read, so the merge is shown as the export asks, whatever the
     // window's check box was left at.
-    application.pViewCrossfade->SetMatchTones(request.matchTones);
+    application.SetMatchTones(request.matchTones);
     application.KeepControlsOffScreen();
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))

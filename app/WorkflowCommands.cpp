@@ -234,7 +234,7 @@ void ToggleMatchTones(CMainFrame& frame)
     const bool on = !spaces.crossfade->IsMatchingTones();
     {
         fw::WaitCursor wait;
-        spaces.crossfade->SetMatchTones(on);
+        Workflow().SetMatchTones(on);
     }
     fw::Application::Get()->WriteInt(MatchTonesEntry, on ? 1 : 0);
     frame.RefreshWorkspace();
@@ -378,7 +378,7 @@ void CMainFrame::RestoreSettings()
 {
     fw::Application& application = *fw::Application::Get();
     if (const std::optional<WorkflowSpaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
-        spaces->crossfade->SetMatchTones(application.GetInt(MatchTonesEntry, 0) != 0);
+        Workflow().SetMatchTones(application.GetInt(MatchTonesEntry, 0) != 0);
     // The slider keeps a remembered value within its range.
     if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY))
         slider->SetPos(application.GetInt(JpegQualityEntry, imageview::DefaultJpegQuality), true);

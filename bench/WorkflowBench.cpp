@@ -7,7 +7,7 @@
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
 #include "alignment/Alignment.h"
-#include "alignment/ToneMatch.h"
+#include "compose/ToneMatch.h"
 #include "compose/BlurSize.h"
 #include "compose/ResultRecipe.h"
 
@@ -112,7 +112,7 @@ void BM_MatchTones(benchmark::State& state)
     const CViewDualMarker& merged = *session.dualMarker;
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            MatchTones(merged.primaryCopy, merged.alignedSecondary, merged.validityMask, peephole).data);
+            compose::MatchTones(merged.primaryCopy, merged.alignedSecondary, merged.validityMask, peephole).data);
 }
 BENCHMARK(BM_MatchTones)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 

@@ -2,13 +2,33 @@
 
 #include "compose/BlendModes.h"
 #include "compose/BlurSize.h"
+#include "compose/ToneMatch.h"
 
 namespace compose {
+
+namespace {
+
+ComposedResult ComposeMatched(const ComposeInputs& inputs, const ResultRecipe& recipe);
+
+} // namespace
 
 ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& recipe)
 {
     if (inputs.primary.empty())
         return {};
+    if (!recipe.matchTones)
+        return ComposeMatched(inputs, recipe);
+    // The fit reads the pixels outside the peephole, where both photos show the same scene.
+    ComposeInputs matched = inputs;
+    matched.secondary = MatchTones(inputs.primary, inputs.secondary, inputs.validity, inputs.peephole);
+    return ComposeMatched(matched, recipe);
+}
+
+namespace {
+
+// The secondary's tones are those the blend is to use.
+ComposedResult ComposeMatched(const ComposeInputs& inputs, const ResultRecipe& recipe)
+{
     const int edge = EdgePixels(recipe, inputs.primary.size());
     switch (recipe.mode) {
     case BlendMode::Feather:
@@ -24,5 +44,7 @@ ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& re
     const int box = BlurBoxSize(recipe.blurPercent, MaxBlurSize(inputs.peephole.rows, inputs.peephole.cols));
     return FeatherBlend(inputs, box);
 }
+
+} // namespace
 
 } // namespace compose

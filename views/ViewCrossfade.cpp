@@ -2,7 +2,7 @@
 
 #include "platform/framework/Archive.h"
 #include "views/Workflow.h"
-#include "alignment/ToneMatch.h"
+#include "compose/ToneMatch.h"
 
 CViewCrossfade::~CViewCrossfade()
 {
@@ -63,7 +63,7 @@ void CViewCrossfade::ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, c
     alignedSecondary = aligned;
     validityMask = validity;
     keptStrokes.clear();
-    crossfadeControl.SetSourceImages(primary, SecondaryForResult(cv::Mat()), validity);
+    crossfadeControl.SetSourceImages(primary, PreviewSecondary(cv::Mat()), validity);
     SetStrokes(std::move(strokes));
 }
 
@@ -78,12 +78,12 @@ void CViewCrossfade::SetMatchTones(bool on)
 
 cv::Mat CViewCrossfade::SecondaryForPreview()
 {
-    return SecondaryForResult(crossfadeControl.HasStrokes() ? crossfadeControl.GetPeephole() : cv::Mat());
+    return PreviewSecondary(crossfadeControl.HasStrokes() ? crossfadeControl.GetPeephole() : cv::Mat());
 }
 
-cv::Mat CViewCrossfade::SecondaryForResult(const cv::Mat& peephole) const
+cv::Mat CViewCrossfade::PreviewSecondary(const cv::Mat& peephole) const
 {
     if (!matchTones || alignedSecondary.empty())
         return alignedSecondary;
-    return MatchTones(primaryCopy, alignedSecondary, validityMask, peephole);
+    return compose::MatchTones(primaryCopy, alignedSecondary, validityMask, peephole);
 }

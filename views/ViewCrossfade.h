@@ -26,13 +26,10 @@ public:
     // control, the secondary fitted to the primary when matching tones, with the peephole's
     // strokes; keeps all three images (their pixels shared).
     void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity);
-    // Turns tone matching on or off. A shown merge gets the secondary that goes with it;
-    // peephole, fade and view stay.
+    // Turns tone matching of the preview on or off. A shown merge gets the secondary that
+    // goes with it; peephole, fade and view stay.
     void SetMatchTones(bool on);
     bool IsMatchingTones() const { return matchTones; }
-    // What Show result blends in: the aligned secondary, fitted to the primary outside
-    // `peephole` when matching tones.
-    cv::Mat SecondaryForResult(const cv::Mat& peephole) const;
 
     // The photos changed: the control shows nothing and the aligned secondary goes; the
     // strokes stay for the next merge.
@@ -53,7 +50,9 @@ protected:
 
 private:
     bool ShowsMerge();
-    // The secondary the preview shows: fitted outside the strokes painted so far.
+    // The secondary the preview shows: fitted outside `peephole` when matching tones.
+    cv::Mat PreviewSecondary(const cv::Mat& peephole) const;
+    // The same, fitted outside the strokes painted so far.
     cv::Mat SecondaryForPreview();
 
     bool matchTones = false;

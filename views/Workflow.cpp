@@ -113,11 +113,16 @@ bool CWorkflow::MergeIntoCrossfade()
 void CWorkflow::ComposeResult()
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
-    cv::Mat peephole = spaces.CrossfadeControl().GetPeephole();
-    cv::Mat secondary = spaces.crossfade->SecondaryForResult(peephole);
-    spaces.composite->ShowResult({spaces.dualMarker.primaryCopy, std::move(secondary),
-                                  spaces.dualMarker.validityMask, std::move(peephole)},
+    spaces.composite->ShowResult({spaces.dualMarker.primaryCopy, spaces.crossfade->alignedSecondary,
+                                  spaces.dualMarker.validityMask, spaces.CrossfadeControl().GetPeephole()},
                                  resultRecipe);
+}
+
+void CWorkflow::SetMatchTones(bool on)
+{
+    resultRecipe.matchTones = on;
+    if (pViewCrossfade)
+        pViewCrossfade->SetMatchTones(on);
 }
 
 void CWorkflow::RecomposeResult()

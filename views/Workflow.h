@@ -71,10 +71,10 @@ public:
     // Composes the peephole painted over the merge into the composite workspace, with the
     // project's recipe.
     void ComposeResult();
-    // The recipe changed: a shown result is composed again from the same merge and peephole.
-    void RecomposeResult();
     // Match tones for the result and the crossfade's preview.
     void SetMatchTones(bool on);
+    // The recipe changed: a shown result is composed again from the same merge and peephole.
+    void RecomposeResult();
     // Saves the composed result to `path` with the primary photo's metadata, a JPEG at
     // `jpegQuality`; on failure `failure` tells why.
     bool SaveResult(const QString& path, int jpegQuality, HRESULT* failure);

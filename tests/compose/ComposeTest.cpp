@@ -135,6 +135,19 @@ TEST_P(EveryMode, AnEmptyPeepholeKeepsThePrimary)
     EXPECT_EQ(LargestDifference(result.image, primary), 0.0);
 }
 
+// A secondary shot darker is carried to the primary's tones before any mode blends it.
+TEST_P(EveryMode, MatchedTonesLeaveNoStepInBrightness)
+{
+    const cv::Mat primary = Textured(CV_8UC3, 6);
+    cv::Mat secondary;
+    primary.convertTo(secondary, CV_8U, 0.75);
+    ResultRecipe recipe = GetParam().recipe;
+    recipe.matchTones = true;
+    const ComposedResult result = ComposeResult(Inputs(primary, secondary, Rectangle(Square)), recipe);
+    const cv::Rect inside(50, 35, 20, 20);
+    EXPECT_LE(cv::norm(result.image(inside), primary(inside), cv::NORM_L1) / double(inside.area() * 3), 1.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, EveryMode,
     testing::Values(ModeCase{"Feather", Recipe(BlendMode::Feather)}, ModeCase{"SoftEdge", Recipe(BlendMode::SoftEdge, 6)},
                     ModeCase{"MultiBand", Recipe(BlendMode::MultiBand, 6)}),

@@ -1,13 +1,14 @@
 // Tone matching: the fitted gain and offset carry a darker, tinted secondary to the primary's
 // tones; pixels that moved, lie in the peephole or hold no image data do not pull the fit.
 
-#include "alignment/ToneMatch.h"
+#include "compose/ToneMatch.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace compose {
 namespace {
 
 constexpr int Width = 90;
@@ -155,3 +156,4 @@ TEST(MatchTonesTest, RedGreenBlueAlphaPhotosGiveTheSamePixels)
 }
 
 } // namespace
+} // namespace compose

@@ -12,8 +12,10 @@
 
 #include <array>
 
+namespace compose {
+
 // primary ≈ gain × secondary + offset, per colour channel in the photos' order (blue, green,
-// red, or red, green, blue: PhotoLayout.h).
+// red, or red, green, blue: alignment/PhotoLayout.h).
 struct ToneFit {
     std::array<float, 3> gain{1.0f, 1.0f, 1.0f};
     std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
@@ -21,7 +23,7 @@ struct ToneFit {
 
 // The fit from the pixels where `validity` (the merge's validity mask) is nonzero and
 // `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit and of one
-// size: the photos of one layout (PhotoLayout.h), the masks 1-channel. With too few pixels
+// size: the photos of one layout (alignment/PhotoLayout.h), the masks 1-channel. With too few pixels
 // to tell, a channel keeps gain 1 and offset 0.
 ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
 
@@ -32,3 +34,4 @@ cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const Tone
 // The secondary fitted to the primary: ApplyTones of FitTones.
 cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
 
+} // namespace compose

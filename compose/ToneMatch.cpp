@@ -1,4 +1,4 @@
-#include "alignment/ToneMatch.h"
+#include "compose/ToneMatch.h"
 
 #include <opencv2/core.hpp>
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+namespace compose {
 
 namespace {
 
@@ -238,3 +240,5 @@ cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::M
 {
     return ApplyTones(secondary, validity, FitTones(primary, secondary, validity, peephole));
 }
+
+} // namespace compose
