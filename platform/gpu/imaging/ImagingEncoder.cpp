@@ -110,6 +110,11 @@ HRESULT ImagingEncoder::SetLayers(const OpenRasterLayers& given)
     return S_OK;
 }
 
+bool ImagingEncoder::KeepsSixteenBits() const
+{
+    return std::strcmp(codecExtension, ".png") == 0 || std::strcmp(codecExtension, ".tiff") == 0 || IsOpenRaster();
+}
+
 bool ImagingEncoder::IsOpenRaster() const
 {
     return std::strcmp(codecExtension, ".ora") == 0;

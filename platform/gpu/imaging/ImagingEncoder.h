@@ -29,6 +29,8 @@ public:
 
     // Called by the frame with its complete image, then once more when it is committed.
     HRESULT WriteFrame(const cv::Mat& image, const JpegSettings& jpeg);
+    // Whether the container is written at 16 bits a sample when its frame is given them.
+    bool KeepsSixteenBits() const;
     void FrameCommitted();
 
 private:

@@ -10,7 +10,16 @@
 namespace gpu {
 namespace {
 
-constexpr UINT BytesPerPixel = 3;
+// Pixel sizes of the formats the frame takes.
+constexpr UINT BytesPerPixel8 = 3;
+constexpr UINT BytesPerPixel16 = 6;
+// The widest frame either format allows: the codecs take an int row length in bytes.
+constexpr UINT LargestWidth = INT_MAX / BytesPerPixel16;
+
+bool IsDeepFormat(const WICPixelFormatGUID& format)
+{
+    return format == GUID_WICPixelFormat48bppRGB || format == GUID_WICPixelFormat48bppBGR;
+}
 
 } // namespace
 
@@ -50,7 +59,7 @@ HRESULT ImagingFrameEncode::SetSize(UINT newWidth, UINT newHeight)
     if (newWidth == 0 || newHeight == 0)
         return E_INVALIDARG;
     // The codecs take int rows and columns and an int row length in bytes.
-    if (newWidth > INT_MAX / BytesPerPixel || newHeight > INT_MAX)
+    if (newWidth > LargestWidth || newHeight > INT_MAX)
         return WINCODEC_ERR_VALUEOVERFLOW;
     width = newWidth;
     height = newHeight;
@@ -68,7 +77,8 @@ HRESULT ImagingFrameEncode::SetPixelFormat(WICPixelFormatGUID* format)
     if (rowsReceived > 0 || committed)
         return WINCODEC_ERR_WRONGSTATE;
     // The codecs take blue-green-red rows, the order the offscreen read-back delivers.
-    *format = GUID_WICPixelFormat24bppBGR;
+    deep = IsDeepFormat(*format) && encoder->KeepsSixteenBits();
+    *format = deep ? GUID_WICPixelFormat48bppBGR : GUID_WICPixelFormat24bppBGR;
     formatSet = true;
     return S_OK;
 }
@@ -96,7 +106,7 @@ HRESULT ImagingFrameEncode::WritePixels(UINT lineCount, UINT stride, UINT buffer
     }
     if (rowsReceived < height)
         return S_OK;
-    const HRESULT result = WriteImage(collected.data(), width * BytesPerPixel);
+    const HRESULT result = WriteImage(collected.data(), width * BytesPerPixel());
     collected = {};
     return result;
 }
@@ -114,6 +124,11 @@ HRESULT ImagingFrameEncode::Commit()
     return S_OK;
 }
 
+UINT ImagingFrameEncode::BytesPerPixel() const
+{
+    return deep ? BytesPerPixel16 : BytesPerPixel8;
+}
+
 HRESULT ImagingFrameEncode::CheckReadyForRows() const
 {
     if (!initialised)
@@ -127,7 +142,7 @@ HRESULT ImagingFrameEncode::CheckRows(UINT lineCount, UINT stride, UINT bufferSi
 {
     if (lineCount > height - rowsReceived)
         return WINCODEC_ERR_CODECTOOMANYSCANLINES;
-    const uint64_t rowBytes = uint64_t(width) * BytesPerPixel;
+    const uint64_t rowBytes = uint64_t(width) * BytesPerPixel();
     if (stride < rowBytes)
         return E_INVALIDARG;
     if (bufferSize < uint64_t(stride) * (lineCount - 1) + rowBytes)
@@ -137,7 +152,7 @@ HRESULT ImagingFrameEncode::CheckRows(UINT lineCount, UINT stride, UINT bufferSi
 
 void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pixels)
 {
-    const size_t rowBytes = size_t(width) * BytesPerPixel;
+    const size_t rowBytes = size_t(width) * BytesPerPixel();
     collected.reserve(rowBytes * height);
     for (UINT line = 0; line < lineCount; ++line) {
         const BYTE* row = pixels + size_t(line) * stride;
@@ -148,7 +163,8 @@ void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pi
 
 HRESULT ImagingFrameEncode::WriteImage(BYTE* rows, UINT stride)
 {
-    const HRESULT result = encoder->WriteFrame(cv::Mat(int(height), int(width), CV_8UC3, rows, stride), jpeg);
+    const HRESULT result =
+        encoder->WriteFrame(cv::Mat(int(height), int(width), deep ? CV_16UC3 : CV_8UC3, rows, stride), jpeg);
     written = SUCCEEDED(result);
     return result;
 }

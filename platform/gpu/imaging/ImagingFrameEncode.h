@@ -1,7 +1,7 @@
 #pragma once
-// The one frame of an ImagingEncoder. It takes rows of 24-bit blue-green-red pixels and has
-// the encoder write the image as soon as the last row arrives; rows handed over in a single
-// call are encoded in place, without a copy.
+// The one frame of an ImagingEncoder. It takes rows of 24-bit (or 48-bit) blue-green-red
+// pixels and has the encoder write the image as soon as the last row arrives; rows handed
+// over in a single call are encoded in place, without a copy.
 
 #include "platform/gpu/imaging/ImagingEncoder.h"
 #include "platform/gpu/imaging/ImagingFrameOptions.h"
@@ -25,6 +25,7 @@ public:
     HRESULT Commit() override;
 
 private:
+    UINT BytesPerPixel() const;
     HRESULT CheckReadyForRows() const;
     HRESULT CheckRows(UINT lineCount, UINT stride, UINT bufferSize) const;
     void CollectRows(UINT lineCount, UINT stride, const BYTE* pixels);
@@ -35,6 +36,7 @@ private:
     JpegSettings jpeg; // as the options were when the frame was initialised
     bool initialised = false;
     bool formatSet = false;
+    bool deep = false; // 16 bits a sample
     bool written = false;
     bool committed = false;
     UINT width = 0;

@@ -64,13 +64,17 @@ cv::Mat Thumbnail(const cv::Mat& merged)
     const cv::Size size(std::max(1, int(merged.cols * scale + 0.5)), std::max(1, int(merged.rows * scale + 0.5)));
     cv::Mat thumbnail;
     cv::resize(merged, thumbnail, size, 0, 0, cv::INTER_AREA);
+    // A preview: 8 bits are enough.
+    if (thumbnail.depth() == CV_16U)
+        thumbnail.convertTo(thumbnail, CV_8U, 1.0 / 257);
     return thumbnail;
 }
 
 bool SameSizes(const cv::Mat& merged, const OpenRasterLayers& layers)
 {
     return !merged.empty() && layers.primary.size() == merged.size() && layers.secondary.size() == merged.size()
-        && layers.secondaryAlpha.size() == merged.size() && layers.secondaryAlpha.type() == CV_8UC1;
+        && layers.secondaryAlpha.size() == merged.size() && layers.secondaryAlpha.type() == CV_8UC1
+        && layers.primary.depth() == merged.depth() && layers.secondary.depth() == merged.depth();
 }
 
 } // namespace

@@ -64,13 +64,16 @@ bool WriteBytes(std::FILE* file, const ImagingByteBuffer& bytes)
     return std::fwrite(bytes.Data(), 1, bytes.Size(), file) == bytes.Size();
 }
 
-// What a PNG is written from: the colour of `image` (8-bit B, G, R, or R, G, B, A whose alpha
-// is left out) and, when given, `alpha` (8-bit, one channel) as its alpha channel.
+// What a PNG is written from: the colour of `image` (8 or 16 bits a sample, B, G, R, or
+// R, G, B, A whose alpha is left out) and, when given, `alpha` (8-bit, one channel) as its
+// alpha channel.
 struct PngPixels {
     const cv::Mat& image;
     const cv::Mat* alpha;
 
-    size_t BytesPerPixel() const { return alpha ? 4 : 3; }
+    bool Deep() const { return image.depth() == CV_16U; }
+    size_t BytesPerSample() const { return Deep() ? 2 : 1; }
+    size_t BytesPerPixel() const { return (alpha ? 4 : 3) * BytesPerSample(); }
     size_t FilteredRowBytes() const { return size_t(image.cols) * BytesPerPixel() + 1; }
 };
 
@@ -81,7 +84,7 @@ bool WriteHeader(std::FILE* file, const PngPixels& pixels)
     Bytef header[13];
     PutBigEndian(header, uint32_t(pixels.image.cols));
     PutBigEndian(header + 4, uint32_t(pixels.image.rows));
-    header[8] = 8; // bits per channel
+    header[8] = Bytef(8 * pixels.BytesPerSample()); // bits per channel
     header[9] = pixels.alpha ? ColourTypeRgba : ColourTypeRgb;
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering, one filter byte per row
@@ -98,32 +101,51 @@ bool WriteTrailer(std::FILE* file, uLong adler)
     return WriteBytes(file, Chunk("IDAT", checksum, sizeof checksum)) && WriteBytes(file, Chunk("IEND", nullptr, 0));
 }
 
-// Row `y` in PNG's R, G, B (, A) order.
+// A sample as PNG stores it: one byte, or two with the high byte first.
+inline Bytef* PutSample(Bytef* out, uint8_t value)
+{
+    *out = value;
+    return out + 1;
+}
+
+inline Bytef* PutSample(Bytef* out, uint16_t value)
+{
+    out[0] = Bytef(value >> 8);
+    out[1] = Bytef(value);
+    return out + 2;
+}
+
+// Row `y` in PNG's R, G, B (, A) order; an 8-bit alpha of a 16-bit image is widened, 255 to
+// 65535.
+template <typename Sample>
 void PackRow(const PngPixels& pixels, int y, Bytef* out)
 {
+    constexpr int Widening = sizeof(Sample) == 2 ? 257 : 1;
     const size_t width = size_t(pixels.image.cols);
-    const uint8_t* in = pixels.image.ptr<uint8_t>(y);
+    const Sample* in = pixels.image.ptr<Sample>(y);
     const uint8_t* alpha = pixels.alpha ? pixels.alpha->ptr<uint8_t>(y) : nullptr;
-    const size_t step = pixels.BytesPerPixel();
     const bool redFirst = pixels.image.channels() == 4;
     const size_t inStep = size_t(pixels.image.channels());
-    for (size_t x = 0; x < width; ++x, in += inStep, out += step) {
-        out[0] = redFirst ? in[0] : in[2];
-        out[1] = in[1];
-        out[2] = redFirst ? in[2] : in[0];
+    for (size_t x = 0; x < width; ++x, in += inStep) {
+        out = PutSample(out, redFirst ? in[0] : in[2]);
+        out = PutSample(out, in[1]);
+        out = PutSample(out, redFirst ? in[2] : in[0]);
         if (alpha)
-            out[3] = alpha[x];
+            out = PutSample(out, Sample(alpha[x] * Widening));
     }
 }
 
-// Row `y` with the Sub filter, preceded by the filter type: each byte minus the same channel
-// of the pixel to its left. Filtered from the right, so each byte still finds its
-// neighbour's own value.
+// Row `y` with the Sub filter, preceded by the filter type: each byte minus the same byte of
+// the pixel to its left. Filtered from the right, so each byte still finds its neighbour's
+// own value.
 void FilterRow(const PngPixels& pixels, int y, Bytef* filtered)
 {
     filtered[0] = SubFilter;
     Bytef* const row = filtered + 1;
-    PackRow(pixels, y, row);
+    if (pixels.Deep())
+        PackRow<uint16_t>(pixels, y, row);
+    else
+        PackRow<uint8_t>(pixels, y, row);
     const size_t step = pixels.BytesPerPixel();
     for (size_t at = size_t(pixels.image.cols) * step; at-- > step;)
         row[at] = Bytef(row[at] - row[at - step]);

@@ -397,6 +397,63 @@ TEST_F(ImagingEncoderTest, FrameRefusesTheOptionsOfAnotherFrame)
     EXPECT_EQ(frames[0]->Initialize(options[0].Get()), S_OK);
 }
 
+// Rows of 16-bit samples whose low bytes carry detail of their own, two PNG stripes high.
+cv::Mat SixteenBitRows()
+{
+    cv::Mat image(800, 300, CV_16UC3);
+    for (int y = 0; y < image.rows; ++y) {
+        for (int x = 0; x < image.cols; ++x)
+            image.at<cv::Vec3w>(y, x) =
+                cv::Vec3w(ushort(x * 200 + y % 7), ushort(y * 80 + (x * 13) % 256), ushort(65535 - x * 150 - y));
+    }
+    return image;
+}
+
+struct DepthCase {
+    const char* name;
+    friend void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+    GUID container;
+    const char* fileName;
+    GUID answered; // the format the frame takes when asked for 48 bits a pixel
+};
+
+class ImagingEncoderDepthTest : public ImagingEncoderTest, public testing::WithParamInterface<DepthCase> {};
+
+// PNG and TIFF keep 16 bits a sample, exactly; JPEG and BMP take 8-bit rows only.
+TEST_P(ImagingEncoderDepthTest, SixteenBitRowsAreWrittenWhereTheContainerKeepsThem)
+{
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    gpu::ComPtr<IWICStream> stream;
+    gpu::ComPtr<IWICBitmapFrameEncode> frame;
+    const QString path = PathOf(GetParam().fileName);
+    ASSERT_EQ(factory->CreateEncoder(GetParam().container, nullptr, &encoder), S_OK);
+    ASSERT_EQ(factory->CreateStream(&stream), S_OK);
+    ASSERT_EQ(stream->InitializeFromFilename(path.toStdWString().c_str(), GENERIC_WRITE), S_OK);
+    ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+    ASSERT_EQ(encoder->CreateNewFrame(&frame, nullptr), S_OK);
+    ASSERT_EQ(frame->Initialize(nullptr), S_OK);
+    const cv::Mat image = SixteenBitRows();
+    ASSERT_EQ(frame->SetSize(UINT(image.cols), UINT(image.rows)), S_OK);
+    WICPixelFormatGUID format = GUID_WICPixelFormat48bppRGB;
+    ASSERT_EQ(frame->SetPixelFormat(&format), S_OK);
+    EXPECT_EQ(format, GetParam().answered);
+    if (format != GUID_WICPixelFormat48bppBGR)
+        return;
+    ASSERT_EQ(frame->WritePixels(UINT(image.rows), UINT(image.step[0]), UINT(image.total() * 6), image.data), S_OK);
+    ASSERT_EQ(frame->Commit(), S_OK);
+    ASSERT_EQ(encoder->Commit(), S_OK);
+    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(read.type(), CV_16UC3);
+    EXPECT_EQ(LargestDifference(read, image), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderDepthTest,
+    testing::Values(DepthCase{"Png", GUID_ContainerFormatPng, "deep.png", GUID_WICPixelFormat48bppBGR},
+        DepthCase{"Tiff", GUID_ContainerFormatTiff, "deep.tif", GUID_WICPixelFormat48bppBGR},
+        DepthCase{"Jpeg", GUID_ContainerFormatJpeg, "deep.jpg", GUID_WICPixelFormat24bppBGR},
+        DepthCase{"Bmp", GUID_ContainerFormatBmp, "deep.bmp", GUID_WICPixelFormat24bppBGR}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Containers, ImagingEncoderStripesTest,
                          testing::Values(StripedCase{"Png", GUID_ContainerFormatPng, "stripes.png"},
                                          StripedCase{"Jpeg", GUID_ContainerFormatJpeg, "stripes.jpg"}),

@@ -154,6 +154,35 @@ TEST_F(OpenRasterTest, ThumbnailFitsTheLargestSideTheFormatAllows)
     EXPECT_EQ(Decoded(FindZipEntry(entries, "Thumbnails/thumbnail.png")).size(), cv::Size(256, 64));
 }
 
+TEST_F(OpenRasterTest, SixteenBitPhotosGiveSixteenBitLayers)
+{
+    cv::Mat deepPrimary;
+    cv::Mat deepSecondary;
+    primary.convertTo(deepPrimary, CV_16U, 257);
+    secondary.convertTo(deepSecondary, CV_16U, 257);
+    deepPrimary += cv::Scalar(3, 100, 200); // detail in the low bytes
+    const cv::Mat deepMerged = deepPrimary.clone();
+    const QString path = folder.filePath("deep.ora");
+    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    const bool written = gpu::WriteOpenRaster(file, deepMerged, {deepPrimary, deepSecondary, alpha});
+    std::fclose(file);
+    ASSERT_TRUE(written);
+
+    const std::vector<ZipEntry> entries = testsupport::ReadZipEntries(ReadFileBytes(path));
+    const cv::Mat bottom = Decoded(FindZipEntry(entries, "data/primary.png"));
+    ASSERT_EQ(bottom.type(), CV_16UC3);
+    EXPECT_EQ(cv::norm(bottom, deepPrimary, cv::NORM_INF), 0);
+    const cv::Mat top = Decoded(FindZipEntry(entries, "data/secondary.png"));
+    ASSERT_EQ(top.type(), CV_16UC4);
+    cv::Mat topAlpha;
+    cv::extractChannel(top, topAlpha, 3);
+    cv::Mat wideAlpha;
+    alpha.convertTo(wideAlpha, CV_16U, 257);
+    EXPECT_EQ(cv::norm(topAlpha, wideAlpha, cv::NORM_INF), 0);
+    EXPECT_EQ(Decoded(FindZipEntry(entries, "Thumbnails/thumbnail.png")).type(), CV_8UC3);
+}
+
 TEST_F(OpenRasterTest, WithoutLayersNothingIsWrittenAndOtherContainersTakeNone)
 {
     EXPECT_EQ(Save("result.ora", nullptr), WINCODEC_ERR_WRONGSTATE);
