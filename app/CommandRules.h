@@ -2,7 +2,9 @@
 // What the ribbon's command handlers share: the workspaces they reach through the workflow
 // state, and the rule "enabled in this step when this holds".
 
+#include "document/FotoweldDoc.h"
 #include "platform/framework/CommandState.h"
+#include "platform/framework/FrameWindow.h"
 #include "views/Workflow.h"
 
 #include <optional>
@@ -32,6 +34,19 @@ void EnableIn(fw::CommandState* state, WorkflowStep step, Condition condition)
 inline void EnableIn(fw::CommandState* state, WorkflowStep step)
 {
     EnableIn(state, step, [](const WorkflowSpaces&) { return true; });
+}
+
+// The project document, when the frame shows one (a frame may show another document).
+inline CFotoweldDoc* Project(fw::FrameWindow& frame)
+{
+    return dynamic_cast<CFotoweldDoc*>(frame.GetActiveDocument());
+}
+
+// One step of the project's history named `editName` (see CFotoweldDoc::RecordEdit).
+inline void RecordEdit(fw::FrameWindow& frame, const char* editName, const QString& run = QString())
+{
+    if (CFotoweldDoc* project = Project(frame))
+        project->RecordEdit(editName, run);
 }
 
 } // namespace commands

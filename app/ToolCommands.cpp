@@ -6,14 +6,49 @@
 #include "platform/framework/RibbonSlider.h"
 #include "res/Resource.h"
 #include "views/ViewCrossfade.h"
+#include "views/ViewDualMarker.h"
+#include "views/ViewMarker.h"
 
 #include <cmath>
+#include <iterator>
 
-// The tools of the painting and checking steps: the brush size, its keys and its slider.
+// The tools of the marking, painting and checking steps: the nudge keys, the brush size with
+// its keys and slider.
 namespace {
 
 using commands::EnableIn;
 using commands::FindWorkspaces;
+using commands::RecordEdit;
+
+// Arrow keys move by a pixel, with Shift by a tenth; in the order of the command ids.
+struct Nudge {
+    float dx;
+    float dy;
+};
+constexpr Nudge Nudges[] = {{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {0.0f, 1.0f},
+    {-0.1f, 0.0f}, {0.1f, 0.0f}, {0.0f, -0.1f}, {0.0f, 0.1f}};
+static_assert(std::size(Nudges) == ID_BTN_NUDGE_LAST - ID_BTN_NUDGE_FIRST + 1);
+
+// The marker control of the pane the user works in (the pointer made it active), else the
+// primary's.
+CImageViewMarker& NudgedControl(CMainFrame& frame, const WorkflowSpaces& spaces)
+{
+    return frame.GetActiveView() == spaces.dualMarker.rightPane ? spaces.SecondaryControl() : spaces.PrimaryControl();
+}
+
+// A run of nudges of one marker is one step of the history.
+void NudgeMarker(CMainFrame& frame, UINT id)
+{
+    const WorkflowSpaces spaces = *FindWorkspaces();
+    CImageViewMarker& control = NudgedControl(frame, spaces);
+    const Nudge nudge = Nudges[id - ID_BTN_NUDGE_FIRST];
+    if (!control.NudgeSelectedMarker(nudge.dx, nudge.dy))
+        return;
+    const QString run = QStringLiteral("nudge %1 %2")
+                            .arg(&control == &spaces.SecondaryControl() ? 1 : 0)
+                            .arg(control.GetSelectedMarker());
+    RecordEdit(frame, "Nudge marker", run);
+}
 
 const QString BrushSizeEntry = QStringLiteral("BrushSize");
 
@@ -37,6 +72,12 @@ float CurrentBrushSize()
 
 void CMainFrame::BindToolCommands()
 {
+    OnCommandRange(ID_BTN_NUDGE_FIRST, ID_BTN_NUDGE_LAST, [this](UINT id) { NudgeMarker(*this, id); });
+    OnUpdateCommandRange(ID_BTN_NUDGE_FIRST, ID_BTN_NUDGE_LAST, [this](fw::CommandState* state) {
+        EnableIn(state, StepMarking, [this](const WorkflowSpaces& spaces) {
+            return spaces.dualMarker.BothImagesShown() && NudgedControl(*this, spaces).GetSelectedMarker() >= 0;
+        });
+    });
     OnCommand(ID_BTN_BRUSH_LARGER, [this] { ApplyBrushSize(*this, imageview::LargerBrush(CurrentBrushSize())); });
     OnUpdateCommand(ID_BTN_BRUSH_LARGER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_BTN_BRUSH_SMALLER, [this] { ApplyBrushSize(*this, imageview::SmallerBrush(CurrentBrushSize())); });

@@ -35,23 +35,13 @@ const char* const ResultFilter =
 
 using commands::EnableIn;
 using commands::FindWorkspaces;
+using commands::Project;
+using commands::RecordEdit;
 using commands::Workflow;
 
 bool HasStrokes(const WorkflowSpaces& spaces)
 {
     return spaces.CrossfadeControl().HasStrokes();
-}
-
-// The project document, when the frame shows one (a frame may show another document).
-CFotoweldDoc* Project(CMainFrame& frame)
-{
-    return dynamic_cast<CFotoweldDoc*>(frame.GetActiveDocument());
-}
-
-void RecordEdit(CMainFrame& frame, const char* editName)
-{
-    if (CFotoweldDoc* project = Project(frame))
-        project->RecordEdit(editName);
 }
 
 // A change the history has nothing to undo of (a merge, going back): the project stays as it

@@ -34,21 +34,58 @@ void SendWheel(QWidget& target, int delta)
     QApplication::sendEvent(&target, &event);
 }
 
+// Each step of the benchmark's loop moves the pointer by (24, 12) from `centre` or back.
+void WiggleMouse(benchmark::State& state, QWidget& target, QPoint centre, Qt::MouseButtons held)
+{
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint offset = (step++ % 2 == 0) ? QPoint(24, 12) : QPoint(0, 0);
+        SendMouse(target, QEvent::MouseMove, centre + offset, Qt::NoButton, held);
+    }
+}
+
+// A marker control filling a 1920 x 1080 window with the primary photo.
+struct MarkerFrame {
+    MarkerFrame()
+    {
+        parent.resize(FrameWidth, FrameHeight);
+        parent.show();
+        control.Create(QString(), WS_CHILD | WS_VISIBLE, QRect(0, 0, FrameWidth, FrameHeight), &parent, 1);
+        control.OnSize(0, FrameWidth, FrameHeight);
+        control.LoadImageMat(bench::HeldPrimaryPhoto());
+    }
+
+    fw::Window parent;
+    CImageViewMarker control;
+};
+
 void BM_MarkerControlFrame(benchmark::State& state)
 {
-    fw::Window parent;
-    parent.resize(FrameWidth, FrameHeight);
-    parent.show();
-    CImageViewMarker control;
-    control.Create(QString(), WS_CHILD | WS_VISIBLE, QRect(0, 0, FrameWidth, FrameHeight), &parent, 1);
-    control.OnSize(0, FrameWidth, FrameHeight);
-    control.LoadImageMat(bench::HeldPrimaryPhoto());
+    MarkerFrame frame;
+    CImageViewMarker& control = frame.control;
     for (const cv::Point2f& point : bench::PrimaryPoints())
         control.AddMarker(point.x, point.y);
     for (auto _ : state)
         control.DrawScene();
 }
 BENCHMARK(BM_MarkerControlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One mouse move of a marker drag on the marker control: the marker and the loupe follow, a frame
+// each move.
+void BM_LoupeDragStep(benchmark::State& state)
+{
+    MarkerFrame frame;
+    CImageViewMarker& control = frame.control;
+    const QPoint centre(FrameWidth / 2, FrameHeight / 2);
+    float x = 0.0f;
+    float y = 0.0f;
+    control.ClientToImage(centre.x(), centre.y(), &x, &y);
+    control.AddMarker(x, y);
+    SendMouse(control, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+    WiggleMouse(state, control, centre, Qt::LeftButton);
+    SendMouse(control, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+}
+BENCHMARK(BM_LoupeDragStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The crossfade control after a merge with a painted peephole of 1000 strokes.
 void BM_CrossfadeControlFrame(benchmark::State& state)
@@ -82,11 +119,7 @@ void BM_PanStep(benchmark::State& state)
     SendWheel(*session.crossfade, 120);
     const QPoint centre(FrameWidth / 2, FrameHeight / 2);
     SendMouse(control, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
-    int step = 0;
-    for (auto _ : state) {
-        const QPoint offset = (step++ % 2 == 0) ? QPoint(24, 12) : QPoint(0, 0);
-        SendMouse(control, QEvent::MouseMove, centre + offset, Qt::NoButton, Qt::LeftButton);
-    }
+    WiggleMouse(state, control, centre, Qt::LeftButton);
     SendMouse(control, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
 }
 BENCHMARK(BM_PanStep)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -100,11 +133,7 @@ void BM_BrushCircleStep(benchmark::State& state)
     CImageViewCrossfade& control = session.crossfade->crossfadeControl;
     control.SetBrushSize(400.0f);
     const QPoint centre(FrameWidth / 2, FrameHeight / 2);
-    int step = 0;
-    for (auto _ : state) {
-        const QPoint offset = (step++ % 2 == 0) ? QPoint(24, 12) : QPoint(0, 0);
-        SendMouse(control, QEvent::MouseMove, centre + offset, Qt::NoButton, Qt::NoButton);
-    }
+    WiggleMouse(state, control, centre, Qt::NoButton);
 }
 BENCHMARK(BM_BrushCircleStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 

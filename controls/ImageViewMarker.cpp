@@ -6,6 +6,11 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
 #include <utility>
 
 using gpu::ComPtr;
@@ -33,7 +38,22 @@ constexpr MarkerRing MarkerRings[] = {
     {MarkerRadius + 2.75f, 1.5f, {1.0f, 1.0f, 1.0f, 0.85f}},
 };
 
+// The loupe's frame, a dark line inside a light one, and the cross on its spot, which leaves
+// the spot's own pixel open.
+constexpr D2D1_COLOR_F LoupeFrameDark{0.0f, 0.0f, 0.0f, 0.9f};
+constexpr D2D1_COLOR_F LoupeFrameLight{1.0f, 1.0f, 1.0f, 0.9f};
+constexpr FLOAT LoupeCrossArm = 10.0f;
+constexpr FLOAT LoupeCrossGap = 3.0f;
+// Outside the image the loupe shows the controls' background: red 195, green 202, blue 217.
+constexpr std::uint8_t LoupeOutside[4] = {195, 202, 217, 255};
+
 } // namespace
+
+CImageViewMarker::CImageViewMarker()
+{
+    // Key events go to the focused widget, which is seldom this one.
+    qApp->installEventFilter(this);
+}
 
 CImageViewMarker::~CImageViewMarker()
 {
@@ -194,6 +214,33 @@ int CImageViewMarker::GetSelectedMarker() const
     return -1;
 }
 
+bool CImageViewMarker::NudgeSelectedMarker(float dx, float dy)
+{
+    if (GetSelectedMarker() < 0)
+        return false;
+    Marker& marker = markers[size_t(selectedIndex)];
+    const imageview::MarkerPosition moved = imageview::NudgedMarker({marker.x, marker.y}, dx, dy, GetImageRect());
+    marker.x = moved.x;
+    marker.y = moved.y;
+    DrawWithPartner();
+    return true;
+}
+
+std::optional<imageview::LoupeLayout> CImageViewMarker::CurrentLoupe() const
+{
+    if (!primaryImage.IsComplete())
+        return std::nullopt;
+    if (draggingMarker && GetSelectedMarker() >= 0) {
+        const Marker& marker = markers[size_t(selectedIndex)];
+        return imageview::PlaceLoupe(marker.x, marker.y, pointer.value_or(ImageToClient(marker.x, marker.y)));
+    }
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    if (!shiftHeld || !pointer || !ClientToImage(int(pointer->x), int(pointer->y), &imageX, &imageY))
+        return std::nullopt;
+    return imageview::PlaceLoupe(imageX, imageY, *pointer);
+}
+
 void CImageViewMarker::SetMarkerPoints(const std::vector<cv::Point2f>& points)
 {
     markers.clear();
@@ -297,12 +344,20 @@ void CImageViewMarker::OnD2DRenderTargetCreated()
             CGlobal::LogMessage(
                 "CImageViewMarker::OnD2DRenderTargetCreated() - call to CreateSolidColorBrush() failed", LogError, hr);
     }
+    const D2D1_SIZE_U side{UINT32(imageview::LoupeSourcePixels), UINT32(imageview::LoupeSourcePixels)};
+    HRESULT hr = d2dRenderTarget->CreateCompatibleRenderTarget({float(side.width), float(side.height)}, side, &loupeTarget);
+    if (SUCCEEDED(hr) && loupeTarget)
+        hr = loupeTarget->GetBitmap(&loupeBitmap);
+    if (FAILED(hr) || !loupeBitmap)
+        CGlobal::LogMessage("CImageViewMarker::OnD2DRenderTargetCreated() - unable to create the loupe", LogError, hr);
 }
 
 void CImageViewMarker::OnD2DRenderTargetReleased()
 {
     markerBrush.Reset();
     labelBrush.Reset();
+    loupeBitmap.Reset();
+    loupeTarget.Reset();
 }
 
 void CImageViewMarker::DrawOverlay()
@@ -313,12 +368,80 @@ void CImageViewMarker::DrawOverlay()
             selectedIndex = i;
     }
     // Without a target or a brush (both already logged where they failed) markers are not drawn.
+    loupeDrawn = false;
     if (!d2dRenderTarget || !markerBrush)
         return;
     DrawMarkers();
     const std::vector<PairLabel> labels = pairLabelSource ? pairLabelSource() : std::vector<PairLabel>();
     if (labelBrush && labels.size() == markers.size())
         DrawPairLabels(labels);
+    const std::optional<imageview::LoupeLayout> loupe = CurrentLoupe();
+    loupeDrawn = loupe && loupeBitmap;
+    if (loupeDrawn) {
+        FillLoupePixels(*loupe);
+        DrawLoupe(*loupe);
+    }
+}
+
+void CImageViewMarker::FillLoupePixels(const imageview::LoupeLayout& loupe)
+{
+    constexpr int Side = imageview::LoupeSourcePixels;
+    for (std::size_t i = 0; i < loupePixels.size(); i += 4)
+        std::copy(std::begin(LoupeOutside), std::end(LoupeOutside), loupePixels.begin() + std::ptrdiff_t(i));
+    // The part of the loupe's square that lies on the image.
+    const int left = std::max(loupe.sourceLeft, 0);
+    const int top = std::max(loupe.sourceTop, 0);
+    const int right = std::min(loupe.sourceLeft + Side, int(GetImageWidth()));
+    const int bottom = std::min(loupe.sourceTop + Side, int(GetImageHeight()));
+    if (left < right && top < bottom) {
+        const WICRect rect{left, top, right - left, bottom - top};
+        ComPtr<IWICBitmapLock> lock;
+        UINT stride = 0;
+        UINT size = 0;
+        WICInProcPointer bits = nullptr;
+        HRESULT hr = primaryImage.bitmap->Lock(&rect, WICBitmapLockRead, &lock);
+        if (SUCCEEDED(hr) && lock)
+            hr = lock->GetStride(&stride);
+        if (SUCCEEDED(hr) && lock)
+            hr = lock->GetDataPointer(&size, &bits);
+        // Without the image's pixels the loupe shows the background; the frame still shows the spot.
+        if (SUCCEEDED(hr) && bits) {
+            // The decoder wrote R, G, B, A, opaque: the bitmap's premultiplied bytes as they are.
+            for (int y = top; y < bottom; ++y)
+                std::copy_n(bits + std::size_t(y - top) * stride, std::size_t(right - left) * 4,
+                    loupePixels.begin() + (std::ptrdiff_t(y - loupe.sourceTop) * Side + (left - loupe.sourceLeft)) * 4);
+        }
+    }
+    loupeBitmap->CopyFromMemory(nullptr, loupePixels.data(), UINT32(Side * 4));
+}
+
+void CImageViewMarker::DrawLoupe(const imageview::LoupeLayout& loupe)
+{
+    const float x0 = loupe.topLeft.x;
+    const float y0 = loupe.topLeft.y;
+    const float x1 = x0 + imageview::LoupeSide;
+    const float y1 = y0 + imageview::LoupeSide;
+    const imageview::ClientPoint spot = loupe.spot;
+    const auto strokeStyle = ComPtr<ID2D1StrokeStyle>::Attach(CGlobal::GetStrokeStyle());
+    d2dRenderTarget->BeginDraw();
+    d2dRenderTarget->DrawBitmap(loupeBitmap.Get(), D2D1_RECT_F{x0, y0, x1, y1}, 1.0f,
+        D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    const D2D1_POINT_2F corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    const D2D1_POINT_2F arms[][2] = {
+        {{spot.x - LoupeCrossArm, spot.y}, {spot.x - LoupeCrossGap, spot.y}},
+        {{spot.x + LoupeCrossGap, spot.y}, {spot.x + LoupeCrossArm, spot.y}},
+        {{spot.x, spot.y - LoupeCrossArm}, {spot.x, spot.y - LoupeCrossGap}},
+        {{spot.x, spot.y + LoupeCrossGap}, {spot.x, spot.y + LoupeCrossArm}},
+    };
+    for (const auto& [colour, width] : {std::pair{LoupeFrameLight, 3.0f}, std::pair{LoupeFrameDark, 1.0f}}) {
+        markerBrush->SetColor(colour);
+        for (int i = 0; i < 4; ++i)
+            d2dRenderTarget->DrawLine(corners[i], corners[(i + 1) % 4], markerBrush.Get(), width, strokeStyle.Get());
+        for (const auto& arm : arms)
+            d2dRenderTarget->DrawLine(arm[0], arm[1], markerBrush.Get(), width, strokeStyle.Get());
+    }
+    markerBrush->SetColor(markerColour);
+    d2dRenderTarget->EndDraw();
 }
 
 void CImageViewMarker::DrawMarkers()
@@ -409,8 +532,10 @@ bool CImageViewMarker::OnImageLButtonUp(int, int)
 bool CImageViewMarker::OnImageCaptureChanged()
 {
     // However the drag ends, it is one edit (a click that moved nothing changes nothing).
-    if (std::exchange(draggingMarker, false))
+    if (std::exchange(draggingMarker, false)) {
+        DrawScene(); // without the loupe
         NotifyEdited("Move marker");
+    }
     return true;
 }
 
@@ -434,8 +559,13 @@ bool CImageViewMarker::OnImageRButtonDown(int x, int y)
 
 bool CImageViewMarker::OnImageMouseMove(int x, int y)
 {
-    if (!draggingMarker)
+    pointer = imageview::ClientPoint{float(x), float(y)};
+    if (!draggingMarker) {
+        // The loupe follows the pointer, or goes with Shift.
+        if (loupeDrawn || CurrentLoupe())
+            DrawScene();
         return true;
+    }
     float imageX = 0.0f;
     float imageY = 0.0f;
     // Outside the image the marker stays at its last position; the view never pans meanwhile.
@@ -444,6 +574,34 @@ bool CImageViewMarker::OnImageMouseMove(int x, int y)
         marker.x = imageX;
         marker.y = imageY;
         DrawWithPartner();
+    } else {
+        // The loupe moves with the pointer even where the marker stays.
+        DrawScene();
     }
     return false;
+}
+
+void CImageViewMarker::OnImageMouseLeave()
+{
+    pointer.reset();
+    if (loupeDrawn)
+        DrawScene();
+}
+
+void CImageViewMarker::mouseMoveEvent(QMouseEvent* event)
+{
+    shiftHeld = event->modifiers().testFlag(Qt::ShiftModifier);
+    CImageViewBase::mouseMoveEvent(event);
+}
+
+bool CImageViewMarker::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Shift
+        && !static_cast<QKeyEvent*>(event)->isAutoRepeat() && shiftHeld != press) {
+        shiftHeld = press;
+        if (isVisible() && (loupeDrawn || CurrentLoupe()))
+            DrawScene();
+    }
+    return CImageViewBase::eventFilter(watched, event);
 }

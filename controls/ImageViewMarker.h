@@ -6,18 +6,22 @@
 
 #include "controls/ImageViewBase.h"
 #include "controls/ImageViewMarkerObserver.h"
+#include "controls/Loupe.h"
 #include "controls/Marker.h"
 #include "controls/PairLabel.h"
 
 #include <opencv2/core/types.hpp>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
 class CImageViewMarker : public CImageViewBase, public CImageViewMarkerObserver {
 public:
-    CImageViewMarker() = default;
+    CImageViewMarker();
     ~CImageViewMarker() override;
 
     // Shows a decoded 8-bit B, G, R or R, G, B, A image fitted and centred; the marker list
@@ -43,6 +47,12 @@ public:
     void ClearAllMarkers();
     // The selected marker's index, -1 when none.
     int GetSelectedMarker() const;
+    // Moves the selected marker by (dx, dy) image pixels, within the image, and redraws; the
+    // partner's marker stays. False when no marker is selected.
+    bool NudgeSelectedMarker(float dx, float dy);
+    // The loupe shown now: while a marker is dragged (around it) and while Shift is held over
+    // the image (around the pointer); none otherwise.
+    std::optional<imageview::LoupeLayout> CurrentLoupe() const;
     // Replaces the whole list with unselected markers at `points` (image pixels) and redraws;
     // the partner is not told, so whoever sets one list sets the partner's too.
     void SetMarkerPoints(const std::vector<cv::Point2f>& points);
@@ -90,6 +100,11 @@ protected:
     bool OnImageCaptureChanged() override;
     bool OnImageRButtonDown(int x, int y) override;
     bool OnImageMouseMove(int x, int y) override;
+    void OnImageMouseLeave() override;
+    // Shift pressed or released while the pointer is over the control shows or hides the loupe.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Shift with a mouse move shows the loupe, as the key does.
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     int MarkerCount() const { return int(markers.size()); }
@@ -100,6 +115,10 @@ private:
     // Draws this control and, while labels are shown, its partner, whose labels follow this
     // control's markers too.
     void DrawWithPartner();
+    // The loupe's pixels from the shown image (outside it the background colour), then the
+    // loupe with a frame and a cross on its spot.
+    void FillLoupePixels(const imageview::LoupeLayout& loupe);
+    void DrawLoupe(const imageview::LoupeLayout& loupe);
 
     std::set<CImageViewMarkerObserver*> observers; // told about this control's marker changes
     CImageViewMarker* partner = nullptr;
@@ -112,4 +131,11 @@ private:
     gpu::ComPtr<ID2D1SolidColorBrush> labelBrush;
     PairLabelSource pairLabelSource;
     bool draggingMarker = false;
+    std::optional<imageview::ClientPoint> pointer; // over the control; none after it left
+    bool shiftHeld = false;
+    bool loupeDrawn = false; // the last frame showed the loupe
+    gpu::ComPtr<ID2D1BitmapRenderTarget> loupeTarget; // LoupeSourcePixels across, only for its bitmap
+    gpu::ComPtr<ID2D1Bitmap> loupeBitmap;
+    // The loupe's pixels on their way from the image to loupeBitmap, R, G, B, A.
+    std::array<std::uint8_t, imageview::LoupeSourcePixels * imageview::LoupeSourcePixels * 4> loupePixels{};
 };

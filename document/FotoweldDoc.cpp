@@ -338,14 +338,14 @@ void CFotoweldDoc::ForgetEdits()
     GetUndoHistory().clear();
 }
 
-void CFotoweldDoc::RecordEdit(const char* editName)
+void CFotoweldDoc::RecordEdit(const char* editName, const QString& run)
 {
     CProjectSnapshot now = Snapshot();
     if (!PhotosDiffer(recorded, now) && !MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now)
         && !ColourDiffers(recorded, now))
         return;
     const CProjectSnapshot before = std::exchange(recorded, std::move(now));
-    GetUndoHistory().push(new CProjectEditStep(*this, QString::fromUtf8(editName), before, recorded));
+    GetUndoHistory().push(new CProjectEditStep(*this, QString::fromUtf8(editName), before, recorded, run));
 }
 
 void CFotoweldDoc::RestorePhotos(const std::string& primary, const std::string& secondary)

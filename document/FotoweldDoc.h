@@ -67,7 +67,8 @@ public:
     // The user finished an edit of the photos, the markers, the strokes or the marker colour
     // (a command that replaces both marker lists at once, too): whatever changed since the last step is
     // one step of the undo history, named `editName`. Nothing changed, nothing is recorded.
-    void RecordEdit(const char* editName);
+    // Steps of the same non-empty `run` that follow each other are one step.
+    void RecordEdit(const char* editName, const QString& run = QString());
     void OnImageEdited(const char* editName) override { RecordEdit(editName); }
 
 private:

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& name, const CProjectSnapshot& before,
-    const CProjectSnapshot& after)
+    const CProjectSnapshot& after, const QString& run)
     : QUndoCommand(name)
     , target(target)
+    , run(run)
 {
     if (PhotosDiffer(before, after)) {
         photosBefore = PhotoPaths{before.primaryPhoto, before.secondaryPhoto};
@@ -25,6 +26,31 @@ CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& na
         colourBefore = before.markerColour;
         colourAfter = after.markerColour;
     }
+}
+
+namespace {
+
+// Qt merges only steps of one id; the run names which of them belong together.
+constexpr int RunStepId = 1;
+
+} // namespace
+
+int CProjectEditStep::id() const
+{
+    return run.isEmpty() ? -1 : RunStepId;
+}
+
+bool CProjectEditStep::mergeWith(const QUndoCommand* other)
+{
+    const auto* next = dynamic_cast<const CProjectEditStep*>(other);
+    // Only steps that change nothing but the markers take the next one's markers over.
+    const auto onlyMarkers = [](const CProjectEditStep& step) {
+        return step.markersAfter && !step.photosAfter && !step.strokes && !step.colourAfter;
+    };
+    if (!next || next->run != run || !onlyMarkers(*this) || !onlyMarkers(*next))
+        return false;
+    markersAfter = next->markersAfter;
+    return true;
 }
 
 void CProjectEditStep::undo()

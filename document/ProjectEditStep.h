@@ -33,11 +33,15 @@ protected:
 class CProjectEditStep : public QUndoCommand {
 public:
     // Recorded after the edit was made, so the redo that pushing it runs changes nothing.
+    // Steps of the same non-empty `run` that follow each other on the history are one step
+    // (the nudges of one marker): undoing it goes back to before the first.
     CProjectEditStep(CProjectEditTarget& target, const QString& name, const CProjectSnapshot& before,
-        const CProjectSnapshot& after);
+        const CProjectSnapshot& after, const QString& run = QString());
 
     void undo() override;
     void redo() override;
+    int id() const override;
+    bool mergeWith(const QUndoCommand* other) override;
 
 private:
     struct PhotoPaths {
@@ -64,5 +68,6 @@ private:
     std::optional<StrokeEnds> strokes;
     std::optional<D2D1_COLOR_F> colourBefore;
     std::optional<D2D1_COLOR_F> colourAfter;
+    QString run;
     bool pushed = false;
 };

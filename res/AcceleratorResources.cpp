@@ -27,6 +27,15 @@ void AddAccelerators(std::map<UINT, std::vector<fw::Accelerator>>& tables)
         {QKeySequence(Qt::SHIFT | Qt::Key_F6), ID_PREV_PANE},
         {QKeySequence(Qt::Key_BracketRight), ID_BTN_BRUSH_LARGER},
         {QKeySequence(Qt::Key_BracketLeft), ID_BTN_BRUSH_SMALLER},
+        {QKeySequence(Qt::Key_Delete), ID_BTN_REMOVE},
+        {QKeySequence(Qt::Key_Left), ID_BTN_NUDGE_FIRST},
+        {QKeySequence(Qt::Key_Right), ID_BTN_NUDGE_FIRST + 1},
+        {QKeySequence(Qt::Key_Up), ID_BTN_NUDGE_FIRST + 2},
+        {QKeySequence(Qt::Key_Down), ID_BTN_NUDGE_FIRST + 3},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Left), ID_BTN_NUDGE_FIRST + 4},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Right), ID_BTN_NUDGE_FIRST + 5},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Up), ID_BTN_NUDGE_FIRST + 6},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Down), ID_BTN_NUDGE_FIRST + 7},
     };
 }
 

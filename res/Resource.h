@@ -80,6 +80,9 @@ constexpr UINT ID_BTN_REFINE_PAIRS = 32796;
 constexpr UINT ID_SLD_BRUSH = 32820;
 constexpr UINT ID_BTN_BRUSH_LARGER = 32821;  // key ]
 constexpr UINT ID_BTN_BRUSH_SMALLER = 32822; // key [
+// Arrow keys nudge the selected marker a pixel: left, right, up, down; then with Shift a tenth.
+constexpr UINT ID_BTN_NUDGE_FIRST = 32830;
+constexpr UINT ID_BTN_NUDGE_LAST = 32837;
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

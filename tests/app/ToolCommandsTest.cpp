@@ -1,8 +1,10 @@
+#include "tests/app/AppFixture.h"
 #include "tests/app/WorkflowFixture.h"
 
 #include "controls/BrushSize.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/RibbonSlider.h"
+#include "platform/framework/Constants.h"
 #include "res/Resource.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,87 @@ TEST_F(ToolCommandsTest, TheRememberedSizeIsRestoredAtStart)
     fw::Application::Get()->WriteInt(QStringLiteral("BrushSize"), 100000); // edited by hand
     frame->RestoreSettings();
     EXPECT_FLOAT_EQ(Crossfade().GetBrushSize(), imageview::MaxBrushSize);
+}
+
+TEST_F(ToolCommandsTest, ArrowKeysDoNothingWithoutASelectedMarker)
+{
+    OpenImages();
+    AddPairsUpTo(1);
+    Primary().DeselectAllMarkers();
+    const Marker before = Primary().GetMarkers()[0];
+    Press(Qt::Key_Right);
+    EXPECT_FLOAT_EQ(Primary().GetMarkers()[0].x, before.x);
+    EXPECT_FALSE(Enabled(ID_BTN_NUDGE_FIRST));
+}
+
+// The marking step of a started application with a project of four pairs on small images,
+// the last pair selected, and the project's undo history.
+class MarkerKeysTest : public apptest::AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        Start();
+        const QString path = WriteFile(QStringLiteral("pairs.fotoweld"), apptest::ProjectBytes(ImageProject(4, false)));
+        ASSERT_NE(application->OpenDocumentFile(path), nullptr);
+        Primary().SelectMarker(3);
+        Secondary().SelectMarker(3);
+        Frame().RefreshCommandStates();
+    }
+
+    CImageViewMarker& Primary() const { return DualMarker().leftPane->markerControl; }
+    CImageViewMarker& Secondary() const { return DualMarker().rightPane->markerControl; }
+
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&Frame(), &down);
+    }
+};
+
+TEST_F(MarkerKeysTest, ArrowKeysNudgeTheSelectedMarkerOfTheActivePaneAndARunIsOneUndoStep)
+{
+    const Marker primaryBefore = Primary().GetMarkers()[3];
+    const Marker before = Secondary().GetMarkers()[3];
+    Frame().SetActiveView(DualMarker().rightPane, true);
+
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_Down, Qt::ShiftModifier);
+    const Marker after = Secondary().GetMarkers()[3];
+    EXPECT_FLOAT_EQ(after.x, before.x + 2.0f - 0.1f);
+    EXPECT_FLOAT_EQ(after.y, before.y - 1.0f + 0.1f);
+    EXPECT_FLOAT_EQ(Primary().GetMarkers()[3].x, primaryBefore.x); // the partner stays
+
+    // Nudging the primary's marker is a run of its own.
+    Frame().SetActiveView(DualMarker().leftPane, true);
+    Press(Qt::Key_Down);
+    EXPECT_FLOAT_EQ(Primary().GetMarkers()[3].y, primaryBefore.y + 1.0f);
+
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_FLOAT_EQ(Primary().GetMarkers()[3].y, primaryBefore.y);
+    EXPECT_FLOAT_EQ(Secondary().GetMarkers()[3].x, after.x);
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_FLOAT_EQ(Secondary().GetMarkers()[3].x, before.x);
+    EXPECT_FLOAT_EQ(Secondary().GetMarkers()[3].y, before.y);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_EDIT_UNDO).IsEnabled()); // the history began with the project
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_REDO));
+    EXPECT_FLOAT_EQ(Secondary().GetMarkers()[3].x, after.x);
+}
+
+TEST_F(MarkerKeysTest, DeleteRemovesTheSelectedPairAsAnUndoStep)
+{
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(Primary().GetMarkers().size(), 3u);
+    EXPECT_EQ(Secondary().GetMarkers().size(), 3u);
+    // Nothing is selected now: Delete does nothing more.
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(Primary().GetMarkers().size(), 3u);
+    ASSERT_TRUE(Frame().SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(Primary().GetMarkers().size(), 4u);
+    EXPECT_EQ(Secondary().GetMarkers().size(), 4u);
 }
 
 } // namespace

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <optional>
 
 #include <algorithm>
 #include <cstring>
@@ -381,3 +386,100 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+
+// ---- The loupe ---------------------------------------------------------------------------
+
+namespace {
+
+class MarkerLoupeTest : public testing::Test {
+protected:
+    // 200 x 150 fills 400 x 300 at zoom 2.
+    void SetUp() override
+    {
+        ASSERT_TRUE(control.control.LoadImageMat(image));
+        float x = 0, y = 0;
+        ASSERT_TRUE(control.control.ClientToImage(marker.x(), marker.y(), &x, &y));
+        control.control.AddMarker(x, y);
+        control.control.SelectMarker(0);
+    }
+
+    void MoveTo(QPoint point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(point), control.control.mapToGlobal(QPointF(point)), Qt::NoButton,
+            buttons, modifiers);
+        QApplication::sendEvent(&control.control, &event);
+    }
+
+    // The frame shows image pixel (column, row) four times enlarged where the loupe puts it.
+    void ExpectLoupeShows(const imageview::LoupeLayout& loupe, int column, int row)
+    {
+        const int x = int(loupe.topLeft.x) + (column - loupe.sourceLeft) * 4 + 2;
+        const int y = int(loupe.topLeft.y) + (row - loupe.sourceTop) * 4 + 2;
+        EXPECT_EQ(FramePixel(control.control, x, y), image.at<cv::Vec3b>(row, column)) << column << ", " << row;
+    }
+
+    cv::Mat image = MakeImage(200, 150);
+    Hosted control{400, 300};
+    const QPoint marker{200, 150}; // client pixels
+};
+
+TEST_F(MarkerLoupeTest, DraggingAMarkerShowsItsPixelsFourTimesLargerUntilTheRelease)
+{
+    EXPECT_FALSE(control.control.CurrentLoupe());
+    Press(control.control, marker);
+    MoveTo(marker + QPoint(10, 6), Qt::LeftButton);
+
+    const std::optional<imageview::LoupeLayout> loupe = control.control.CurrentLoupe();
+    ASSERT_TRUE(loupe);
+    const Marker& dragged = control.control.GetMarkers().front();
+    const imageview::LoupeLayout expected =
+        imageview::PlaceLoupe(dragged.x, dragged.y, imageview::ClientPoint{float(marker.x() + 10), float(marker.y() + 6)});
+    EXPECT_EQ(loupe->sourceLeft, expected.sourceLeft);
+    EXPECT_FLOAT_EQ(loupe->topLeft.y, expected.topLeft.y);
+    ExpectLoupeShows(*loupe, loupe->sourceLeft + 3, loupe->sourceTop + 5);
+    ExpectLoupeShows(*loupe, loupe->sourceLeft + 30, loupe->sourceTop + 12);
+
+    Release(control.control, marker + QPoint(10, 6));
+    EXPECT_FALSE(control.control.CurrentLoupe());
+}
+
+TEST_F(MarkerLoupeTest, ShiftOverTheImageShowsThePixelsUnderThePointerUntilItLeaves)
+{
+    MoveTo({390, 290}, Qt::NoButton);
+    EXPECT_FALSE(control.control.CurrentLoupe());
+
+    MoveTo({390, 290}, Qt::NoButton, Qt::ShiftModifier);
+    const std::optional<imageview::LoupeLayout> loupe = control.control.CurrentLoupe();
+    ASSERT_TRUE(loupe);
+    float x = 0, y = 0;
+    control.control.ClientToImage(390, 290, &x, &y);
+    EXPECT_EQ(loupe->sourceLeft, int(std::lround(x)) - imageview::LoupeSourcePixels / 2);
+    ExpectLoupeShows(*loupe, loupe->sourceLeft + 2, loupe->sourceTop + 2);
+
+    // The spot lies near the bottom-right corner: the loupe's right part is off the image.
+    const int outsideX = int(loupe->topLeft.x) + imageview::LoupeSide - 6;
+    EXPECT_EQ(FramePixel(control.control, outsideX, int(loupe->topLeft.y) + 8), testsupport::Background);
+
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(&control.control, &release);
+    EXPECT_FALSE(control.control.CurrentLoupe());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&control.control, &press);
+    EXPECT_TRUE(control.control.CurrentLoupe());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&control.control, &leave);
+    EXPECT_FALSE(control.control.CurrentLoupe());
+}
+
+TEST_F(MarkerLoupeTest, NudgingMovesOnlyTheSelectedMarkerWithinTheImage)
+{
+    const Marker before = control.control.GetMarkers().front();
+    EXPECT_TRUE(control.control.NudgeSelectedMarker(0.1f, -1.0f));
+    EXPECT_FLOAT_EQ(control.control.GetMarkers().front().x, before.x + 0.1f);
+    EXPECT_FLOAT_EQ(control.control.GetMarkers().front().y, before.y - 1.0f);
+    control.control.SelectMarker(-1);
+    EXPECT_FALSE(control.control.NudgeSelectedMarker(1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(control.control.GetMarkers().front().x, before.x + 0.1f);
+}
+
+} // namespace

@@ -123,4 +123,20 @@ HRESULT Bitmap2D::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bi
     return S_OK;
 }
 
+HRESULT Bitmap2D::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch)
+{
+    if (const HRESULT fault = TakeFault("ID2D1Bitmap::CopyFromMemory"); FAILED(fault))
+        return fault;
+    const D2D1_RECT_U r = dstRect ? *dstRect : D2D1_RECT_U{0, 0, UINT32(image.width()), UINT32(image.height())};
+    if (!srcData || r.left > r.right || r.top > r.bottom || r.right > UINT32(image.width()) ||
+        r.bottom > UINT32(image.height()) || pitch < (r.right - r.left) * 4)
+        return E_INVALIDARG;
+    tiles.MarkChanged(QRect(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)));
+    const auto* from = static_cast<const uchar*>(srcData);
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * 4;
+    for (UINT32 y = r.top; y < r.bottom; ++y)
+        std::memcpy(image.scanLine(int(y)) + std::size_t(r.left) * 4, from + std::size_t(y - r.top) * pitch, rowBytes);
+    return S_OK;
+}
+
 } // namespace gpu

@@ -25,6 +25,7 @@ public:
     D2D1_PIXEL_FORMAT GetPixelFormat() override;
     void GetDpi(FLOAT* dpiX, FLOAT* dpiY) override;
     HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) override;
+    HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
 
     const QImage& Image() const { return image; }
     // For writing anywhere: no tile is known to be uniform any more.

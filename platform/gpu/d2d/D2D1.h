@@ -231,6 +231,9 @@ struct ID2D1Bitmap : ID2D1Resource {
     // Copies source's pixels (srcRect, null: all) to destPoint (null: the origin). Source and
     // destination need the same pixel format; the copied area must fit (else E_INVALIDARG).
     virtual HRESULT CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) = 0;
+    // Copies rows of 4-byte pixels in the bitmap's own byte order, `pitch` bytes apart, into
+    // dstRect (null: all); the rectangle must fit (else E_INVALIDARG).
+    virtual HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) = 0;
 };
 
 struct ID2D1BitmapRenderTarget;
