@@ -4,10 +4,10 @@
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
+#include "platform/base/NativePath.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
 
-#include <QFile>
 
 #include <cstdio>
 #include <memory>
@@ -22,11 +22,6 @@ const QString BlurOption = QStringLiteral("--blur");
 const QString MatchTonesOption = QStringLiteral("--match-tones");
 const QString QualityOption = QStringLiteral("--quality");
 
-void PrintLine(int stream, const QString& line)
-{
-    dprintf(stream, "fotoweld: %s\n", line.toLocal8Bit().constData());
-}
-
 std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
 {
     bool isNumber = false;
@@ -39,7 +34,7 @@ std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
 // A damaged photo fails the export too: nobody is there to see the grey part.
 QString ImageProblemText(const CFotoweldDoc::ImageProblem& problem, const QString& project)
 {
-    const QString image = batch::Quoted(QFile::decodeName(QByteArray::fromStdString(problem.path)));
+    const QString image = batch::Quoted(base::PathFromNative(QByteArray::fromStdString(problem.path)));
     if (problem.status == ImageFileRead::Status::Missing)
         return QStringLiteral("missing image %1 named by %2").arg(image, batch::Quoted(project));
     return QStringLiteral("cannot read image %1 named by %2 (%3)").arg(image, batch::Quoted(project), problem.cause);
@@ -127,14 +122,14 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
 {
     const std::optional<Request> request = Parse(arguments);
     if (!request) {
-        PrintLine(outcomeStream,
+        batch::PrintFailure(outcomeStream,
             QStringLiteral(
                 "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--quality Q], PERCENT "
                 "from 0 to 100, Q from 1 to 100"));
         return batch::ExitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
-        PrintLine(outcomeStream, *failure);
+        batch::PrintFailure(outcomeStream, *failure);
         return batch::ExitFailed;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
 #include "platform/framework/ScriptedDialogProvider.h"
+#include "platform/base/NativePath.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
@@ -22,7 +23,7 @@ const QString FindPairsOption = QStringLiteral("--find-pairs");
 // too: nobody is there to see its grey part.
 std::optional<QString> ShowImage(CViewMarker& pane, const QString& path, const QString& named)
 {
-    pane.LoadImageFile(QFile::encodeName(path).constData());
+    pane.LoadImageFile(base::NativePath(path).constData());
     switch (pane.readStatus) {
     case ImageFileRead::Status::Read:
         return std::nullopt;
@@ -51,15 +52,15 @@ int CBatchFindPairs::Run(CFotoweldApp& application, const QStringList& arguments
 {
     const std::optional<Request> request = Parse(arguments);
     if (!request) {
-        dprintf(outcomeStream, "fotoweld: usage: fotoweld --find-pairs PRIMARY SECONDARY PROJECT\n");
+        batch::PrintFailure(outcomeStream, QStringLiteral("usage: fotoweld --find-pairs PRIMARY SECONDARY PROJECT"));
         return batch::ExitUsage;
     }
     const Outcome outcome = FindPairs(application, *request);
     if (!outcome.written) {
-        dprintf(outcomeStream, "fotoweld: %s\n", outcome.line.toLocal8Bit().constData());
+        batch::PrintFailure(outcomeStream, outcome.line);
         return batch::ExitFailed;
     }
-    std::printf("%s\n", outcome.line.toLocal8Bit().constData());
+    std::printf("%s\n", base::NativePath(outcome.line).constData());
     return 0;
 }
 

@@ -11,5 +11,7 @@ constexpr int ExitUsage = 2;  // the arguments do not form a request
 
 // A path as an outcome line shows it: in double quotes, with the system's separators.
 QString Quoted(const QString& path);
+// Writes "fotoweld: LINE" to `stream`; a path in it keeps its bytes (base::NativePath).
+void PrintFailure(int stream, const QString& line);
 
 } // namespace batch

@@ -3,6 +3,7 @@
 #include "app/FotoweldApp.h"
 #include "graphics/ImageMemory.h"
 #include "platform/framework/CommandLineInfo.h"
+#include "platform/base/NativePath.h"
 
 #include <QApplication>
 
@@ -10,12 +11,10 @@ int main(int argc, char** argv)
 {
     KeepImageMemoryForReuse();
     // An export or a pair search shows no window; the platform must be chosen before Qt starts.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const bool findingPairs = CBatchFindPairs::IsRequested(arguments);
-    const bool exporting = CBatchExport::IsRequested(arguments) || findingPairs;
-    const fw::CommandLineInfo::ShellCommand command = fw::CommandLineInfo::Parse(arguments).shellCommand;
+    const QStringList requested = base::ArgumentsFromNative(argc, argv);
+    const bool findingPairs = CBatchFindPairs::IsRequested(requested);
+    const bool exporting = CBatchExport::IsRequested(requested) || findingPairs;
+    const fw::CommandLineInfo::ShellCommand command = fw::CommandLineInfo::Parse(requested).shellCommand;
     // Printing the usage or the version needs no display either.
     if (exporting || command == fw::CommandLineInfo::AppHelp || command == fw::CommandLineInfo::AppVersion)
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -24,10 +23,14 @@ int main(int argc, char** argv)
     // The version is set once, in the build; --version prints "fotoweld VERSION".
     QApplication::setApplicationName(QStringLiteral("fotoweld"));
     QApplication::setApplicationVersion(QStringLiteral(FOTOWELD_VERSION));
+    // Without the options Qt took; file names keep their bytes, which QApplication::arguments()
+    // would not.
+    const QStringList arguments = base::ArgumentsFromNative(argc, argv);
     CFotoweldApp application;
     if (findingPairs)
-        return CBatchFindPairs::Run(application, QApplication::arguments().mid(1), outcomeStream);
+        return CBatchFindPairs::Run(application, arguments, outcomeStream);
     if (exporting)
-        return CBatchExport::Run(application, QApplication::arguments().mid(1), outcomeStream);
+        return CBatchExport::Run(application, arguments, outcomeStream);
+    application.SetCommandLine(arguments);
     return application.Run();
 }

@@ -4,6 +4,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/base/NativePath.h"
 #include "platform/base/RegularFile.h"
 #include "platform/base/SystemErrorText.h"
 #include "views/ViewCrossfade.h"
@@ -11,7 +12,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 
 #include <cstdint>
 #include <new>
@@ -296,7 +296,7 @@ void CFotoweldDoc::TellImageProblems() const
     QStringList damaged;
     for (const ImageProblem& problem : imageProblems) {
         const QString line = QStringLiteral("%1 (%2)").arg(
-            QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(problem.path))), problem.cause);
+            QDir::toNativeSeparators(base::PathFromNative(QByteArray::fromStdString(problem.path))), problem.cause);
         (problem.status == ImageFileRead::Status::Damaged ? damaged : unread) << line;
     }
     if (!unread.isEmpty())

@@ -5,10 +5,10 @@
 #include "graphics/JpegDecoder.h"
 #include "graphics/PngDecoder.h"
 #include "platform/gpu/d3d/D3D11.h"
+#include "platform/base/NativePath.h"
 #include "platform/base/RegularFile.h"
 #include "platform/gpu/imaging/OpenCvCodecs.h"
 
-#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -239,7 +239,7 @@ QString ImageFileRead::DamagedShowsText()
 
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
 {
-    const base::RegularFileReader file(QFile::decodeName(QByteArray::fromStdString(path)));
+    const base::RegularFileReader file(base::PathFromNative(QByteArray::fromStdString(path)));
     if (file.Opened().failure == base::RegularFileRead::Failure::Missing)
         return Refused(ImageFileRead::Status::Missing, file.Opened().Reason());
     // The header first: what it claims bounds the memory of everything after it.

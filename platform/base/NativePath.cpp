@@ -118,4 +118,12 @@ QString PathFromWide(const wchar_t* path)
     return narrow;
 }
 
+QStringList ArgumentsFromNative(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << PathFromNative(argv[i]);
+    return arguments;
+}
+
 } // namespace base

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -22,5 +23,7 @@ QByteArray NativePath(const QString& path);
 // which Qt's own conversion would turn into U+FFFD), and back.
 std::wstring WidePath(const QString& path);
 QString PathFromWide(const wchar_t* path);
+// The command line after the program's name, each argument through PathFromNative.
+QStringList ArgumentsFromNative(int argc, const char* const* argv);
 
 } // namespace base

@@ -1,6 +1,6 @@
 #include "platform/base/RegularFile.h"
 
-#include <QFile>
+#include "platform/base/NativePath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +67,7 @@ RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes)
 RegularFileReader::RegularFileReader(const QString& path)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
-    fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = open(NativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         opened = Failed(errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Failure::Missing
                                                             : RegularFileRead::Failure::System,

@@ -9,6 +9,7 @@
 #include "platform/framework/View.h"
 #include "platform/base/FileFailure.h"
 #include "platform/base/FileReplacement.h"
+#include "platform/base/NativePath.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
 
 namespace fw {
 
@@ -53,9 +57,11 @@ bool Document::CanOpenDocument(const QString&)
 
 bool Document::OnOpenDocument(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportOpenFailure(path, file.errorString());
+    // Opened by its bytes: QFile would not find a name that is not UTF-8.
+    const int fd = open(base::NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ReportOpenFailure(path, base::FailureReason(base::FileErrorResult(errno)));
         return false;
     }
     DeleteContents();

@@ -8,6 +8,7 @@
 #include "platform/base/DebugOutput.h"
 #include "platform/base/FileFailure.h"
 #include "platform/base/FileReplacement.h"
+#include "platform/base/NativePath.h"
 #include "platform/base/RegularFile.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ QString DocumentRecovery::Folder(const QString& folderName)
 
 QByteArray DocumentRecovery::Encode(const Contents& contents)
 {
-    const QByteArray path = contents.originalPath.toUtf8();
+    const QByteArray path = base::NativePath(contents.originalPath);
     QByteArray bytes = RecoveryMagic;
     const quint32 length = qToLittleEndian(quint32(path.size()));
     bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
@@ -96,7 +97,7 @@ std::optional<DocumentRecovery::Contents> DocumentRecovery::Decode(const QByteAr
     const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + RecoveryMagic.size());
     if (length > quint64(bytes.size() - HeaderSize))
         return std::nullopt;
-    return Contents{QString::fromUtf8(bytes.mid(HeaderSize, length)), bytes.mid(HeaderSize + length)};
+    return Contents{base::PathFromNative(bytes.mid(HeaderSize, length)), bytes.mid(HeaderSize + length)};
 }
 
 DocumentRecovery::DocumentRecovery(DocumentTemplate& docTemplate, const QString& folderName)

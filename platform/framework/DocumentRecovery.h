@@ -8,8 +8,9 @@
 // `<instance>.recovery`, and holds the lock file `<instance>.lock` while it runs; a recovery
 // file whose lock nobody holds was left by an instance that ended without cleaning up.
 // A recovery file is "FWRECOV1", the length of the original document's path (unsigned
-// 32-bit, little-endian), the path (UTF-8, empty for an untitled document), then the
-// document's bytes as its Serialize writes them. It is replaced atomically.
+// 32-bit, little-endian), the path (its bytes on the file system, which are UTF-8 for a
+// name that is valid UTF-8; empty for an untitled document), then the document's bytes as
+// its Serialize writes them. It is replaced atomically.
 
 #include <QByteArray>
 #include <QLockFile>

@@ -128,6 +128,12 @@ QStringList AppFixture::RecoveryFiles(const QString& pattern) const
     return QDir(RecoveryFolder()).entryList({pattern}, QDir::Files, QDir::Name);
 }
 
+bool AppFixture::RunProgramThroughTheShell(QProcess& process, const QString& arguments) const
+{
+    process.start("/bin/sh", {"-c", "exec \"$0\" " + arguments, FOTOWELD_EXECUTABLE, folder.path()});
+    return process.waitForFinished(60000);
+}
+
 bool AppFixture::WaitFor(const std::function<bool()>& done, int milliseconds)
 {
     QElapsedTimer timer;

@@ -13,6 +13,7 @@
 #include "views/ViewMarker.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -86,6 +87,9 @@ protected:
     QStringList RecoveryFiles(const QString& pattern) const;
     // Runs the event loop until `done`; false when `milliseconds` passed first.
     static bool WaitFor(const std::function<bool()>& done, int milliseconds);
+    // Runs the program with `arguments`, words of the shell in which $1 is the test folder
+    // and printf can make bytes that are not UTF-8 (QProcess would pass UTF-8); waits for it.
+    bool RunProgramThroughTheShell(QProcess& process, const QString& arguments) const;
 
     QTemporaryDir folder;
     // The user's state folder (XDG_STATE_HOME), one per test: recovery files of one test

@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <climits>
 #include <initializer_list>
 #include <ostream>
@@ -28,6 +29,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace apptest {
 namespace {
@@ -429,6 +431,30 @@ TEST_F(BatchExportTest, ExecutableExitsZeroOnSuccessAndPrintsOneLineOnFailure)
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
     EXPECT_EQ(errors.count('\n'), 0) << errors.toStdString();
     EXPECT_TRUE(errors.contains("unreadable project")) << errors.toStdString();
+}
+
+// Names that are not UTF-8 reach the file system byte for byte, from the command line and from
+// the project: the project and its photo open, and the result gets exactly the name given.
+TEST_F(BatchExportTest, ExecutableKeepsTheBytesOfNamesThatAreNotUtf8)
+{
+    const QByteArray here = QFile::encodeName(folder.path());
+    Project project = ImageProject(4, true);
+    const std::string primary = (here + "/primaire-\xE9.png").toStdString();
+    ASSERT_EQ(link(project.primaryPath.c_str(), primary.c_str()), 0);
+    project.primaryPath = primary;
+    const QByteArray projectBytes = ProjectBytes(project);
+    std::FILE* const file = std::fopen(here + "/projet-\xE9.fotoweld", "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(projectBytes.constData(), 1, std::size_t(projectBytes.size()), file), std::size_t(projectBytes.size()));
+    ASSERT_EQ(std::fclose(file), 0);
+
+    QProcess process;
+    ASSERT_TRUE(RunProgramThroughTheShell(process,
+        "--export \"$(printf '%s/projet-\\351.fotoweld' \"$1\")\" \"$(printf '%s/l1-\\351.png' \"$1\")\""));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    struct stat written {};
+    EXPECT_EQ(stat(here + "/l1-\xE9.png", &written), 0);
+    EXPECT_GT(written.st_size, 0);
 }
 
 // JPEG or PNG photos saved as PNG or JPEG need none of OpenCV's codecs, whose libraries would

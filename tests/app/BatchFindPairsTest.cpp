@@ -11,6 +11,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace apptest {
 namespace {
 
@@ -158,6 +162,25 @@ TEST_F(BatchFindPairsTest, NeverWritesOverOneOfItsPhotosOrADevice)
     EXPECT_EQ(ReadFile(secondary), photoBytes);
     EXPECT_TRUE(QFileInfo(deviceLink).isSymLink());
     EXPECT_EQ(QFileInfo("/dev/null").size(), 0);
+}
+
+// A photo and a project whose names are not UTF-8 are found and written by their bytes, and
+// the project holds the photo's bytes.
+TEST_F(BatchFindPairsTest, ExecutableKeepsTheBytesOfNamesThatAreNotUtf8)
+{
+    const QByteArray here = QFile::encodeName(folder.path());
+    ASSERT_EQ(link(QFile::encodeName(dataPhoto).constData(), here + "/latin1-\xE9.jpg"), 0);
+    QProcess process;
+    ASSERT_TRUE(RunProgramThroughTheShell(process, "--find-pairs \"$(printf '%s/latin1-\\351.jpg' \"$1\")\" "
+                                                   "\"$1/second.png\" \"$(printf '%s/p-\\351.fotoweld' \"$1\")\""));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.readAllStandardOutput().contains("/p-\xE9.fotoweld"));
+    std::FILE* const project = std::fopen(here + "/p-\xE9.fotoweld", "rb");
+    ASSERT_NE(project, nullptr);
+    char start[512] = {};
+    const std::size_t read = std::fread(start, 1, sizeof start, project);
+    std::fclose(project);
+    EXPECT_TRUE(QByteArray(start, qsizetype(read)).contains(here + "/latin1-\xE9.jpg"));
 }
 
 TEST(BatchFindPairsArguments, TakesPrimarySecondaryAndProject)

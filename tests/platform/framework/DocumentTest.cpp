@@ -3,6 +3,7 @@
 
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/ScriptedDialogProvider.h"
+#include "platform/base/NativePath.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace fwtest {
 namespace {
@@ -176,6 +179,24 @@ TEST_F(DocumentTest, RecentFileListKeepsTheFourNewestAndSurvivesARestart)
 
     ASSERT_TRUE(app->Frame()->SendCommand(ID_FILE_MRU_FILE1 + 2));
     EXPECT_EQ(app->Doc()->GetPathName(), paths[4]);
+}
+
+// A name that is not UTF-8 is saved under exactly its bytes and opens from the command line.
+TEST_F(DocumentTest, NameThatIsNotUtf8IsSavedAndOpenedByItsBytes)
+{
+    const QByteArray bytes = QFile::encodeName(directory.path()) + "/latin1-\xE9.fwtest";
+    const QString path = base::PathFromNative(bytes);
+    app->Doc()->bytes = {4, 2};
+    ASSERT_TRUE(app->Doc()->DoSave(path));
+    struct stat saved {};
+    ASSERT_EQ(stat(bytes.constData(), &saved), 0);
+    app.reset();
+
+    const char* const argv[] = {"fotoweld", bytes.constData()};
+    StartApp(base::ArgumentsFromNative(2, argv));
+    EXPECT_EQ(base::NativePath(app->Doc()->GetPathName()), bytes);
+    EXPECT_EQ(app->Doc()->bytes, (std::vector<uint8_t>{4, 2}));
+    EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(DocumentTest, ProjectOnTheCommandLineIsOpenedAtStart)
