@@ -132,6 +132,54 @@ void CMainFrame::OnActivate(bool active)
     RefreshWorkspace();
 }
 
+void CMainFrame::SaveInBackground(ResultWrite write, const QString& path, CResultSave::Finished finished)
+{
+    savePath = path;
+    resultSave.Start(
+        std::move(write), [this] { UpdateHelpPrompt(); },
+        [this, finished = std::move(finished)](bool saved, HRESULT failure) {
+            ShowSaveProgress(false);
+            RefreshCommandStates();
+            finished(saved, failure);
+        });
+    ShowSaveProgress(true);
+    RefreshCommandStates();
+}
+
+void CMainFrame::ShowSaveProgress(bool show)
+{
+    if (!saveProgress) {
+        saveProgress = new QProgressBar(&helpPromptBar);
+        saveProgress->setRange(0, 0); // the encoders tell no fraction: a bar that moves while it runs
+        saveProgress->setTextVisible(false);
+        saveProgress->setFixedSize(120, 12);
+    }
+    saveProgress->move(helpPromptBar.width() - saveProgress->width() - 8,
+        (helpPromptBar.height() - saveProgress->height()) / 2);
+    saveProgress->setVisible(show);
+    UpdateHelpPrompt();
+}
+
+bool CMainFrame::CanClose()
+{
+    resultSave.Wait();
+    return FrameWindow::CanClose();
+}
+
+bool CMainFrame::UpdateCommandState(fw::CommandState& state)
+{
+    // A save writes what the window showed when it began; nothing may change the project
+    // under it, nor start another.
+    const UINT id = state.GetId();
+    const bool changesNothing = id == ID_VIEW_CAPTION_BAR || id == ID_APP_ABOUT
+        || (id >= ID_VIEW_APPLOOK_FIRST && id <= ID_VIEW_APPLOOK_LAST);
+    if (IsSavingResult() && !changesNothing) {
+        state.Enable(false);
+        return true;
+    }
+    return FrameWindow::UpdateCommandState(state);
+}
+
 fw::Window* CMainFrame::VisibleWorkspace() const
 {
     for (QObject* child : children()) {

@@ -8,10 +8,16 @@
 // The frame keeps the chosen style in the `applicationLook` of the holder it is made with.
 
 #include "app/ApplicationLookHolder.h"
+#include "app/ResultSave.h"
 #include "platform/framework/CaptionBar.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/RibbonBar.h"
 #include "views/Workflow.h"
+
+#include <QPointer>
+#include <QProgressBar>
+
+#include <memory>
 
 class CMainFrame : public fw::FrameWindow {
 public:
@@ -43,15 +49,28 @@ public:
     // crossfade workspace must exist.
     void RestoreSettings();
 
+    // ---- Result saves ----------------------------------------------------------------
+    // Writes the result (to `path`) on a thread of its own. Until it ended the help prompt and a
+    // progress bar in it show the save, and only commands that change nothing of the project
+    // are offered; then `finished` reports it.
+    void SaveInBackground(ResultWrite write, const QString& path, CResultSave::Finished finished);
+    bool IsSavingResult() const { return resultSave.IsRunning(); }
+    // The bar beside the help prompt that shows a save running.
+    const QProgressBar* GetSaveProgress() const { return saveProgress; }
+
     fw::RibbonBar& GetRibbonBar() { return ribbonBar; }
     fw::CaptionBar& GetHelpPromptBar() { return helpPromptBar; }
 
 protected:
     int OnCreate(const fw::CreateContext* context) override;
     void OnActivate(bool active) override;
+    // Waits for a result save that runs.
+    bool CanClose() override;
+    bool UpdateCommandState(fw::CommandState& state) override;
 
 private:
     bool CreateHelpPromptBar();
+    void ShowSaveProgress(bool show);
     void BindFrameCommands();
     // The workflow commands 32771 to 32786, Match tones (32791), Find pairs and Refine pairs,
     // and their enabling handlers (WorkflowCommands.cpp).
@@ -68,4 +87,8 @@ private:
     int helpPromptId = 0;
     QString helpPromptAddition;
     CApplicationLookHolder& lookHolder;
+    QPointer<QProgressBar> saveProgress;
+    QString savePath;
+    // Last: a save that runs ends before the rest of the frame goes.
+    CResultSave resultSave;
 };

@@ -17,6 +17,7 @@
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -236,20 +237,22 @@ int JpegQuality(CMainFrame& frame)
     return slider ? slider->GetPos() : imageview::DefaultJpegQuality;
 }
 
+// The encoding, seconds on a large photo, runs while the window goes on.
 void SaveResult(CMainFrame& frame)
 {
     fw::FileDialog dialog(false, QStringLiteral("png"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
         QString::fromLatin1(ResultFilter));
     if (dialog.DoModal() == IDOK) {
         const QString path = dialog.GetPathName();
-        bool saved = false;
         HRESULT failure = S_OK;
-        {
-            fw::WaitCursor wait;
-            saved = Workflow().SaveResult(path, JpegQuality(frame), &failure);
-        }
-        if (!saved)
+        if (std::optional<ResultWrite> write = Workflow().PrepareResultWrite(path, JpegQuality(frame), &failure)) {
+            frame.SaveInBackground(std::move(*write), path, [path](bool saved, HRESULT writeFailure) {
+                if (!saved)
+                    TellSaveFailed(path, writeFailure);
+            });
+        } else {
             TellSaveFailed(path, failure);
+        }
     }
     frame.RefreshWorkspace();
 }
@@ -383,6 +386,11 @@ void CMainFrame::UpdateHelpPrompt()
     const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
     if (!spaces)
         return;
+    if (IsSavingResult()) {
+        SetHelpPrompt(IDS_PROMPT_SAVING,
+            QStringLiteral("   %1   %2 s").arg(QFileInfo(savePath).fileName()).arg(int(resultSave.ElapsedSeconds())));
+        return;
+    }
     switch (spaces->step) {
     case StepComposite: SetHelpPrompt(IDS_PROMPT_SAVE); return;
     case StepCrossfade: SetHelpPrompt(HasStrokes(*spaces) ? IDS_PROMPT_ERASE : IDS_PROMPT_PAINT); return;

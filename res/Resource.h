@@ -18,6 +18,7 @@ constexpr UINT IDS_PROMPT_MERGE = 104;
 constexpr UINT IDS_PROMPT_PAINT = 105;
 constexpr UINT IDS_PROMPT_ERASE = 106;
 constexpr UINT IDS_PROMPT_SAVE = 107;
+constexpr UINT IDS_PROMPT_SAVING = 108; // while a result is written
 
 // ---- Menus, accelerators, icons and the document string --------------------------
 // 128 names the template's menu, accelerator table, frame icon and document string.

@@ -28,6 +28,7 @@ void AddHelpPrompts(fw::StringTable& table)
     table.Add(IDS_PROMPT_PAINT, "Right-click and draw to paint areas where you want to see the secondary image ...");
     table.Add(IDS_PROMPT_ERASE, "If you make a mistake, choose Erase to draw again with the Primary image ...");
     table.Add(IDS_PROMPT_SAVE, "Adjust the blur size to get a nice result, then Save!");
+    table.Add(IDS_PROMPT_SAVING, "Saving the result ...");
 }
 
 // The crossfade slider has no string, so it shows no tooltip.

@@ -131,17 +131,28 @@ void CWorkflow::RecomposeResult()
         spaces->composite->Recompose(resultRecipe);
 }
 
+bool ResultWrite::Write(HRESULT* failure) const
+{
+    return CImageViewBase::SaveImageFile(image, path.c_str(), {&metadata, jpegQuality}, failure);
+}
+
 bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failure)
+{
+    const std::optional<ResultWrite> write = PrepareResultWrite(path, jpegQuality, failure);
+    return write && write->Write(failure);
+}
+
+std::optional<ResultWrite> CWorkflow::PrepareResultWrite(const QString& path, int jpegQuality, HRESULT* failure) const
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
     // The result is made of the photos; written over one of them it would destroy its source.
     if (base::NamesOneOf(path, spaces.dualMarker.PhotoPaths())) {
         if (failure)
             *failure = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
-        return false;
+        return std::nullopt;
     }
-    return CImageViewBase::SaveImageFile(spaces.composite->GetResult().image, base::NativePath(path).constData(),
-                                         {&spaces.dualMarker.leftPane->metadata, jpegQuality}, failure);
+    return ResultWrite{spaces.composite->GetResult().image, base::NativePath(path).toStdString(),
+        spaces.dualMarker.leftPane->metadata, jpegQuality};
 }
 
 void CWorkflow::KeepControlsOffScreen()

@@ -8,11 +8,15 @@
 
 #include "compose/ResultRecipe.h"
 #include "platform/base/SystemTypes.h"
+#include "platform/gpu/imaging/PhotoMetadata.h"
 
 #include <QString>
 
+#include <opencv2/core/mat.hpp>
+
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class CImageViewComposite;
 class CImageViewCrossfade;
@@ -47,6 +51,18 @@ struct WorkflowSpaces {
     CImageViewComposite& CompositeControl() const;
 };
 
+// A write of the composed result with everything it needs, the pixels shared: it touches no
+// window or workspace, so it may run on a thread of its own.
+struct ResultWrite {
+    cv::Mat image;
+    std::string path; // native bytes
+    gpu::PhotoMetadata metadata; // the primary photo's profile, Exif and XMP
+    int jpegQuality = 0;
+
+    // As SaveResult writes it.
+    bool Write(HRESULT* failure) const;
+};
+
 class CWorkflow {
 public:
     CWorkflow();
@@ -78,6 +94,9 @@ public:
     // Saves the composed result to `path` with the primary photo's metadata, a JPEG at
     // `jpegQuality`; on failure `failure` tells why.
     bool SaveResult(const QString& path, int jpegQuality, HRESULT* failure);
+    // SaveResult as a value that may be written on another thread; nothing, with `failure`
+    // set, when the result must not be written to `path`.
+    std::optional<ResultWrite> PrepareResultWrite(const QString& path, int jpegQuality, HRESULT* failure) const;
     // Every workspace forgets its images, markers, merge and result.
     void ForgetProject();
     // No control draws on screen from now on: an export only writes the result.

@@ -1,4 +1,5 @@
 #include "tests/app/AppFixture.h"
+#include "tests/app/ResultSaving.h"
 
 #include "app/BatchExport.h"
 #include "platform/framework/RibbonSlider.h"
@@ -45,8 +46,7 @@ void SaveThroughTheWindow(CFotoweldApp& application, fw::ScriptedDialogProvider&
     ASSERT_TRUE(frame.SendCommand(ID_BTN_COMPOSITE));
     frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR)->SetPos(blur);
     ASSERT_TRUE(frame.SendCommand(ID_SLD_BLUR));
-    dialogs.AnswerFileDialog(output);
-    ASSERT_TRUE(frame.SendCommand(ID_BTN_SAVE_RESULT));
+    ASSERT_TRUE(SaveResultThroughWindow(frame, dialogs, output));
 }
 
 TEST_F(BatchExportTest, WritesThePixelsTheWindowSaves)

@@ -2,6 +2,7 @@
 // white balance shows in the peephole with the primary's tones, only when asked for.
 
 #include "tests/app/AppFixture.h"
+#include "tests/app/ResultSaving.h"
 
 #include "app/BatchExport.h"
 #include "platform/framework/RibbonSlider.h"
@@ -127,8 +128,7 @@ TEST_F(MatchTonesTest, CheckBoxChangesPreviewAndResultAndIsRemembered)
     frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR)->SetPos(0);
     ASSERT_TRUE(frame.SendCommand(ID_SLD_BLUR));
     const QString output = folder.filePath("window.png");
-    dialogs->AnswerFileDialog(output);
-    ASSERT_TRUE(frame.SendCommand(ID_BTN_SAVE_RESULT));
+    ASSERT_TRUE(SaveResultThroughWindow(frame, *dialogs, output));
     EXPECT_LE(PeepholeMeanDifference(Read(output)), 8.0);
 
     application = std::make_unique<CFotoweldApp>();

@@ -1,6 +1,9 @@
 #include "tests/app/WorkflowFixture.h"
 
+#include "tests/app/ResultSaving.h"
+
 #include "platform/framework/FileDialog.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/Resources.h"
@@ -12,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -117,8 +121,7 @@ TEST_F(WorkflowTest, UserPathFromTwoPhotosToASavedResultAndBack)
     EXPECT_GT(cv::norm(Composite().GetResultImage(), resultAt50, cv::NORM_L1), 0.0);
 
     const QString resultPath = folder.filePath(QStringLiteral("result.png"));
-    dialogs->AnswerFileDialog(resultPath);
-    ASSERT_TRUE(frame->SendCommand(ID_BTN_SAVE_RESULT));
+    ASSERT_TRUE(SaveResultThroughWindow(*frame, *dialogs, resultPath));
     const cv::Mat written = cv::imread(QFile::encodeName(resultPath).toStdString(), cv::IMREAD_COLOR);
     ASSERT_EQ(written.cols, int(Composite().GetImageWidth()));
     ASSERT_EQ(written.rows, int(Composite().GetImageHeight()));
@@ -469,6 +472,47 @@ TEST_F(WorkflowTest, PairsWithoutAnAlignmentStayInMarkingAndSaySo)
     EXPECT_FALSE(Crossfade().HasImage());
 }
 
+// The encoder held, as a 24-megapixel TIFF holds it for seconds: the window goes on meanwhile.
+TEST_F(WorkflowTest, LongSaveRunsBesideTheWindowShowingItsProgressWhileProjectCommandsWait)
+{
+    OpenImages();
+    AddPairsUpTo(4);
+    MergeAndPaint();
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_COMPOSITE));
+    const QString path = folder.filePath(QStringLiteral("result.tif"));
+    gpu::HoldCalls("IWICBitmapFrameEncode::WritePixels");
+    dialogs->AnswerFileDialog(path);
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_SAVE_RESULT));
+
+    EXPECT_TRUE(frame->IsSavingResult());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    Idle();
+    EXPECT_EQ(Prompt(), int(IDS_PROMPT_SAVING));
+    EXPECT_TRUE(frame->GetHelpPromptBar().GetText().contains("result.tif")) << frame->GetHelpPromptBar().GetText().toStdString();
+    ASSERT_NE(frame->GetSaveProgress(), nullptr);
+    EXPECT_TRUE(frame->GetSaveProgress()->isVisibleTo(&frame->GetHelpPromptBar()));
+    for (const UINT id : {ID_BTN_SAVE_RESULT, ID_BTN_BACK_COMPOSITE, ID_SLD_BLUR, ID_SLD_JPEG_QUALITY, ID_FILE_NEW,
+             ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_UNDO})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(ID_VIEW_CAPTION_BAR));
+    // The event loop runs: the prompt counts the seconds of the save.
+    QElapsedTimer waited;
+    waited.start();
+    while (!frame->GetHelpPromptBar().GetText().endsWith("   1 s") && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(frame->GetHelpPromptBar().GetText().endsWith("   1 s")) << frame->GetHelpPromptBar().GetText().toStdString();
+    EXPECT_TRUE(frame->IsSavingResult());
+
+    gpu::ReleaseHeldCalls();
+    ASSERT_TRUE(WaitForResultSave(*frame));
+    const cv::Mat written = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+    EXPECT_EQ(written.cols, int(Composite().GetImageWidth()));
+    EXPECT_EQ(Prompt(), int(IDS_PROMPT_SAVE));
+    EXPECT_FALSE(frame->GetSaveProgress()->isVisibleTo(&frame->GetHelpPromptBar()));
+    EXPECT_TRUE(Enabled(ID_BTN_SAVE_RESULT));
+    EXPECT_TRUE(Enabled(ID_BTN_BACK_COMPOSITE));
+}
+
 TEST_F(WorkflowTest, FailedSaveNamesTheFile)
 {
     OpenImages();
@@ -476,8 +520,7 @@ TEST_F(WorkflowTest, FailedSaveNamesTheFile)
     MergeAndPaint();
     ASSERT_TRUE(frame->SendCommand(ID_BTN_COMPOSITE));
     const QString unwritable = folder.filePath(QStringLiteral("missing-folder/result.png"));
-    dialogs->AnswerFileDialog(unwritable);
-    ASSERT_TRUE(frame->SendCommand(ID_BTN_SAVE_RESULT));
+    ASSERT_TRUE(SaveResultThroughWindow(*frame, *dialogs, unwritable));
     const fw::ScriptedDialogProvider::Question& told = dialogs->Questions().back();
     EXPECT_EQ(told.kind, fw::ScriptedDialogProvider::Question::Kind::MessageBox);
     EXPECT_TRUE(told.text.contains(unwritable)) << told.text.toStdString();

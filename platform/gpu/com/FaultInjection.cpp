@@ -2,9 +2,11 @@
 
 #include "platform/gpu/d3d/D3D11.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace gpu {
@@ -30,6 +32,18 @@ std::map<std::string, PendingFault, std::less<>>& PendingFaults()
     return faults;
 }
 
+std::set<std::string, std::less<>>& HeldOperations()
+{
+    static std::set<std::string, std::less<>> held;
+    return held;
+}
+
+std::condition_variable& HeldCallsReleased()
+{
+    static std::condition_variable released;
+    return released;
+}
+
 std::optional<D3D_FEATURE_LEVEL>& ForcedLevel()
 {
     static std::optional<D3D_FEATURE_LEVEL> level;
@@ -44,8 +58,24 @@ void InjectFault(std::string_view operation, HRESULT result, int count, int skip
     PendingFaults()[std::string(operation)] = PendingFault{result, count, skip};
 }
 
+void HoldCalls(std::string_view operation)
+{
+    const std::lock_guard lock(FaultsMutex());
+    HeldOperations().emplace(operation);
+}
+
+void ReleaseHeldCalls()
+{
+    {
+        const std::lock_guard lock(FaultsMutex());
+        HeldOperations().clear();
+    }
+    HeldCallsReleased().notify_all();
+}
+
 void ClearFaults()
 {
+    ReleaseHeldCalls();
     const std::lock_guard lock(FaultsMutex());
     PendingFaults().clear();
     ForcedLevel().reset();
@@ -63,7 +93,8 @@ const D3D_FEATURE_LEVEL* ForcedFeatureLevel()
 
 HRESULT TakeFault(std::string_view operation)
 {
-    const std::lock_guard lock(FaultsMutex());
+    std::unique_lock lock(FaultsMutex());
+    HeldCallsReleased().wait(lock, [operation] { return !HeldOperations().contains(operation); });
     auto& faults = PendingFaults();
     if (faults.empty())
         return S_OK;

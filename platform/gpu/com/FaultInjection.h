@@ -15,7 +15,11 @@ namespace gpu {
 // After `skip` calls of `operation` that work, the next `count` calls fail with `result`,
 // then it works again. Skipping reaches a failure path behind an earlier call of the same operation.
 void InjectFault(std::string_view operation, HRESULT result, int count = 1, int skip = 0);
-// Ends every pending fault and every forced feature level.
+// Calls of `operation` wait on entry until ReleaseHeldCalls: a slow step (an encoder on a
+// large photo), as long as a test needs it, on the thread that makes the call.
+void HoldCalls(std::string_view operation);
+void ReleaseHeldCalls();
+// Ends every pending fault, every held call and every forced feature level.
 void ClearFaults();
 
 // Devices created from now on are granted exactly `level`, whatever the caller asked for.
