@@ -4,10 +4,13 @@
 #include "alignment/MergeFit.h"
 #include "alignment/PairSearch.h"
 #include "alignment/PatchRegistration.h"
+#include "alignment/PhotoPyramid.h"
 
 #include <opencv2/calib3d.hpp>
 
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -15,6 +18,10 @@ namespace {
 // tilt the photo wildly, while a turn, a scale and a shift (fitted to the pairs within this
 // distance of a consensus) give each small patch its shape reliably.
 constexpr double HandPairTolerance = 6.0; // primary pixels
+
+// A pair is placed on the photos and on grey copies down to a quarter of their size: where the
+// photo's own pixels are too soft or too flat to match, the coarser copies still hold texture.
+constexpr int RefineLevels = 4; // photo pixels per pixel of the coarsest copy
 
 cv::Mat PatchShape(const MarkerPairs& pairs)
 {
@@ -35,10 +42,18 @@ PairRefinement RefineMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
 {
     PairRefinement refinement{pairs.secondary, {}};
     const cv::Mat secondaryToPrimary = PatchShape(pairs);
+    std::optional<PhotoPyramid> primaryPyramid;
+    std::optional<PhotoPyramid> secondaryPyramid;
+    if (!secondaryToPrimary.empty()) {
+        auto secondaryLevels = std::async(std::launch::async, [&] { return PhotoPyramid(secondary, RefineLevels); });
+        primaryPyramid.emplace(primary, RefineLevels);
+        secondaryPyramid.emplace(secondaryLevels.get());
+    }
     for (size_t i = 0; i < pairs.secondary.size(); ++i) {
         const PatchMatch match = secondaryToPrimary.empty()
             ? PatchMatch{}
-            : MatchPatch(primary, secondary, pairs.primary[i], pairs.secondary[i], cv::Matx33d(secondaryToPrimary));
+            : PlaceOnPyramid(*primaryPyramid, *secondaryPyramid, pairs.primary[i], pairs.secondary[i],
+                             cv::Matx33d(secondaryToPrimary));
         if (match.secondary)
             refinement.secondary[i] = *match.secondary;
         else

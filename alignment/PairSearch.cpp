@@ -4,6 +4,7 @@
 #include "alignment/MergePairs.h"
 #include "alignment/PatchRegistration.h"
 #include "alignment/PhotoLayout.h"
+#include "alignment/PhotoPyramid.h"
 #include "platform/base/LogSink.h"
 
 #include <opencv2/calib3d.hpp>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <string>
 
@@ -94,6 +96,12 @@ MarkerPairs MatchDistinct(const Features& primary, int primaryFactor, const Feat
     return matches;
 }
 
+float SquaredDistance(cv::Point2f a, cv::Point2f b)
+{
+    const cv::Point2f d = a - b;
+    return d.dot(d);
+}
+
 MarkerPairs Select(const MarkerPairs& pairs, const std::vector<uchar>& keep)
 {
     MarkerPairs selected;
@@ -104,6 +112,16 @@ MarkerPairs Select(const MarkerPairs& pairs, const std::vector<uchar>& keep)
         }
     }
     return selected;
+}
+
+double RootMeanSquareFit(const MarkerPairs& pairs, const cv::Mat& secondaryToPrimary)
+{
+    std::vector<cv::Point2f> mapped;
+    cv::perspectiveTransform(pairs.secondary, mapped, secondaryToPrimary);
+    double squares = 0.0;
+    for (size_t i = 0; i < mapped.size(); ++i)
+        squares += SquaredDistance(mapped[i], pairs.primary[i]);
+    return std::sqrt(squares / double(std::max<size_t>(1, mapped.size())));
 }
 
 double SignedArea(const std::vector<cv::Point2f>& polygon)
@@ -143,12 +161,6 @@ bool IsDegenerate(const cv::Mat& secondaryToPrimary, cv::Size secondarySize, con
     return std::abs(SignedArea(hull)) < MinimumSpread * primarySize.area();
 }
 
-float SquaredDistance(cv::Point2f a, cv::Point2f b)
-{
-    const cv::Point2f d = a - b;
-    return d.dot(d);
-}
-
 // The candidate farthest from every point taken so far; with nothing taken yet, the one
 // farthest from the candidates' centre, so the spread starts at the rim.
 size_t FarthestCandidate(const std::vector<cv::Point2f>& candidates, const std::vector<cv::Point2f>& taken)
@@ -174,10 +186,31 @@ size_t FarthestCandidate(const std::vector<cv::Point2f>& candidates, const std::
     return farthest;
 }
 
-// Takes spread-out candidates one by one and places each at full resolution, until
-// `maxPairs` are placed or the tries run out.
-MarkerPairs PlaceSpreadPairs(const cv::Mat& primary, const cv::Mat& secondary, MarkerPairs candidates,
-                             const cv::Matx33d& secondaryToPrimary, std::vector<cv::Point2f> taken, int maxPairs)
+// How far a placed pair may lie from the mapping of all matches: a few times the distance at
+// which the matches themselves fit it, never less than this.
+constexpr double SmallestPlacementTolerance = 1.5; // primary pixels
+constexpr double PlacementSpread = 3.0;
+
+// The robust mapping of all matches, and how closely its matches fit it.
+struct MatchMapping {
+    cv::Matx33d secondaryToPrimary;
+    double fit = 0.0; // root mean square distance of the fitting matches, primary pixels
+};
+
+// Whether the pair (primary, secondary) lies where `mapping` expects it.
+bool FitsMapping(const MatchMapping& mapping, cv::Point2f primary, cv::Point2f secondary)
+{
+    const cv::Vec3d mapped = mapping.secondaryToPrimary * cv::Vec3d(secondary.x, secondary.y, 1.0);
+    const cv::Point2d expected(mapped[0] / mapped[2], mapped[1] / mapped[2]);
+    const double tolerance = std::max(SmallestPlacementTolerance, PlacementSpread * mapping.fit);
+    return cv::norm(expected - cv::Point2d(primary)) <= tolerance;
+}
+
+// Takes spread-out candidates one by one and places each on the pyramids, until `maxPairs`
+// are placed or the tries run out. A placement the mapping of all matches does not expect
+// there is a false peak and is not kept.
+MarkerPairs PlaceSpreadPairs(const PhotoPyramid& primary, const PhotoPyramid& secondary, MarkerPairs candidates,
+                             const MatchMapping& mapping, std::vector<cv::Point2f> taken, int maxPairs)
 {
     MarkerPairs placed;
     for (int tries = 0; tries < MaxPlacements && int(placed.primary.size()) < maxPairs && !candidates.primary.empty();
@@ -187,14 +220,41 @@ MarkerPairs PlaceSpreadPairs(const cv::Mat& primary, const cv::Mat& secondary, M
         const cv::Point2f guess = candidates.secondary[pick];
         candidates.primary.erase(candidates.primary.begin() + std::ptrdiff_t(pick));
         candidates.secondary.erase(candidates.secondary.begin() + std::ptrdiff_t(pick));
-        const PatchMatch match = MatchPatch(primary, secondary, primaryPoint, guess, secondaryToPrimary);
-        if (!match.secondary)
+        const PatchMatch match = PlaceOnPyramid(primary, secondary, primaryPoint, guess, mapping.secondaryToPrimary);
+        if (!match.secondary || !FitsMapping(mapping, primaryPoint, *match.secondary))
             continue;
         placed.primary.push_back(primaryPoint);
         placed.secondary.push_back(*match.secondary);
         taken.push_back(primaryPoint);
     }
     return placed;
+}
+
+// Mean distance, over primary points inside the outline of the pairs (sampled), between where
+// the two mappings put the secondary's content there. Beyond the pairs an exact fit of a few of
+// them may stray without any pair being wrong.
+double MeanMappingDistance(const cv::Matx33d& a, const cv::Matx33d& b, const MarkerPairs& pairs)
+{
+    constexpr int Samples = 32; // along each side of the outline's bounds
+    std::vector<cv::Point2f> outline;
+    cv::convexHull(pairs.primary, outline);
+    const cv::Rect bounds = cv::boundingRect(outline);
+    const cv::Matx33d primaryToSecondary = b.inv();
+    double sum = 0.0;
+    int count = 0;
+    for (int j = 0; j <= Samples; ++j) {
+        for (int i = 0; i <= Samples; ++i) {
+            const cv::Point2f primary(float(bounds.x) + float(bounds.width) * float(i) / Samples,
+                                      float(bounds.y) + float(bounds.height) * float(j) / Samples);
+            if (cv::pointPolygonTest(outline, primary, false) < 0)
+                continue;
+            const cv::Vec3d seen = primaryToSecondary * cv::Vec3d(primary.x, primary.y, 1.0);
+            const cv::Vec3d mapped = a * cv::Vec3d(seen[0] / seen[2], seen[1] / seen[2], 1.0);
+            sum += cv::norm(cv::Point2d(mapped[0] / mapped[2], mapped[1] / mapped[2]) - cv::Point2d(primary));
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
 }
 
 // Drops placed pairs that the mapping of all placed pairs does not carry within MaxPairError.
@@ -232,6 +292,8 @@ const char* PairSearchFailureText(PairSearchFailure failure)
     case PairSearchFailure::DegenerateMapping:
         return "the only common mapping found folds, squashes or rests on a small spot of the photos";
     case PairSearchFailure::TooFewAccuratePairs: return "too few matching points could be placed accurately";
+    case PairSearchFailure::PlacedPairsDisagree:
+        return "the points placed accurately disagree with the mapping of all matching points";
     }
     return "";
 }
@@ -239,19 +301,23 @@ const char* PairSearchFailureText(PairSearchFailure failure)
 PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondary,
                                  const std::vector<cv::Point2f>& existingPrimary, const PairSearchOptions& options)
 {
+    // The secondary's copy and points are made on a thread of their own beside the primary's.
+    auto secondarySearch = std::async(std::launch::async, [&] {
+        const ReducedPhoto reduced = Reduce(secondary, options.reducedLongSide);
+        return std::make_pair(reduced.factor, Detect(reduced.grey));
+    });
     const ReducedPhoto reducedPrimary = Reduce(primary, options.reducedLongSide);
-    const ReducedPhoto reducedSecondary = Reduce(secondary, options.reducedLongSide);
     const Features primaryFeatures = Detect(reducedPrimary.grey);
-    const Features secondaryFeatures = Detect(reducedSecondary.grey);
+    const auto [secondaryFactor, secondaryFeatures] = secondarySearch.get();
     if (primaryFeatures.points.size() < MinimumPoints || secondaryFeatures.points.size() < MinimumPoints)
         return Fail(PairSearchFailure::TooFewPoints);
 
-    const MarkerPairs matches =
-        MatchDistinct(primaryFeatures, reducedPrimary.factor, secondaryFeatures, reducedSecondary.factor);
+    const MarkerPairs matches = MatchDistinct(primaryFeatures, reducedPrimary.factor, secondaryFeatures, secondaryFactor);
     if (matches.primary.size() < MinimumMatches)
         return Fail(PairSearchFailure::TooFewMatches);
 
-    const double threshold = FitThreshold * std::max(reducedPrimary.factor, reducedSecondary.factor);
+    const int coarsest = std::max(reducedPrimary.factor, secondaryFactor);
+    const double threshold = FitThreshold * coarsest;
     std::vector<uchar> fits;
     const cv::Mat secondaryToPrimary =
         cv::findHomography(matches.secondary, matches.primary, cv::USAC_MAGSAC, threshold, fits, 10000, 0.9999);
@@ -260,11 +326,19 @@ PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
     const MarkerPairs inliers = Select(matches, fits);
     if (IsDegenerate(secondaryToPrimary, secondary.size(), inliers, primary.size()))
         return Fail(PairSearchFailure::DegenerateMapping);
+    const MatchMapping mapping{cv::Matx33d(secondaryToPrimary), RootMeanSquareFit(inliers, secondaryToPrimary)};
 
-    const MarkerPairs placed = PlaceSpreadPairs(primary, secondary, inliers, cv::Matx33d(secondaryToPrimary),
+    auto secondaryPyramid = std::async(std::launch::async, [&] { return PhotoPyramid(secondary, coarsest); });
+    const PhotoPyramid primaryPyramid(primary, coarsest);
+    const MarkerPairs placed = PlaceSpreadPairs(primaryPyramid, secondaryPyramid.get(), inliers, mapping,
                                                 existingPrimary, options.maxPairs);
     MarkerPairs pairs = placed.primary.size() >= MergePairsNeeded ? DropFalsePairs(placed) : MarkerPairs{};
     if (pairs.primary.size() < MergePairsNeeded)
         return Fail(PairSearchFailure::TooFewAccuratePairs);
+    // The pairs' mapping must agree with that of all matches, to within how closely the matches fit it.
+    const cv::Matx33d pairMapping(EstimateMergeHomography(pairs.primary, pairs.secondary));
+    if (MeanMappingDistance(pairMapping, mapping.secondaryToPrimary, pairs) >
+        std::max(SmallestPlacementTolerance, mapping.fit))
+        return Fail(PairSearchFailure::PlacedPairsDisagree);
     return PairSearchResult{std::move(pairs), PairSearchFailure::None};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Automatic marker pairs: distinctive points found and matched on reduced copies of the two
 // photographs, kept only where they fit one plane-to-plane mapping, spread over the overlap
-// and placed to a fraction of a pixel at full resolution. Also the finer placement of pairs
+// and placed to a fraction of a pixel at full resolution, or on the finest halved copy where
+// the photo's own pixels are too soft or flat. Also the finer placement of pairs
 // the user made, and how well the others bear out each pair under the mapping Merge computes.
 
 #include <opencv2/core.hpp>
@@ -23,6 +24,7 @@ enum class PairSearchFailure {
     NoCommonMapping, // the matches agree on no plane-to-plane mapping: unrelated photos
     DegenerateMapping, // the mapping folds, squashes or rests on a small spot
     TooFewAccuratePairs, // too few matches could be placed to a fraction of a pixel
+    PlacedPairsDisagree, // the placed pairs' mapping is not that of all matches
 };
 
 // Why no pairs were found, as a phrase for the user ("the photos have too few matches").

@@ -51,14 +51,16 @@ bool WindowInside(const cv::Matx33d& windowToImage, int side, const cv::Mat& ima
     return true;
 }
 
-// A square of `side` grey pixels, 32-bit float, sampled from `image` through `windowToImage`.
+// A square of `side` grey pixels, 32-bit float, sampled from `image` (colour or grey) through
+// `windowToImage`.
 cv::Mat SampleGrey(const cv::Mat& image, const cv::Matx33d& windowToImage, int side)
 {
     cv::Mat colour;
     cv::warpPerspective(image, colour, windowToImage, cv::Size(side, side), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_REPLICATE);
-    cv::Mat grey;
-    cv::cvtColor(colour, grey, photo::GreyConversion(colour));
+    cv::Mat grey = colour;
+    if (colour.channels() > 1)
+        cv::cvtColor(colour, grey, photo::GreyConversion(colour));
     cv::Mat values;
     grey.convertTo(values, CV_32F);
     return values;

@@ -26,6 +26,6 @@ inline constexpr int PatchSearchRadius = 8;
 // around `secondaryGuess`. The secondary photo is sampled through `secondaryToPrimary`
 // (3 x 3, 64-bit), moved so that `primaryPoint` lands on the guess: the homography gives
 // the patch its turn, scale and tilt, the guess its place. Both photos are 8-bit, 3
-// channels; correlation is normalised, so brightness and contrast may differ.
+// channels, or both grey; correlation is normalised, so brightness and contrast may differ.
 PatchMatch MatchPatch(const cv::Mat& primary, const cv::Mat& secondary, cv::Point2f primaryPoint,
                       cv::Point2f secondaryGuess, const cv::Matx33d& secondaryToPrimary);

@@ -73,6 +73,8 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     CViewDualMarker& dualMarker = *application.pViewDualMarker;
     const QString primary = QFileInfo(request.primary).absoluteFilePath();
     const QString secondary = QFileInfo(request.secondary).absoluteFilePath();
+    // The secondary is decoded on a thread of its own while the primary is.
+    dualMarker.rightPane->ReadImageFileAhead(QFile::encodeName(secondary).toStdString());
     if (const std::optional<QString> problem = ShowImage(*dualMarker.leftPane, primary, QStringLiteral("primary")))
         return {false, *problem};
     if (const std::optional<QString> problem = ShowImage(*dualMarker.rightPane, secondary, QStringLiteral("secondary")))

@@ -14,11 +14,16 @@
 
 namespace {
 
+cv::Mat ReadPhoto(const char* name)
+{
+    const cv::Mat photo = cv::imread(std::string(FOTOWELD_TEST_DATA "/") + name, cv::IMREAD_COLOR);
+    EXPECT_FALSE(photo.empty()) << name;
+    return photo;
+}
+
 cv::Mat Photo()
 {
-    const cv::Mat photo = cv::imread(FOTOWELD_TEST_DATA "/chelsea-primary.jpg", cv::IMREAD_COLOR);
-    EXPECT_FALSE(photo.empty());
-    return photo;
+    return ReadPhoto("chelsea-primary.jpg");
 }
 
 // Maps primary pixels to secondary pixels: a turn of about 3 degrees, a slight zoom, a shift
@@ -31,19 +36,32 @@ cv::Matx33d PrimaryToSecondary(double scale)
     return up * shape * up.inv();
 }
 
-// The second shot: the primary seen through `primaryToSecondary`, brighter, with sensor noise.
-cv::Mat SecondShot(const cv::Mat& primary, const cv::Matx33d& primaryToSecondary)
+cv::Mat Warped(const cv::Mat& primary, const cv::Matx33d& primaryToSecondary)
 {
     cv::Mat warped;
     cv::warpPerspective(primary, warped, primaryToSecondary, primary.size(), cv::INTER_CUBIC, cv::BORDER_REFLECT);
-    cv::Mat noise(warped.size(), CV_16SC3);
-    cv::RNG rng(15);
-    rng.fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat shot;
-    warped.convertTo(shot, CV_16SC3, 1.12, 9.0);
-    shot += noise;
-    shot.convertTo(shot, CV_8UC3);
-    return shot;
+    return warped;
+}
+
+// Sensor noise of `deviation` grey levels, the same in every run.
+cv::Mat Noisy(const cv::Mat& shot, double deviation, int seed)
+{
+    cv::Mat noise(shot.size(), CV_16SC3);
+    cv::RNG rng{uint64(seed)};
+    rng.fill(noise, cv::RNG::NORMAL, 0, deviation);
+    cv::Mat noisy;
+    shot.convertTo(noisy, CV_16SC3);
+    noisy += noise;
+    noisy.convertTo(noisy, CV_8UC3);
+    return noisy;
+}
+
+// The second shot: the primary seen through `primaryToSecondary`, brighter, with sensor noise.
+cv::Mat SecondShot(const cv::Mat& primary, const cv::Matx33d& primaryToSecondary)
+{
+    cv::Mat brighter;
+    Warped(primary, primaryToSecondary).convertTo(brighter, CV_8UC3, 1.12, 9.0);
+    return Noisy(brighter, 3.0, 15);
 }
 
 cv::Point2f Map(const cv::Matx33d& mapping, cv::Point2f point)
@@ -54,7 +72,8 @@ cv::Point2f Map(const cv::Matx33d& mapping, cv::Point2f point)
 
 // Mean distance, over the primary pixels the secondary covers, between where the pairs'
 // merge puts each pixel's secondary content and where it truly belongs.
-double MeanMisalignment(const MarkerPairs& pairs, const cv::Matx33d& primaryToSecondary, cv::Size size)
+double MeanMisalignment(const MarkerPairs& pairs, const cv::Matx33d& primaryToSecondary, cv::Size size,
+                        cv::Size secondarySize)
 {
     const cv::Mat estimate = EstimateMergeHomography(pairs.primary, pairs.secondary);
     if (estimate.empty())
@@ -65,7 +84,7 @@ double MeanMisalignment(const MarkerPairs& pairs, const cv::Matx33d& primaryToSe
     for (int y = 0; y < size.height; y += 2) {
         for (int x = 0; x < size.width; x += 2) {
             const cv::Point2f truth = Map(primaryToSecondary, cv::Point2f(float(x), float(y)));
-            if (truth.x < 0 || truth.y < 0 || truth.x > size.width - 1 || truth.y > size.height - 1)
+            if (truth.x < 0 || truth.y < 0 || truth.x > secondarySize.width - 1 || truth.y > secondarySize.height - 1)
                 continue;
             sum += cv::norm(Map(secondaryToPrimary, truth) - cv::Point2f(float(x), float(y)));
             ++count;
@@ -74,45 +93,147 @@ double MeanMisalignment(const MarkerPairs& pairs, const cv::Matx33d& primaryToSe
     return sum / count;
 }
 
+// A pair of photos whose true mapping is known.
+struct ShotPair {
+    cv::Mat primary;
+    cv::Mat secondary;
+    cv::Matx33d primaryToSecondary;
+};
+
+// A real photo and a second shot of it through a known mapping, changed as `alter` says.
+ShotPair MadePair(const char* photo, double enlargement, void (*alter)(ShotPair&))
+{
+    ShotPair pair;
+    pair.primary = ReadPhoto(photo);
+    if (enlargement != 1.0)
+        cv::resize(pair.primary, pair.primary, cv::Size(), enlargement, enlargement, cv::INTER_CUBIC);
+    pair.primaryToSecondary = PrimaryToSecondary(enlargement);
+    alter(pair);
+    return pair;
+}
+
+// Blurs the part of both shots' scene outside `sharp` (primary pixels) as a shallow depth of
+// field does, before the second shot is taken.
+void KeepSharpOnly(ShotPair& pair, cv::Rect sharp)
+{
+    cv::Mat blurred;
+    cv::GaussianBlur(pair.primary, blurred, cv::Size(), 6.0);
+    pair.primary(sharp).copyTo(blurred(sharp));
+    pair.primary = blurred;
+}
+
 struct SearchCase {
     const char* name;
     friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
-    double enlargement; // the photo is enlarged this much first
+    ShotPair (*make)();
     int reducedLongSide;
+    double spread = 0.25; // the least share of the photo the pairs' outline covers
 };
 
 class FindMarkerPairsTest : public testing::TestWithParam<SearchCase> {};
 
-TEST_P(FindMarkerPairsTest, PairsMergeToWithinHalfAPixelAndSpreadOverTheOverlap)
+// The kinds of photo pair Find pairs must hold on. The merge of the pairs lines up to within
+// 0.3 pixels on average, and the misalignment the pairs themselves predict is within a factor
+// of 2 of that, or both are under a tenth of a pixel, where no one sees the difference.
+TEST_P(FindMarkerPairsTest, PairsMergeToWithinAThirdOfAPixelAndSpreadOverTheOverlap)
 {
-    cv::Mat primary = Photo();
-    const double scale = GetParam().enlargement;
-    if (scale != 1.0)
-        cv::resize(primary, primary, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    const cv::Matx33d truth = PrimaryToSecondary(scale);
-    const cv::Mat secondary = SecondShot(primary, truth);
+    const ShotPair shots = GetParam().make();
     PairSearchOptions options;
     options.reducedLongSide = GetParam().reducedLongSide;
 
     LogCapture log;
-    const PairSearchResult result = FindMarkerPairs(primary, secondary, {}, options);
+    const PairSearchResult result = FindMarkerPairs(shots.primary, shots.secondary, {}, options);
 
     ASSERT_EQ(result.failure, PairSearchFailure::None) << PairSearchFailureText(result.failure);
     EXPECT_TRUE(log.Entries().empty());
     ASSERT_EQ(result.pairs.primary.size(), result.pairs.secondary.size());
     EXPECT_GE(result.pairs.primary.size(), 8u);
     EXPECT_LE(result.pairs.primary.size(), 12u);
-    EXPECT_LT(MeanMisalignment(result.pairs, truth, primary.size()), 0.5);
-    // Spread: the pairs' outline covers much of the photo, not one corner of it.
+    const double misalignment =
+        MeanMisalignment(result.pairs, shots.primaryToSecondary, shots.primary.size(), shots.secondary.size());
+    EXPECT_LT(misalignment, 0.3);
+    const std::optional<PairErrors> errors = MeasurePairErrors(result.pairs);
+    ASSERT_TRUE(errors);
+    EXPECT_LE(errors->expectedMisalignment, 2.0 * std::max(misalignment, 0.1)) << "true " << misalignment;
+    EXPECT_GE(errors->expectedMisalignment, 0.5 * misalignment) << "true " << misalignment;
+    // Spread: the pairs' outline covers much of the photo, or of its texture, not one corner of it.
     std::vector<cv::Point2f> hull;
     cv::convexHull(result.pairs.primary, hull);
-    EXPECT_GT(cv::contourArea(hull), 0.3 * primary.size().area());
+    EXPECT_GT(cv::contourArea(hull), GetParam().spread * shots.primary.size().area());
 }
 
-INSTANTIATE_TEST_SUITE_P(Photos, FindMarkerPairsTest,
-                         testing::Values(SearchCase{"AsTheyAre", 1.0, PairSearchOptions().reducedLongSide},
-                                         SearchCase{"ReducedForTheSearch", 3.0, 300}),
-                         [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+ShotPair Leuven(void (*alter)(ShotPair&), double enlargement = 1.0)
+{
+    return MadePair("leuven.jpg", enlargement, alter);
+}
+
+void TakeSecondShot(ShotPair& pair)
+{
+    pair.secondary = SecondShot(pair.primary, pair.primaryToSecondary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, FindMarkerPairsTest,
+    testing::Values(
+        SearchCase{"Cat", [] { return MadePair("chelsea-primary.jpg", 1.0, TakeSecondShot); },
+                   PairSearchOptions().reducedLongSide},
+        // Cobbles, brick and sky as they are.
+        SearchCase{"Street", [] { return Leuven(TakeSecondShot); }, PairSearchOptions().reducedLongSide},
+        // Only the right third in focus, the rest blurred.
+        SearchCase{"TextureInAThird",
+                   [] {
+                       return Leuven([](ShotPair& pair) {
+                           KeepSharpOnly(pair, cv::Rect(pair.primary.cols * 2 / 3, 0, pair.primary.cols / 3,
+                                                        pair.primary.rows));
+                           TakeSecondShot(pair);
+                       });
+                   },
+                   PairSearchOptions().reducedLongSide, 0.15},
+        // Sky and the upper half blurred to smooth gradients.
+        SearchCase{"LargeSmoothAreas",
+                   [] {
+                       return Leuven([](ShotPair& pair) {
+                           KeepSharpOnly(pair, cv::Rect(0, pair.primary.rows / 2, pair.primary.cols,
+                                                        pair.primary.rows - pair.primary.rows / 2));
+                           TakeSecondShot(pair);
+                       });
+                   },
+                   PairSearchOptions().reducedLongSide},
+        SearchCase{"HighIsoNoise",
+                   [] {
+                       return Leuven([](ShotPair& pair) {
+                           pair.secondary = Noisy(Warped(pair.primary, pair.primaryToSecondary), 12.0, 3);
+                           pair.primary = Noisy(pair.primary, 12.0, 4);
+                       });
+                   },
+                   PairSearchOptions().reducedLongSide},
+        // Darker, warmer and of another tone curve.
+        SearchCase{"ExposureAndWhiteBalance",
+                   [] {
+                       return Leuven([](ShotPair& pair) {
+                           cv::Mat shot;
+                           Warped(pair.primary, pair.primaryToSecondary).convertTo(shot, CV_32FC3, 1.0 / 255);
+                           cv::pow(shot, 1.3, shot);
+                           cv::multiply(shot, cv::Scalar(0.55, 0.7, 0.95), shot);
+                           shot.convertTo(pair.secondary, CV_8UC3, 255);
+                       });
+                   },
+                   PairSearchOptions().reducedLongSide},
+        // A photo eight times as large as the copy the points are found on, as 100 megapixels are,
+        // and as soft at the scale of its pixels as such photos are.
+        SearchCase{"EightTimesTheSearchCopy",
+                   [] {
+                       return Leuven(
+                           [](ShotPair& pair) {
+                               cv::GaussianBlur(pair.primary, pair.primary, cv::Size(), 3.0);
+                               TakeSecondShot(pair);
+                           },
+                           4.0);
+                   },
+                   200},
+        SearchCase{"ThreeTimesTheSearchCopy", [] { return MadePair("chelsea-primary.jpg", 3.0, TakeSecondShot); },
+                   240}),
+    [](const testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
 
 TEST(FindMarkerPairsTest, NewPairsKeepAwayFromExistingOnes)
 {
