@@ -20,6 +20,7 @@ namespace {
 const QString ExportOption = QStringLiteral("--export");
 const QString BlurOption = QStringLiteral("--blur");
 const QString MatchTonesOption = QStringLiteral("--match-tones");
+const QString AlignLocallyOption = QStringLiteral("--align-locally");
 const QString QualityOption = QStringLiteral("--quality");
 
 std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
@@ -111,6 +112,8 @@ std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& argu
             qualityGiven = true;
         } else if (arguments[i] == MatchTonesOption && !request.matchTones) {
             request.matchTones = true;
+        } else if (arguments[i] == AlignLocallyOption && !request.alignLocally) {
+            request.alignLocally = true;
         } else {
             return std::nullopt;
         }
@@ -124,8 +127,8 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
     if (!request) {
         batch::PrintFailure(outcomeStream,
             QStringLiteral(
-                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--quality Q], PERCENT "
-                "from 0 to 100, Q from 1 to 100"));
+                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--align-locally] "
+                "[--quality Q], PERCENT from 0 to 100, Q from 1 to 100"));
         return batch::ExitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
@@ -149,6 +152,8 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     // Set before the project is read, so the merge is shown as the export asks, whatever the
     // window's check box was left at.
     application.SetMatchTones(request.matchTones);
+    // Off while the project is read: the merge is aligned locally once, for the result.
+    application.resultRecipe.localAlignment = false;
     application.KeepControlsOffScreen();
     CFotoweldDoc& document = *application.GetDocument();
     if (const std::optional<QString> failure = document.ReadProject(request.project))
@@ -166,6 +171,7 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     if (const std::optional<QString> tooMany = StrokeCostProblem(crossfade.crossfadeControl, request))
         return tooMany;
     application.resultRecipe.blurPercent = request.blurPercent;
+    application.resultRecipe.localAlignment = request.alignLocally;
     application.ComposeResult();
     HRESULT failure = S_OK;
     if (!application.SaveResult(request.output, request.jpegQuality, &failure))

@@ -1,10 +1,11 @@
 #pragma once
-// `fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--quality Q]`: the
-// result of a project written without a window. The project is read by the same document
-// code as an Open, the result composed as Show result does with the blur slider at PERCENT
-// (50 when not given) and Match tones as asked (off when not given), and written as Save
-// result writes it, a JPEG at quality Q (95 when not given). Every failure is one line on
-// standard error.
+// `fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--align-locally]
+// [--quality Q]`: the result of a project written without a window. The project is read by the
+// same document code as an Open, the result composed as Show result does with the blur slider
+// at PERCENT (50 when not given), Match tones and Align locally as asked (off when not given),
+// and written as Save result writes it, a JPEG at quality Q (95 when not given). Every failure
+// is one line on standard error; a local alignment that falls back to the marker pairs' alone
+// is no failure (the log says why).
 
 #include "compose/BlurSize.h"
 #include "controls/ResultFileOptions.h"
@@ -25,6 +26,7 @@ public:
         QString output;
         int blurPercent = compose::DefaultBlurPercent;
         bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
+        bool alignLocally = false; // the secondary following the scene's depth, as the check box does
         int jpegQuality = imageview::DefaultJpegQuality;
         // A project whose strokes would cost more rows of replay than this is refused, so that
         // an export ends in bounded time (StrokeReplayRows): some 11 s on two cores.

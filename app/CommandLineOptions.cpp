@@ -13,6 +13,9 @@ const CommandLineOption Options[] = {
     {"--match-tones",
         "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "
         "pixels outside the peephole), as the Match tones check box does"},
+    {"--align-locally",
+        "with --export: make the secondary follow the scene's depth, not only the marker pairs' plane, so that near "
+        "and far things both line up at the peephole's edge, as the Align locally check box does"},
     {"--quality Q",
         "with --export: the quality of a JPEG result, from 1 to 100 (95 when not given); from 90 on the colour of "
         "every pixel is kept, below it one colour per 2 x 2 pixels"},

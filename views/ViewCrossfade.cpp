@@ -67,6 +67,14 @@ void CViewCrossfade::ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, c
     SetStrokes(std::move(strokes));
 }
 
+void CViewCrossfade::ShowAlignment(const cv::Mat& aligned, const cv::Mat& validity)
+{
+    alignedSecondary = aligned;
+    validityMask = validity;
+    if (crossfadeControl.HasImage())
+        crossfadeControl.ReplaceSecondaryImage(SecondaryForPreview());
+}
+
 void CViewCrossfade::SetMatchTones(bool on)
 {
     if (on == matchTones)

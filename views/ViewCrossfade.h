@@ -26,6 +26,10 @@ public:
     // control, the secondary fitted to the primary when matching tones, with the peephole's
     // strokes; keeps all three images (their pixels shared).
     void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity);
+    // Another alignment of the shown merge (local, or the homography's again) takes the
+    // place of the kept aligned secondary and validity mask and of the secondary the control
+    // shows; peephole, fade and view stay.
+    void ShowAlignment(const cv::Mat& aligned, const cv::Mat& validity);
     // Turns tone matching of the preview on or off. A shown merge gets the secondary that
     // goes with it; peephole, fade and view stay.
     void SetMatchTones(bool on);

@@ -1,6 +1,7 @@
 #include "views/Workflow.h"
 
 #include "platform/framework/FrameWindow.h"
+#include "platform/framework/WaitCursor.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
@@ -107,15 +108,60 @@ bool CWorkflow::MergeIntoCrossfade()
         return false;
     const CViewDualMarker& dualMarker = spaces->dualMarker;
     spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    fallbackToTell = false;
+    fallbackTold = false;
+    if (resultRecipe.localAlignment)
+        AlignMergeForPreview();
     return true;
 }
 
-void CWorkflow::ComposeResult()
+DisplacementFailure CWorkflow::AlignMerge(const WorkflowSpaces& spaces, const cv::Mat& peephole, cv::Mat& aligned,
+                                          cv::Mat& validity)
+{
+    const CViewDualMarker& merge = spaces.dualMarker;
+    aligned = merge.alignedSecondary;
+    validity = merge.validityMask;
+    DisplacementFailure failure = DisplacementFailure::None;
+    if (resultRecipe.localAlignment && !aligned.empty()) {
+        fw::WaitCursor wait;
+        failure = AlignLocally(merge.MergedPhotos(), peephole, aligned, validity);
+    }
+    if (failure != DisplacementFailure::None && !fallbackTold)
+        fallbackToTell = true;
+    spaces.crossfade->ShowAlignment(aligned, validity);
+    return failure;
+}
+
+DisplacementFailure CWorkflow::AlignMergeForPreview()
+{
+    const std::optional<WorkflowSpaces> spaces = FindAllWorkspaces();
+    if (!spaces)
+        return DisplacementFailure::None;
+    CImageViewCrossfade& control = spaces->CrossfadeControl();
+    cv::Mat aligned;
+    cv::Mat validity;
+    return AlignMerge(*spaces, control.HasStrokes() ? control.GetPeephole() : cv::Mat(), aligned, validity);
+}
+
+DisplacementFailure CWorkflow::ComposeResult()
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
-    spaces.composite->ShowResult({spaces.dualMarker.primaryCopy, spaces.crossfade->alignedSecondary,
-                                  spaces.dualMarker.validityMask, spaces.CrossfadeControl().GetPeephole()},
-                                 resultRecipe);
+    compose::ComposeInputs inputs{spaces.dualMarker.primaryCopy, spaces.dualMarker.alignedSecondary,
+                                  spaces.dualMarker.validityMask, spaces.CrossfadeControl().GetPeephole()};
+    const DisplacementFailure failure = resultRecipe.localAlignment
+        ? AlignMerge(spaces, inputs.peephole, inputs.secondary, inputs.validity)
+        : DisplacementFailure::None;
+    spaces.composite->ShowResult(std::move(inputs), resultRecipe);
+    return failure;
+}
+
+bool CWorkflow::TakeFallbackToTell()
+{
+    if (!fallbackToTell)
+        return false;
+    fallbackToTell = false;
+    fallbackTold = true;
+    return true;
 }
 
 void CWorkflow::SetMatchTones(bool on)
@@ -123,6 +169,12 @@ void CWorkflow::SetMatchTones(bool on)
     resultRecipe.matchTones = on;
     if (pViewCrossfade)
         pViewCrossfade->SetMatchTones(on);
+}
+
+DisplacementFailure CWorkflow::SetAlignLocally(bool on)
+{
+    resultRecipe.localAlignment = on;
+    return AlignMergeForPreview();
 }
 
 void CWorkflow::RecomposeResult()

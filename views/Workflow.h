@@ -6,6 +6,7 @@
 // CWorkflow::Get(). Living here rather than in app/ keeps views/ free of a dependency on
 // the application.
 
+#include "alignment/DisplacementField.h"
 #include "compose/ResultRecipe.h"
 #include "platform/base/SystemTypes.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
@@ -81,14 +82,27 @@ public:
     // Shows the workspace of `step` in place of the current one (nothing when it is current
     // or a workspace is missing).
     void SwitchToStep(WorkflowStep step);
-    // Merges the marked pairs and hands the merge to the crossfade workspace. False, with
-    // the crossfade workspace unchanged, when the pairs do not define an alignment.
+    // Merges the marked pairs and hands the merge to the crossfade workspace, aligned locally
+    // outside the strokes painted so far when aligning locally. False, with the crossfade
+    // workspace unchanged, when the pairs do not define an alignment.
     bool MergeIntoCrossfade();
+    // Hands the crossfade workspace the shown merge aligned as the recipe says: locally
+    // outside the strokes painted so far, or by the homography alone. Why local alignment
+    // fell back to the homography, or None.
+    DisplacementFailure AlignMergeForPreview();
     // Composes the peephole painted over the merge into the composite workspace, with the
-    // project's recipe.
-    void ComposeResult();
+    // project's recipe: the merge aligned locally outside that peephole first when the recipe
+    // asks (the crossfade's preview then shows that alignment too). Why local alignment fell
+    // back, or None.
+    DisplacementFailure ComposeResult();
+    // True once after local alignment fell back to the homography since the last merge:
+    // the user is told once, not at every Show result.
+    bool TakeFallbackToTell();
     // Match tones for the result and the crossfade's preview.
     void SetMatchTones(bool on);
+    // Local alignment for the result and the crossfade's preview, which is aligned again
+    // (a wait on large photos); why it fell back, or None.
+    DisplacementFailure SetAlignLocally(bool on);
     // The recipe changed: a shown result is composed again from the same merge and peephole.
     void RecomposeResult();
     // Saves the composed result to `path` with the primary photo's metadata, a JPEG at
@@ -112,4 +126,11 @@ public:
 
 private:
     fw::View* WorkspaceOf(WorkflowStep step) const;
+    // The shown merge aligned as the recipe says, outside `peephole`, into `aligned` and
+    // `validity`, and handed to the crossfade workspace.
+    DisplacementFailure AlignMerge(const WorkflowSpaces& spaces, const cv::Mat& peephole, cv::Mat& aligned,
+                                   cv::Mat& validity);
+
+    bool fallbackToTell = false;
+    bool fallbackTold = false;
 };
