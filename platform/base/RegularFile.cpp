@@ -43,13 +43,27 @@ bool ReadAll(int fd, QByteArray& bytes)
     return true;
 }
 
+// Whether the folder that would hold `path` is there.
+bool FolderExists(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return true;
+    struct stat status {};
+    return stat(NativePath(slash == 0 ? QStringLiteral("/") : path.left(slash)).constData(), &status) == 0
+        && S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 QString RegularFileRead::Reason() const
 {
     switch (failure) {
     case Failure::None: return {};
-    case Failure::Missing: return QStringLiteral("no such file");
+    case Failure::EmptyPath: return QStringLiteral("empty path");
+    case Failure::Missing:
+        return error == ENOTDIR ? QStringLiteral("folder does not exist") : QStringLiteral("no such file");
+    case Failure::Folder: return QStringLiteral("is a folder");
     case Failure::NotRegular: return QStringLiteral("not a regular file");
     case Failure::TooLarge:
         return QStringLiteral("%1 bytes, larger than any such file can be").arg(size);
@@ -66,17 +80,25 @@ RegularFileRead ReadRegularFile(const QString& path, std::int64_t maxBytes)
 
 RegularFileReader::RegularFileReader(const QString& path)
 {
+    if (path.isEmpty()) {
+        opened = Failed(RegularFileRead::Failure::EmptyPath);
+        return;
+    }
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     fd = open(NativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        opened = Failed(RegularFileRead::Failure::Missing, FolderExists(path) ? ENOENT : ENOTDIR);
+        return;
+    }
     if (fd < 0) {
-        opened = Failed(errno == ENOENT || errno == ENOTDIR ? RegularFileRead::Failure::Missing
-                                                            : RegularFileRead::Failure::System,
-            errno);
+        opened = Failed(RegularFileRead::Failure::System, errno);
         return;
     }
     struct stat status {};
     if (fstat(fd, &status) != 0)
         opened = Failed(RegularFileRead::Failure::System, errno);
+    else if (S_ISDIR(status.st_mode))
+        opened = Failed(RegularFileRead::Failure::Folder);
     else if (!S_ISREG(status.st_mode))
         opened = Failed(RegularFileRead::Failure::NotRegular);
     else

@@ -11,15 +11,16 @@
 namespace base {
 
 struct RegularFileRead {
-    enum class Failure { None, Missing, NotRegular, TooLarge, System, OutOfMemory };
+    enum class Failure { None, EmptyPath, Missing, Folder, NotRegular, TooLarge, System, OutOfMemory };
 
     QByteArray bytes;            // the whole file when failure is None
     Failure failure = Failure::None;
-    int error = 0;               // errno for Failure::System
+    int error = 0;               // errno for Failure::System and Failure::Missing
     std::int64_t size = 0;       // the file's size, when known
 
     bool Succeeded() const { return failure == Failure::None; }
-    // One short phrase for a message: "no such file", "not a regular file", ...
+    // One short phrase for a message: "no such file", "folder does not exist", "is a folder",
+    // "not a regular file", ...
     QString Reason() const;
 };
 

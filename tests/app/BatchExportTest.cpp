@@ -198,6 +198,10 @@ protected:
             projectPath = Fifo("fifo.fotoweld");
         } else if (name == "DeviceAsProject") {
             projectPath = "/dev/zero";
+        } else if (name == "FolderAsProject") {
+            projectPath = folder.path();
+        } else if (name == "ProjectInAMissingFolder") {
+            projectPath = folder.filePath("missing/p.fotoweld");
         } else if (name == "ProjectLargerThanAnyProject") {
             projectPath = WriteFile("huge.fotoweld", ProjectBytes(project));
             EXPECT_TRUE(QFile::resize(projectPath, (qint64(1) << 30) + 1)); // sparse: no disk used
@@ -307,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
         FailureCase{"FifoAsImage", "cannot read image", "not a regular file"},
         FailureCase{"FifoAsProject", "unreadable project", "not a regular file"},
         FailureCase{"DeviceAsProject", "unreadable project", "not a regular file"},
+        FailureCase{"FolderAsProject", "unreadable project", "is a folder"},
+        FailureCase{"ProjectInAMissingFolder", "unreadable project", "folder does not exist"},
         FailureCase{"ProjectLargerThanAnyProject", "unreadable project", "larger than"},
         FailureCase{"SecondaryMarkersNearlyCoincide", "no merge possible"},
         FailureCase{"SecondaryMappedOutsideThePrimary", "no merge possible"},

@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DecodeImageFileTest,
             "not supported: floating-point TIFF"},
         DecodeCase{"AnimatedWebp", Fixture::Bytes, AnimatedWebp(), Status::Unreadable, "not supported: animated WebP"},
         DecodeCase{"Fifo", Fixture::Fifo, {}, Status::Unreadable, "not a regular file"},
-        DecodeCase{"Directory", Fixture::Directory, {}, Status::Unreadable, "not a regular file"},
+        DecodeCase{"Directory", Fixture::Directory, {}, Status::Unreadable, "is a folder"},
         DecodeCase{"Missing", Fixture::Missing, {}, Status::Missing, "no such file"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
