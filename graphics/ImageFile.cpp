@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <fstream>
 #include <limits>
@@ -62,6 +63,8 @@ std::uint64_t ControlGroupRoomBytes()
         return Unlimited;
     return maximum > current ? maximum - current : 0;
 }
+
+std::atomic<std::uint64_t> pixelCap = Unlimited;
 
 std::mutex budgetMutex;
 std::uint64_t pixelsDecoding = 0; // the pixels of the DecodingPixels held
@@ -222,7 +225,12 @@ std::uint64_t ImagePixelLimit()
 {
     const std::uint64_t memory = std::min({AvailableMemoryBytes(), ResourceLimitBytes(RLIMIT_AS),
         ResourceLimitBytes(RLIMIT_DATA), ControlGroupRoomBytes()});
-    return memory / SessionBytesPerPixel;
+    return std::min<std::uint64_t>(memory / SessionBytesPerPixel, pixelCap);
+}
+
+void CapImagePixels(std::uint64_t pixels)
+{
+    pixelCap = pixels;
 }
 
 ImageFileRead DecodeImageFile(const std::string& path)

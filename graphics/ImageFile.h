@@ -34,8 +34,11 @@ constexpr std::uint64_t SessionBytesPerPixel = 40;
 
 // The most pixels an image may have: the memory available to this process now (the
 // machine's, its address space limit and its control group's), shared by the bytes a session
-// needs per pixel.
+// needs per pixel, and at most the cap below.
 std::uint64_t ImagePixelLimit();
+// Caps ImagePixelLimit for the rest of the process: a fuzzer, whose projects may name any
+// photo on the machine, renders every export at a small size.
+void CapImagePixels(std::uint64_t pixels);
 
 // A share of the one budget of pixels that the photos being decoded at once (on threads of
 // their own) take together: each alone may fit in memory while both do not. It is granted

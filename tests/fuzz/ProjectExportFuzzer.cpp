@@ -2,9 +2,12 @@
 // the output type and the blur, the rest is the project. The project's image paths may name
 // the two small photos made in the working folder ("p.png", "s.png") or anything else on the
 // machine; each run must end with a result or one reason, never a crash, a hang or a leak.
+// As in an export the window's controls draw nothing, and photos are capped at a small size,
+// so that the inputs go by at dozens a second under the sanitizers.
 
 #include "app/BatchExport.h"
 #include "app/FotoweldApp.h"
+#include "graphics/ImageFile.h"
 #include "graphics/ImageMemory.h"
 
 #include <QApplication>
@@ -21,6 +24,9 @@
 #include <memory>
 
 namespace {
+
+// A photo of 512 x 512 pixels passes; the two made here have 64 x 48.
+constexpr std::uint64_t FuzzedPixelCap = 512 * 512;
 
 struct Session {
     QTemporaryDir folder;
@@ -49,6 +55,7 @@ Session& StartedSession()
         static char* argv[] = {name, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
         KeepImageMemoryForReuse();
+        CapImagePixels(FuzzedPixelCap);
         new QApplication(argc, argv);
         auto* started = new Session;
         WritePhotos(QDir(started->folder.path()));
