@@ -12,8 +12,8 @@
 #include <cmath>
 #include <iterator>
 
-// The tools of the marking, painting and checking steps: the nudge keys, the brush size with
-// its keys and slider.
+// The tools of the marking, painting and checking steps: the nudge keys, linked views, the
+// brush size with its keys and slider.
 namespace {
 
 using commands::EnableIn;
@@ -77,6 +77,15 @@ void CMainFrame::BindToolCommands()
         EnableIn(state, StepMarking, [this](const WorkflowSpaces& spaces) {
             return spaces.dualMarker.BothImagesShown() && NudgedControl(*this, spaces).GetSelectedMarker() >= 0;
         });
+    });
+    OnCommand(ID_BTN_LINK_VIEWS, [] {
+        CViewLink& link = FindWorkspaces()->dualMarker.viewLink;
+        link.SetOn(!link.IsOn());
+    });
+    OnUpdateCommand(ID_BTN_LINK_VIEWS, [](fw::CommandState* state) {
+        EnableIn(state, StepMarking);
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
+        state->SetCheck(spaces && spaces->dualMarker.viewLink.IsOn() ? 1 : 0);
     });
     OnCommand(ID_BTN_BRUSH_LARGER, [this] { ApplyBrushSize(*this, imageview::LargerBrush(CurrentBrushSize())); });
     OnUpdateCommand(ID_BTN_BRUSH_LARGER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });

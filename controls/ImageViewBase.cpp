@@ -230,18 +230,39 @@ double CImageViewBase::FitZoom() const
 
 void CImageViewBase::SetZoom(double newZoom, bool redraw)
 {
+    if (!UploadZoom(newZoom))
+        return;
+    SetPanOffsetFade(GetPanX(), GetPanY());
+    if (redraw)
+        DrawScene();
+}
+
+bool CImageViewBase::UploadZoom(double newZoom)
+{
     viewTransform.SetZoom(newZoom);
     if (!swapChain) {
         LogInfo("CImageViewBase::SetZoom() - D3D swap chain is NULL - doing nothing");
-        return;
+        return false;
     }
     viewTransform.ApplyZoom();
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     const imageview::ShaderMatrix projection = viewTransform.ProjectionMatrix();
     UploadConstants(context.Get(), resizeBuffer.Get(), projection.data());
-    SetPanOffsetFade(GetPanX(), GetPanY());
-    if (redraw)
-        DrawScene();
+    return true;
+}
+
+imageview::ViewPlace CImageViewBase::GetViewPlace() const
+{
+    // World rows grow upward: image row r is world y = h - 1 - r.
+    const imageview::WorldPoint pan = viewTransform.Pan();
+    return {pan.x, float(GetImageHeight()) - 1.0f - pan.y, viewTransform.Zoom()};
+}
+
+void CImageViewBase::ShowViewPlace(const imageview::ViewPlace& place)
+{
+    if (!UploadZoom(place.zoom))
+        return;
+    SetPanOffsetFade(place.x, float(GetImageHeight()) - 1.0f - place.y);
 }
 
 void CImageViewBase::SetPanOffsetFade(float x, float y)
@@ -258,6 +279,8 @@ void CImageViewBase::SetPanOffsetFade(float x, float y)
     const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
     UploadConstants(context.Get(), panFadeBuffer.Get(), offsetFade);
     DrawScene();
+    if (viewChanged)
+        viewChanged();
 }
 
 bool CImageViewBase::ClientToImage(int x, int y, float* ix, float* iy) const

@@ -7,6 +7,7 @@
 // with Qt beside the presented frame.
 
 #include "controls/ImageEditObserver.h"
+#include "controls/LinkedView.h"
 #include "controls/ResultFileOptions.h"
 #include "controls/ViewTransform.h"
 #include "platform/framework/Window.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace cv {
 class Mat;
@@ -70,6 +72,12 @@ public:
     void SetPanOffsetFade(float x, float y);
     // Client pixels per image pixel at which the whole image fits the client area.
     double FitZoom() const;
+    // The image point at the view's centre and the zoom; ShowViewPlace zooms and pans there
+    // (within the limits) with one frame.
+    imageview::ViewPlace GetViewPlace() const;
+    void ShowViewPlace(const imageview::ViewPlace& place);
+    // Called after every zoom or pan (null: nobody), also those ShowViewPlace makes.
+    void SetViewChangedHandler(std::function<void()> handler) { viewChanged = std::move(handler); }
     // Client pixels -> image pixels; true when the point lies on the image's pixel centres.
     bool ClientToImage(int x, int y, float* ix, float* iy) const;
     // Drops the shown image and redraws the background.
@@ -164,6 +172,7 @@ protected:
 private:
     fw::View* ownerView = nullptr;
     CImageEditObserver* editObserver = nullptr;
+    std::function<void()> viewChanged;
     bool directXReady = false; // this control holds a use of the CGlobal objects
     bool offScreen = false;
     imageview::ViewTransform viewTransform;
@@ -175,6 +184,8 @@ private:
     gpu::ComPtr<ID3D11Buffer> resizeBuffer;    // cbChangeOnResize, 64 bytes
     gpu::ComPtr<ID3D11Buffer> panFadeBuffer;   // cbChangeOnPanFade, 16 bytes
 
+    // Records and uploads a zoom without drawing; false without a swap chain.
+    bool UploadZoom(double newZoom);
     bool CreateSwapChain();
     bool CreateConstantBuffers();
     void ReleaseBackBufferTargets();

@@ -69,6 +69,7 @@ QString RibbonXml()
     </panel>
     <panel name="View" collapsedImage="2">
       <checkBox id="221" text="Help prompt" keytip="P"/>
+      <checkBox id="32840" text="Link views" keytip="K"/>
     </panel>
   </category>
 </ribbon>

@@ -71,6 +71,7 @@ int CViewDualMarker::OnCreate(const fw::CreateContext* context)
     leftPane->markerControl.SetPartner(&rightPane->markerControl, true);
     leftPane->markerControl.SetPairLabelSource([this] { return PairLabels(); });
     rightPane->markerControl.SetPairLabelSource([this] { return PairLabels(); });
+    viewLink.Attach(leftPane->markerControl, rightPane->markerControl, [this] { return GetMarkerPairs(); });
     layoutReady = true;
     return 0;
 }

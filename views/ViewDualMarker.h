@@ -10,6 +10,7 @@
 #include "controls/PairLabel.h"
 #include "alignment/LocalAlignment.h"
 #include "alignment/PairSearch.h"
+#include "views/ViewLink.h"
 
 #include <QStringList>
 
@@ -85,6 +86,8 @@ public:
     static int LeftColumnWidth(int clientWidth);
 
     fw::SplitterWindow splitter;
+    // Zooming or panning one pane moves the other to the same part of the scene while on.
+    CViewLink viewLink;
     // Null until the window exists (the constructor registers the workspace before that).
     CViewMarker* leftPane = nullptr;  // the primary image
     CViewMarker* rightPane = nullptr; // the secondary image

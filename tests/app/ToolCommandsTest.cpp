@@ -72,6 +72,47 @@ TEST_F(ToolCommandsTest, TheSliderSetsTheBrushAndTheKeysOnlyActWhilePainting)
     EXPECT_EQ(fw::Application::Get()->GetInt(QStringLiteral("BrushSize"), 0), 400);
 }
 
+TEST_F(ToolCommandsTest, LinkedViewsFollowByRelativePositionThenThroughThePairs)
+{
+    OpenImages();
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_LINK_VIEWS));
+    Idle();
+    EXPECT_EQ(Checked(ID_BTN_LINK_VIEWS), 1);
+
+    // 240 x 160 and 210 x 140: the secondary's pixels are 7/8 of the primary's.
+    Primary().SetZoom(Primary().GetMinZoom() * 4.0, true);
+    Primary().SetPanOffsetFade(100.0f, 60.0f);
+    const imageview::ViewPlace left = Primary().GetViewPlace();
+    imageview::ViewPlace right = Secondary().GetViewPlace();
+    EXPECT_NEAR(right.x, left.x * 7.0f / 8.0f, 0.01f);
+    EXPECT_NEAR(right.y, left.y * 7.0f / 8.0f, 0.01f);
+    EXPECT_NEAR(right.zoom, left.zoom * 8.0 / 7.0, 1e-6);
+
+    // Four pairs whose secondary points lie 6 pixels right of and 4 above where the relative
+    // position puts them: the views now follow that shift, both ways.
+    AddPairsUpTo(4);
+    MarkerPairs pairs = DualMarker().GetMarkerPairs();
+    for (cv::Point2f& point : pairs.secondary)
+        point += cv::Point2f(6.0f, -4.0f);
+    DualMarker().SetMarkerPairs(pairs);
+    Primary().SetPanOffsetFade(110.0f, 70.0f);
+    const imageview::ViewPlace moved = Primary().GetViewPlace();
+    right = Secondary().GetViewPlace();
+    EXPECT_NEAR(right.x, moved.x * 7.0f / 8.0f + 6.0f, 0.05f);
+    EXPECT_NEAR(right.y, moved.y * 7.0f / 8.0f - 4.0f, 0.05f);
+
+    Secondary().SetPanOffsetFade(90.0f, 50.0f);
+    const imageview::ViewPlace back = Primary().GetViewPlace();
+    right = Secondary().GetViewPlace();
+    EXPECT_NEAR(back.x, (right.x - 6.0f) * 8.0f / 7.0f, 0.05f);
+    EXPECT_NEAR(back.y, (right.y + 4.0f) * 8.0f / 7.0f, 0.05f);
+
+    // Unlinked, each pane keeps its own view.
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_LINK_VIEWS));
+    Primary().SetPanOffsetFade(80.0f, 60.0f);
+    EXPECT_FLOAT_EQ(Secondary().GetViewPlace().x, right.x);
+}
+
 TEST_F(ToolCommandsTest, TheRememberedSizeIsRestoredAtStart)
 {
     fw::Application::Get()->WriteInt(QStringLiteral("BrushSize"), 120);
