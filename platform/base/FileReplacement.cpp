@@ -72,11 +72,6 @@ bool IsWriteProtected(const QString& path, const struct stat& status)
     return (status.st_mode & 0222) == 0 || access(NativePath(path).constData(), W_OK) != 0;
 }
 
-HRESULT CloseChecked(int fd)
-{
-    return close(fd) == 0 ? S_OK : FileErrorResult(errno);
-}
-
 // The new name is on the disk too, not only the data it names.
 void SyncFolder(const QString& folder)
 {
@@ -257,8 +252,9 @@ HRESULT FileReplacement::Commit()
         Fail(KeepTargetOwnership());
     if (SUCCEEDED(result))
         Fail(LinkAndRename());
-    if (const HRESULT closed = CloseChecked(fd); SUCCEEDED(result))
-        Fail(closed);
+    // The data is synced: closing can report nothing the sync has not, and after the rename a
+    // failure would call a replaced file not saved.
+    close(fd);
     fd = -1;
     if (FAILED(result))
         return result;
