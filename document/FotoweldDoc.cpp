@@ -8,6 +8,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/base/SystemErrorText.h"
 #include "views/ViewCrossfade.h"
+#include "views/PhotoPath.h"
 #include "views/ViewDualMarker.h"
 
 #include <QBuffer>
@@ -62,10 +63,11 @@ std::optional<std::string> ReadSecondaryPath(const QByteArray& bytes, const proj
 // before the secondary pane drops it.
 class SecondaryImageReadAhead {
 public:
-    SecondaryImageReadAhead(CViewMarker& pane, const std::optional<std::string>& path) : pane(pane)
+    SecondaryImageReadAhead(CViewMarker& pane, const std::optional<std::string>& path, const std::string& projectFolder)
+        : pane(pane)
     {
         if (path)
-            pane.ReadImageFileAhead(*path);
+            pane.ReadImageFileAhead(*path, projectFolder);
     }
     ~SecondaryImageReadAhead() { pane.ForgetImageReadAhead(); }
     SecondaryImageReadAhead(const SecondaryImageReadAhead&) = delete;
@@ -74,6 +76,12 @@ public:
 private:
     CViewMarker& pane;
 };
+
+// The folder relative photo paths of project `path` are read from first.
+std::string ProjectFolder(const QString& path)
+{
+    return ProjectFolderOf(base::NativePath(path).toStdString());
+}
 
 } // namespace
 
@@ -191,7 +199,8 @@ std::optional<QString> CFotoweldDoc::ReadProjectBytes(const QByteArray& bytes, c
     layoutBeingRead = layout;
     std::optional<QString> readFailure;
     {
-        const SecondaryImageReadAhead readAhead(*spaces->dualMarker.rightPane, ReadSecondaryPath(bytes, layout));
+        const SecondaryImageReadAhead readAhead(
+            *spaces->dualMarker.rightPane, ReadSecondaryPath(bytes, layout), ProjectFolder(path));
         readFailure = ReadArchive(buffer, path);
     }
     layoutBeingRead.reset();
@@ -355,7 +364,7 @@ void CFotoweldDoc::RestorePhotos(const std::string& primary, const std::string& 
     for (const auto& [pane, path] : {std::pair{spaces.dualMarker.leftPane, &primary},
              std::pair{spaces.dualMarker.rightPane, &secondary}}) {
         if (pane->imagePath != *path)
-            pane->LoadImageFile(path->c_str());
+            pane->LoadImageFile(path->c_str(), ProjectFolder(GetPathName()));
     }
     // The merge was made from the photos that go.
     spaces.crossfade->ForgetMerge();

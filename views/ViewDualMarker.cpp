@@ -106,7 +106,7 @@ QStringList CViewDualMarker::PhotoPaths() const
     QStringList paths;
     for (const CViewMarker* pane : {leftPane, rightPane}) {
         if (pane)
-            paths << base::PathFromNative(QByteArray::fromStdString(pane->imagePath));
+            paths << base::PathFromNative(QByteArray::fromStdString(pane->imageFile));
     }
     return paths;
 }
@@ -254,7 +254,7 @@ PhotoChoice CViewDualMarker::OpenImage(CViewMarker* pane)
         return PhotoChoice::None;
     }
     const PhotoChoice choice = !pane->markerControl.HasImage() ? PhotoChoice::Linked
-        : path == pane->imagePath                              ? PhotoChoice::Reread
+        : path == pane->imageFile                              ? PhotoChoice::Reread
                                                                : PhotoChoice::Replaced;
     {
         fw::WaitCursor wait;

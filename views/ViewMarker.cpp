@@ -1,7 +1,9 @@
 #include "views/ViewMarker.h"
 
 #include "graphics/Global.h"
+#include "platform/base/NativePath.h"
 #include "platform/framework/Archive.h"
+#include "views/PhotoPath.h"
 
 #include <exception>
 #include <utility>
@@ -11,20 +13,22 @@ ImageFileRead CViewMarker::ReadImageFile(const std::string& path)
     return DecodeImageFile(path);
 }
 
-void CViewMarker::LoadImageFile(const char* path)
+void CViewMarker::LoadImageFile(const char* path, const std::string& projectFolder)
 {
-    ImageFileRead read = TakeImageRead(path);
+    const std::string file = ResolvePhotoPath(path, projectFolder);
+    ImageFileRead read = TakeImageRead(file);
     readStatus = read.status;
     readCause = read.cause;
-    ShowImage(path, std::move(read.image));
+    ShowImage(path, std::move(read.image), file);
 }
 
-void CViewMarker::ReadImageFileAhead(const std::string& path)
+void CViewMarker::ReadImageFileAhead(const std::string& path, const std::string& projectFolder)
 {
     ForgetImageReadAhead();
+    const std::string file = ResolvePhotoPath(path, projectFolder);
     try {
-        imageReadAhead = std::async(std::launch::async, ReadImageFile, path);
-        pathReadAhead = path;
+        imageReadAhead = std::async(std::launch::async, ReadImageFile, file);
+        pathReadAhead = file;
     } catch (const std::exception&) {
         // Without a thread, or the memory to start one, the image is decoded when it is loaded.
     }
@@ -52,15 +56,16 @@ void CViewMarker::ReadMetadata()
     metadata = {};
     if (image.empty())
         return;
-    const HRESULT hr = gpu::PhotoMetadata::Read(imagePath, metadata);
+    const HRESULT hr = gpu::PhotoMetadata::Read(imageFile, metadata);
     if (FAILED(hr))
         CGlobal::LogMessage(
             "CViewMarker::ShowImage() - metadata of the image not read, results made from it carry none", LogError, hr);
 }
 
-void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)
+void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded, const std::string& file)
 {
     imagePath = path;
+    imageFile = file.empty() ? path : file;
     image = std::move(decoded);
     ReadMetadata();
     markerControl.LoadImageMat(image);
@@ -72,6 +77,7 @@ void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded)
 void CViewMarker::ForgetImage()
 {
     imagePath.clear();
+    imageFile.clear();
     image.release();
 }
 
@@ -93,7 +99,7 @@ void CViewMarker::Serialize(fw::Archive& archive)
         archive.WriteString(imagePath);
     } else {
         const std::string path = archive.ReadString();
-        LoadImageFile(path.c_str());
+        LoadImageFile(path.c_str(), ProjectFolderOf(base::NativePath(archive.GetFileName()).toStdString()));
     }
     markerControl.Serialize(archive);
 }

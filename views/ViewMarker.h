@@ -22,6 +22,7 @@ class CViewMarker : public CSingleControlView {
 public:
     CImageViewMarker markerControl;
     std::string imagePath; // 8-bit path bytes, as stored in a project
+    std::string imageFile; // where the image was read from: imagePath resolved
     cv::Mat image;         // 8-bit R, G, B, A; empty when the file could not be read
     gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
     // How the last LoadImageFile went: why there is no image, or what is damaged in it.
@@ -32,15 +33,17 @@ public:
     static ImageFileRead ReadImageFile(const std::string& path);
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
     // without an image but with the path (a project keeps naming it). The outcome is kept
-    // in readStatus and readCause.
-    void LoadImageFile(const char* path);
+    // in readStatus and readCause. A relative `path` is read beside the project in
+    // `projectFolder` when it is there (ResolvePhotoPath).
+    void LoadImageFile(const char* path, const std::string& projectFolder = {});
     // Starts decoding `path` on a thread of its own for the LoadImageFile of the same path
-    // that follows, so that the other pane's image is decoded meanwhile.
-    void ReadImageFileAhead(const std::string& path);
+    // and folder that follows, so that the other pane's image is decoded meanwhile.
+    void ReadImageFileAhead(const std::string& path, const std::string& projectFolder = {});
     // Drops a decoding started ahead that no LoadImageFile took (waits for its thread).
     void ForgetImageReadAhead();
-    // Remembers `path` and shows `decoded` (read from it) fitted and centred.
-    void ShowImage(const std::string& path, cv::Mat decoded);
+    // Remembers `path` and shows `decoded` (read from `file`, by default `path` itself)
+    // fitted and centred.
+    void ShowImage(const std::string& path, cv::Mat decoded, const std::string& file = {});
 
     // The pane names no image file any more and holds no decoded image.
     void ForgetImage();
@@ -54,8 +57,8 @@ public:
     // (no image), or it was damaged (shown as far as it could be read).
     std::optional<ImageProblem> FindImageProblem() const;
 
-    // Storing: the path, then the markers. Loading: the path, the image it names, then the
-    // markers, which the image load has just emptied the list for.
+    // Storing: the path, then the markers. Loading: the path, the image it names (beside the
+    // archive's file first), then the markers, which the image load has just emptied the list for.
     void Serialize(fw::Archive& archive);
 
 protected:

@@ -4,9 +4,11 @@
 #include "platform/framework/RibbonSlider.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace apptest {
@@ -74,6 +76,29 @@ TEST_F(ProjectFileTest, PaintedProjectRestoresThePeepholeAsPaintedAndTheSliderAt
     auto* slider = Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_CROSSFADE);
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetPos(), 50);
+}
+
+// A project moved with its photos still finds them, from whatever folder it is opened.
+TEST_F(ProjectFileTest, RelativePhotoPathsAreReadBesideTheProjectThenInTheCurrentFolderAndStoredAsGiven)
+{
+    Start();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(SecondaryImage()), elsewhere.filePath("only-here.png")));
+    Project project = ImageProject(4, true);
+    project.primaryPath = "primary.png";     // beside the project
+    project.secondaryPath = "only-here.png"; // in the current folder alone
+    const QByteArray bytes = ProjectBytes(project);
+    const QString path = WriteFile("relative.fotoweld", bytes);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+
+    ASSERT_NE(application->OpenDocumentFile(path), nullptr);
+    EXPECT_TRUE(DualMarker().leftPane->markerControl.HasImage());
+    EXPECT_TRUE(DualMarker().rightPane->markerControl.HasImage());
+    EXPECT_EQ(application->currentStep, StepCrossfade);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join('\n').toStdString();
+    EXPECT_EQ(SaveAs("saved.fotoweld"), bytes);
+    QDir::setCurrent(previous);
 }
 
 TEST_F(ProjectFileTest, LongAndSixteenBitPathsAreReadAndWrittenBackAsEightBit)
