@@ -2,10 +2,15 @@
 // cv::imread of the same files. The session's photos are smooth gradients under grain, with
 // nothing a feature detector could find on a reduced copy, so this pair is made here: a few
 // thousand shapes of every size, grain, and a second shot turned, tilted, shifted and brighter.
+// Beside them the same on a real photo (the tests' street in Leuven) enlarged to 27 megapixels,
+// soft at the scale of its pixels as such photos are, with grain and a second shot seen from a
+// little aside, darker and warmer; there also --find-pairs' wait (both files decoded, the
+// secondary on a thread of its own, then the search) and the search's peak memory.
 
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
 #include "bench/Session.h"
+#include "bench/TransientMemory.h"
 #include "bench/WarmUp.h"
 #include "alignment/PairSearch.h"
 
@@ -17,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <future>
 #include <string>
 
 namespace {
@@ -79,38 +85,107 @@ const ScenePhotos& Photos()
     return photos;
 }
 
-void BM_FindPairs(benchmark::State& state)
+// The street photo enlarged 15 times (6000 x 4500) under grain, and a second shot of it.
+const ScenePair& StreetFiles()
 {
-    const ScenePhotos& photos = Photos();
+    static const ScenePair files = [] {
+        const QString folder = bench::DataFolder();
+        ScenePair pair{QFile::encodeName(folder + "/street-primary.jpg").toStdString(),
+                       QFile::encodeName(folder + "/street-secondary.jpg").toStdString()};
+        if (!QFileInfo::exists(QString::fromStdString(pair.secondary))) {
+            cv::Mat street = bench::ReadPhoto(FOTOWELD_TEST_DATA "/leuven.jpg");
+            cv::resize(street, street, cv::Size(), 15.0, 15.0, cv::INTER_CUBIC);
+            const auto grainy = [](const cv::Mat& photo, int seed) {
+                cv::Mat grain(photo.size(), CV_16SC3);
+                cv::RNG rng{uint64(seed)};
+                rng.fill(grain, cv::RNG::NORMAL, 0, 4);
+                cv::Mat noisy;
+                cv::add(photo, grain, noisy, cv::noArray(), CV_8UC3);
+                return noisy;
+            };
+            // Seen from a little aside: a turn, a tilt and a shift.
+            const cv::Matx33d secondShot(0.97, -0.05, 260, 0.04, 0.99, -150, 0.000006, -0.000004, 1.0);
+            cv::Mat seen;
+            cv::warpPerspective(street, seen, secondShot, street.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+            cv::multiply(seen, cv::Scalar(0.7, 0.8, 0.95), seen);
+            bench::WritePhoto(pair.primary, grainy(street, 1));
+            bench::WritePhoto(pair.secondary, grainy(seen, 2));
+        }
+        return pair;
+    }();
+    return files;
+}
+
+const ScenePhotos& StreetPhotos()
+{
+    static const ScenePhotos photos{bench::ReadPhoto(StreetFiles().primary), bench::ReadPhoto(StreetFiles().secondary)};
+    return photos;
+}
+
+// What --find-pairs waits for: both files decoded, the secondary beside the primary, then the search.
+void BM_FindPairsFromFiles(benchmark::State& state)
+{
+    const ScenePair& files = StreetFiles();
     size_t pairs = 0;
+    for (auto _ : state) {
+        auto secondary = std::async(std::launch::async, [&] { return bench::ReadPhoto(files.secondary); });
+        const cv::Mat primary = bench::ReadPhoto(files.primary);
+        pairs = FindMarkerPairs(primary, secondary.get()).pairs.primary.size();
+    }
+    state.counters["pairs"] = double(pairs);
+}
+BENCHMARK(BM_FindPairsFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// Find pairs on the two decoded photos; the rise of the peak memory over its first run.
+void BM_FindPairs(benchmark::State& state, const ScenePhotos& (*decoded)())
+{
+    const ScenePhotos& photos = decoded();
+    size_t pairs = 0;
+    double transient = 0.0;
     const auto find = [&] {
         const PairSearchResult result = FindMarkerPairs(photos.primary, photos.secondary);
         pairs = result.pairs.primary.size();
         return result.failure == PairSearchFailure::None;
     };
-    if (!bench::WarmUp(state, find))
+    if (!bench::WarmUp(state, [&] {
+            bool found = false;
+            transient = bench::TransientBytes([&] { found = find(); });
+            return found;
+        }))
         return;
     for (auto _ : state)
         find();
     state.counters["pairs"] = double(pairs);
+    state.counters["transient_MB"] = transient / 1e6;
 }
-BENCHMARK(BM_FindPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+BENCHMARK_CAPTURE(BM_FindPairs, Scene, Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+BENCHMARK_CAPTURE(BM_FindPairs, Street, StreetPhotos)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(CommandSeconds);
 
-// The floor: decoding the two photos the search runs on.
-void BM_FindPairsFloor(benchmark::State& state)
+// The floor: decoding the two photos the search runs on, one after the other.
+void BM_FindPairsFloor(benchmark::State& state, const ScenePair& (*named)())
 {
-    const ScenePair& files = SceneFiles();
+    const ScenePair& files = named();
     for (auto _ : state) {
         benchmark::DoNotOptimize(bench::ReadPhoto(files.primary));
         benchmark::DoNotOptimize(bench::ReadPhoto(files.secondary));
     }
 }
-BENCHMARK(BM_FindPairsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+BENCHMARK_CAPTURE(BM_FindPairsFloor, Scene, SceneFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(CommandSeconds);
+BENCHMARK_CAPTURE(BM_FindPairsFloor, Street, StreetFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(CommandSeconds);
 
 // The found pairs with every secondary point 2 pixels off, refined back.
-void BM_RefinePairs(benchmark::State& state)
+void BM_RefinePairs(benchmark::State& state, const ScenePhotos& (*decoded)())
 {
-    const ScenePhotos& photos = Photos();
+    const ScenePhotos& photos = decoded();
     MarkerPairs pairs = FindMarkerPairs(photos.primary, photos.secondary).pairs;
     for (cv::Point2f& point : pairs.secondary)
         point += cv::Point2f(1.5f, -1.3f);
@@ -120,6 +195,7 @@ void BM_RefinePairs(benchmark::State& state)
     state.counters["pairs"] = double(pairs.primary.size());
     state.counters["unmatched"] = double(unmatched);
 }
-BENCHMARK(BM_RefinePairs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_RefinePairs, Scene, Photos)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_RefinePairs, Street, StreetPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 } // namespace

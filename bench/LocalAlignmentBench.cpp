@@ -6,6 +6,7 @@
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
+#include "bench/TransientMemory.h"
 #include "bench/WarmUp.h"
 #include "alignment/Alignment.h"
 #include "alignment/LocalAlignment.h"
@@ -14,8 +15,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -28,28 +27,6 @@ cv::Mat Peephole()
     cv::ellipse(peephole, {bench::PhotoWidth / 2, bench::PhotoHeight / 2},
                 {bench::PhotoWidth / 5, bench::PhotoHeight / 6}, 0.0, 0.0, 360.0, cv::Scalar::all(255), cv::FILLED);
     return peephole;
-}
-
-// Kilobytes of /proc/self/status's `field` (VmRSS, VmHWM).
-double StatusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stod(line.substr(field.size() + 1)) * 1024.0;
-    }
-    return 0.0;
-}
-
-// Runs `command` once and returns by how many bytes the process's peak resident memory rose
-// above what it held before (writing 5 to clear_refs sets the peak to the present).
-template <typename Command>
-double TransientBytes(const Command& command)
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const double before = StatusBytes("VmRSS");
-    command();
-    return StatusBytes("VmHWM") - before;
 }
 
 void BM_AlignLocally(benchmark::State& state)
@@ -68,7 +45,7 @@ void BM_AlignLocally(benchmark::State& state)
     double transient = 0.0;
     if (!bench::WarmUp(state, [&] {
             bool aligned = false;
-            transient = TransientBytes([&] { aligned = align(); });
+            transient = bench::TransientBytes([&] { aligned = align(); });
             return aligned;
         }))
         return;
