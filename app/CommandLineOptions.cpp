@@ -8,7 +8,8 @@ const CommandLineOption Options[] = {
     {"-h, --help", "print this help and exit"},
     {"-v, --version", "print the version and exit"},
     {"--export PROJECT OUTPUT",
-        "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF or JPEG by the extension of OUTPUT"},
+        "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF, JPEG or OpenRaster layers (.ora) "
+        "by the extension of OUTPUT"},
     {"--blur PERCENT", "with --export: how much the edge of the peephole is softened, from 0 to 100 (50 when not given)"},
     {"--match-tones",
         "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "

@@ -32,7 +32,8 @@ const QString MatchTonesEntry = QStringLiteral("MatchTones");
 const QString JpegQualityEntry = QStringLiteral("JpegQuality");
 
 const char* const ResultFilter =
-    "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|All files (*.*)|*.*||";
+    "PNG images|*.png|BMP images|*.bmp|TIF images|*.tif|JPEG images|*.jpg|"
+    "OpenRaster layers for GIMP and Krita|*.ora|All files (*.*)|*.*||";
 
 using commands::EnableIn;
 using commands::FindWorkspaces;

@@ -16,12 +16,13 @@ ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& re
 {
     if (inputs.primary.empty())
         return {};
-    if (!recipe.matchTones)
-        return ComposeMatched(inputs, recipe);
-    // The fit reads the pixels outside the peephole, where both photos show the same scene.
     ComposeInputs matched = inputs;
-    matched.secondary = MatchTones(inputs.primary, inputs.secondary, inputs.validity, inputs.peephole);
-    return ComposeMatched(matched, recipe);
+    // The fit reads the pixels outside the peephole, where both photos show the same scene.
+    if (recipe.matchTones)
+        matched.secondary = MatchTones(inputs.primary, inputs.secondary, inputs.validity, inputs.peephole);
+    ComposedResult result = ComposeMatched(matched, recipe);
+    result.secondary = matched.secondary;
+    return result;
 }
 
 namespace {

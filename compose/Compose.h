@@ -25,6 +25,8 @@ struct ComposedResult {
     // 8-bit, 1 channel: how much of the secondary each pixel shows (Feather, Soft edge), or
     // the edge a band blend follows (Multi-band: 255 inside).
     cv::Mat mask;
+    // The secondary as it was blended: with the primary's tones when the recipe matched them.
+    cv::Mat secondary;
 };
 
 // Composes new pixels; the inputs stay as they are. An empty primary gives an empty result.

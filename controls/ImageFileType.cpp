@@ -31,13 +31,14 @@ std::string LowerCaseExtension(std::string_view fileName)
 
 ImageFileType ImageFileTypeFromName(std::string_view path)
 {
-    static constexpr std::array<std::pair<std::string_view, ImageFileType>, 6> types{{
+    static constexpr std::array<std::pair<std::string_view, ImageFileType>, 7> types{{
         {"tif", ImageFileType::Tiff},
         {"tiff", ImageFileType::Tiff},
         {"bmp", ImageFileType::Bmp},
         {"png", ImageFileType::Png},
         {"jpg", ImageFileType::Jpeg},
         {"jpeg", ImageFileType::Jpeg},
+        {"ora", ImageFileType::OpenRaster},
     }};
     const std::string extension = LowerCaseExtension(FileName(path));
     for (const auto& [name, type] : types) {

@@ -33,6 +33,7 @@ const GUID* ContainerFormat(imageview::ImageFileType type)
     case imageview::ImageFileType::Bmp: return &GUID_ContainerFormatBmp;
     case imageview::ImageFileType::Png: return &GUID_ContainerFormatPng;
     case imageview::ImageFileType::Jpeg: return &GUID_ContainerFormatJpeg;
+    case imageview::ImageFileType::OpenRaster: return &GUID_ContainerFormatOpenRaster;
     case imageview::ImageFileType::None: break;
     }
     return nullptr;
@@ -83,6 +84,12 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to Initialize() failed", failure))
         return false;
+    // A layered file is made of the merge; what a control shows is one layer only.
+    if (container == GUID_ContainerFormatOpenRaster) {
+        hr = options.layers ? encoder->SetLayers(*options.layers) : WINCODEC_ERR_WRONGSTATE;
+        if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetLayers() failed", failure))
+            return false;
+    }
     ComPtr<IWICBitmapFrameEncode> frame;
     ComPtr<IPropertyBag2> frameOptions;
     hr = encoder->CreateNewFrame(&frame, &frameOptions);
@@ -125,7 +132,7 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
 QString CImageViewBase::SaveFailureText(HRESULT failure)
 {
     if (failure == E_INVALIDARG)
-        return QStringLiteral("unsupported file type: the name must contain .png, .bmp, .tif or .jpg");
+        return QStringLiteral("unsupported file type: the name must end in .png, .bmp, .tif, .jpg or .ora");
     return base::FailureReason(failure);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// What a result file carries besides its pixels, and how a JPEG result is compressed.
+// What a result file carries besides its pixels, how a JPEG result is compressed, and the
+// layers of an OpenRaster result.
 
 namespace gpu {
 class PhotoMetadata;
+struct OpenRasterLayers;
 }
 
 namespace imageview {
@@ -21,6 +23,9 @@ struct ResultFileOptions {
     // The primary photo's profile, Exif and XMP, or null for none.
     const gpu::PhotoMetadata* metadata = nullptr;
     int jpegQuality = DefaultJpegQuality;
+    // An OpenRaster result's layers (the image saved is their merged image), or null; an
+    // OpenRaster file cannot be written without them.
+    const gpu::OpenRasterLayers* layers = nullptr;
 };
 
 } // namespace imageview

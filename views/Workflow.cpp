@@ -185,7 +185,7 @@ void CWorkflow::RecomposeResult()
 
 bool ResultWrite::Write(HRESULT* failure) const
 {
-    return CImageViewBase::SaveImageFile(image, path.c_str(), {&metadata, jpegQuality}, failure);
+    return CImageViewBase::SaveImageFile(image, path.c_str(), {&metadata, jpegQuality, &layers}, failure);
 }
 
 bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failure)
@@ -203,8 +203,11 @@ std::optional<ResultWrite> CWorkflow::PrepareResultWrite(const QString& path, in
             *failure = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
         return std::nullopt;
     }
-    return ResultWrite{spaces.composite->GetResult().image, base::NativePath(path).toStdString(),
-        spaces.dualMarker.leftPane->metadata, jpegQuality};
+    const compose::ComposedResult& result = spaces.composite->GetResult();
+    // An OpenRaster result keeps the merge as layers: the primary under the secondary as the
+    // result blended it, the weights of the blend as its alpha.
+    return ResultWrite{result.image, base::NativePath(path).toStdString(), spaces.dualMarker.leftPane->metadata,
+        jpegQuality, {spaces.dualMarker.primaryCopy, result.secondary, result.mask}};
 }
 
 void CWorkflow::KeepControlsOffScreen()

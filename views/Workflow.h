@@ -9,6 +9,7 @@
 #include "alignment/DisplacementField.h"
 #include "compose/ResultRecipe.h"
 #include "platform/base/SystemTypes.h"
+#include "platform/gpu/imaging/ImagingOraWriter.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
 
 #include <QString>
@@ -59,6 +60,7 @@ struct ResultWrite {
     std::string path; // native bytes
     gpu::PhotoMetadata metadata; // the primary photo's profile, Exif and XMP
     int jpegQuality = 0;
+    gpu::OpenRasterLayers layers; // what an OpenRaster result is made of
 
     // As SaveResult writes it.
     bool Write(HRESULT* failure) const;

@@ -8,6 +8,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ZipEntries.h"
 #include "views/ViewMarker.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <zlib.h>
 
@@ -89,6 +91,53 @@ TEST_F(BatchExportTest, ResultsOfTheWindowAndTheExportCarryThePrimarysMetadata)
         EXPECT_EQ(written.model, camera.model) << output.toStdString();
         EXPECT_EQ(written.pixelWidth, ImageWidth) << output.toStdString();
     }
+}
+
+// The layered result: the primary at the bottom, the aligned secondary above it with the
+// result's blend weights as its alpha, so that a normal blend of the two, as GIMP and Krita
+// draw it, gives the result a PNG export holds.
+TEST_F(BatchExportTest, OpenRasterResultHoldsTheMergeAsTwoLayersThatBlendToTheResult)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    application = std::make_unique<CFotoweldApp>();
+    ASSERT_EQ(CBatchExport::Export(*application, {projectPath, folder.filePath("result.png"), 30}), std::nullopt);
+    ASSERT_EQ(CBatchExport::ExportFromStarted(*application, {projectPath, folder.filePath("result.ora"), 30}),
+        std::nullopt);
+    const cv::Mat result = cv::imread(QFile::encodeName(folder.filePath("result.png")).toStdString(), cv::IMREAD_COLOR);
+    const std::vector<testsupport::ZipEntry> entries = testsupport::ReadZipEntries(ReadFile(folder.filePath("result.ora")));
+    const auto layer = [&](const char* name) {
+        const testsupport::ZipEntry* entry = testsupport::FindZipEntry(entries, name);
+        EXPECT_NE(entry, nullptr) << name;
+        return entry ? cv::imdecode(std::vector<uchar>(entry->bytes.begin(), entry->bytes.end()), cv::IMREAD_UNCHANGED)
+                     : cv::Mat();
+    };
+    EXPECT_EQ(cv::norm(layer("mergedimage.png"), result, cv::NORM_INF), 0);
+    const cv::Mat bottom = layer("data/primary.png");
+    ASSERT_EQ(bottom.type(), CV_8UC3);
+    EXPECT_EQ(cv::norm(bottom, cv::imread(PrimaryImage(), cv::IMREAD_COLOR), cv::NORM_INF), 0);
+    const cv::Mat top = layer("data/secondary.png");
+    ASSERT_EQ(top.type(), CV_8UC4);
+    std::vector<cv::Mat> planes;
+    cv::split(top, planes);
+    double lowest = 0;
+    double highest = 0;
+    cv::minMaxLoc(planes[3], &lowest, &highest);
+    EXPECT_EQ(lowest, 0) << "the primary shows outside the peephole";
+    EXPECT_EQ(highest, 255) << "the secondary alone inside it";
+    EXPECT_GT(cv::countNonZero(planes[3] > 0 & planes[3] < 255), 0) << "the blurred edge between";
+    cv::Mat alpha;
+    cv::Mat secondary;
+    cv::Mat blended;
+    cv::cvtColor(planes[3], alpha, cv::COLOR_GRAY2BGR);
+    alpha.convertTo(alpha, CV_32FC3, 1.0 / 255);
+    top.convertTo(secondary, CV_32FC4);
+    cv::cvtColor(secondary, secondary, cv::COLOR_BGRA2BGR);
+    cv::Mat primary;
+    bottom.convertTo(primary, CV_32FC3);
+    blended = primary.mul(cv::Scalar::all(1) - alpha) + secondary.mul(alpha);
+    cv::Mat expected;
+    result.convertTo(expected, CV_32FC3);
+    EXPECT_LE(cv::norm(blended, expected, cv::NORM_INF), 1.0);
 }
 
 // A project can claim any number of strokes of any width; the replay costs what the image

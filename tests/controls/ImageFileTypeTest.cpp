@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Tiff", "result.TIFF", ImageFileType::Tiff},
                     NameCase{"Jpg", "result.jpg", ImageFileType::Jpeg},
                     NameCase{"Jpeg", "result.JPeG", ImageFileType::Jpeg},
+                    NameCase{"OpenRaster", "layers.ora", ImageFileType::OpenRaster},
                     NameCase{"FolderDoesNotDecide", "/pics.bmp/result.jpg", ImageFileType::Jpeg},
                     NameCase{"LastDotDecides", "result.tif.png", ImageFileType::Png},
                     NameCase{"NoExtensionInFolderWithOne", "/pics.png/result", ImageFileType::None},
