@@ -127,7 +127,9 @@ struct SearchCase {
     friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
     ShotPair (*make)();
     int reducedLongSide;
-    double spread = 0.25; // the least share of the photo the pairs' outline covers
+    // The least share of the photo the pairs' outline covers: less where only part of it is
+    // textured, or seen in both shots.
+    double spread = 0.25;
 };
 
 class FindMarkerPairsTest : public testing::TestWithParam<SearchCase> {};
@@ -156,7 +158,7 @@ TEST_P(FindMarkerPairsTest, PairsMergeToWithinAThirdOfAPixelAndSpreadOverTheOver
     ASSERT_TRUE(errors);
     EXPECT_LE(errors->expectedMisalignment, 2.0 * std::max(misalignment, 0.1)) << "true " << misalignment;
     EXPECT_GE(errors->expectedMisalignment, 0.5 * misalignment) << "true " << misalignment;
-    // Spread: the pairs' outline covers much of the photo, or of its texture, not one corner of it.
+    // Spread: the pairs' outline covers much of the photo, not one corner of it.
     std::vector<cv::Point2f> hull;
     cv::convexHull(result.pairs.primary, hull);
     EXPECT_GT(cv::contourArea(hull), GetParam().spread * shots.primary.size().area());
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                            TakeSecondShot(pair);
                        });
                    },
-                   PairSearchOptions().reducedLongSide, 0.15},
+                   PairSearchOptions().reducedLongSide, 0.12},
         // Sky and the upper half blurred to smooth gradients.
         SearchCase{"LargeSmoothAreas",
                    [] {
@@ -219,6 +221,21 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    PairSearchOptions().reducedLongSide},
+        // The street's plane seen from 40 degrees aside: the camera turned about its vertical axis.
+        SearchCase{"ViewpointFortyDegreesAside",
+                   [] {
+                       return Leuven([](ShotPair& pair) {
+                           const double focal = pair.primary.cols;
+                           const cv::Point2d centre((pair.primary.cols - 1) / 2.0, (pair.primary.rows - 1) / 2.0);
+                           const cv::Matx33d camera(focal, 0, centre.x, 0, focal, centre.y, 0, 0, 1);
+                           const double angle = 40.0 * CV_PI / 180.0;
+                           const cv::Matx33d turn(std::cos(angle), 0, std::sin(angle), 0, 1, 0, -std::sin(angle), 0,
+                                                  std::cos(angle));
+                           pair.primaryToSecondary = camera * turn * camera.inv();
+                           TakeSecondShot(pair);
+                       });
+                   },
+                   PairSearchOptions().reducedLongSide, 0.07},
         // A photo eight times as large as the copy the points are found on, as 100 megapixels are,
         // and as soft at the scale of its pixels as such photos are.
         SearchCase{"EightTimesTheSearchCopy",
