@@ -6,8 +6,10 @@
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/Resources.h"
+#include "platform/base/FileReplacement.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -171,6 +173,9 @@ void Application::LoadStdProfileSettings(int recentFileCount)
 {
     recentFiles = std::make_unique<RecentFileList>(recentFileCount);
     recentFiles->ReadList(GetSettings());
+    // Where a file system has no unnamed files, a save that was killed left a named one.
+    for (const QString& path : recentFiles->Paths())
+        base::FileReplacement::RemoveLeftTemporaries(QFileInfo(path).path());
 }
 
 void Application::AddToRecentFileList(const QString& path)

@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fwtest {
 namespace {
@@ -197,6 +199,24 @@ TEST_F(DocumentTest, NameThatIsNotUtf8IsSavedAndOpenedByItsBytes)
     EXPECT_EQ(base::NativePath(app->Doc()->GetPathName()), bytes);
     EXPECT_EQ(app->Doc()->bytes, (std::vector<uint8_t>{4, 2}));
     EXPECT_TRUE(MessageTexts().empty());
+}
+
+// A save killed on a file system without unnamed files leaves a named temporary file; the
+// next start removes it beside the recent projects, once its writer has ended.
+TEST_F(DocumentTest, TemporaryFileOfAnEndedSaveBesideARecentProjectGoesAtTheNextStart)
+{
+    ASSERT_TRUE(app->Doc()->DoSave(PathOf("recent.fwtest")));
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const QString left = PathOf(QStringLiteral(".fotoweld-%1-0123abcd.tmp").arg(ended));
+    ASSERT_TRUE(WriteFileBytes(left, "half a project"));
+
+    RestartApp();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(PathOf("recent.fwtest")));
 }
 
 TEST_F(DocumentTest, ProjectOnTheCommandLineIsOpenedAtStart)
