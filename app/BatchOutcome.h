@@ -8,6 +8,8 @@ namespace batch {
 
 constexpr int ExitFailed = 1; // the run failed; one line on standard error says why
 constexpr int ExitUsage = 2;  // the arguments do not form a request
+// Anywhere on the command line: every diagnostic line on standard error, not only the outcome.
+inline const QString VerboseOption = QStringLiteral("--verbose");
 
 // A path as an outcome line shows it: in double quotes, with the system's separators.
 QString Quoted(const QString& path);

@@ -23,6 +23,9 @@ const CommandLineOption Options[] = {
     {"--find-pairs PRIMARY SECONDARY PROJECT",
         "find marker pairs in the photos PRIMARY and SECONDARY without a window and write them to PROJECT, a new "
         "project of the two photos"},
+    {"--verbose",
+        "with --export or --find-pairs: print every diagnostic line on standard error, not only the outcome "
+        "(FOTOWELD_LOG=FILE writes them to FILE as well)"},
 };
 
 // The description starts in this column (a longer synopsis has it on the next line) and is

@@ -488,6 +488,31 @@ TEST_F(BatchExportTest, ExecutableExitsZeroOnSuccessAndPrintsOneLineOnFailure)
     EXPECT_TRUE(errors.contains("unreadable project")) << errors.toStdString();
 }
 
+// A successful export prints nothing; with --verbose every diagnostic line, as the window's log.
+TEST_F(BatchExportTest, ExecutablePrintsTheDiagnosticLinesOnlyWithVerbose)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    environment.remove("FOTOWELD_LOG");
+    process.setProcessEnvironment(environment);
+    for (const bool verbose : {false, true}) {
+        QStringList arguments{"--export", projectPath, folder.filePath("out.png")};
+        if (verbose)
+            arguments.prepend("--verbose");
+        process.start(FOTOWELD_EXECUTABLE, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString printed = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << printed.toStdString();
+        EXPECT_EQ(printed.contains("CGlobal::Initialise()"), verbose) << printed.toStdString();
+        if (!verbose) {
+            EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
+        }
+    }
+}
+
 // Names that are not UTF-8 reach the file system byte for byte, from the command line and from
 // the project: the project and its photo open, and the result gets exactly the name given.
 TEST_F(BatchExportTest, ExecutableKeepsTheBytesOfNamesThatAreNotUtf8)
