@@ -4,6 +4,7 @@
 #include "controls/BrushSize.h"
 #include "platform/framework/Application.h"
 #include "platform/framework/RibbonSlider.h"
+#include "platform/framework/WaitCursor.h"
 #include "res/Resource.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
@@ -13,7 +14,7 @@
 #include <iterator>
 
 // The tools of the marking, painting and checking steps: the nudge keys, linked views, the
-// brush size with its keys and slider.
+// brush size with its keys and slider, the Difference view.
 namespace {
 
 using commands::EnableIn;
@@ -86,6 +87,16 @@ void CMainFrame::BindToolCommands()
         EnableIn(state, StepMarking);
         const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->dualMarker.viewLink.IsOn() ? 1 : 0);
+    });
+    OnCommand(ID_BTN_DIFFERENCE, [] {
+        const WorkflowSpaces spaces = *FindWorkspaces();
+        fw::WaitCursor wait;
+        spaces.crossfade->ShowDifference(!spaces.CrossfadeControl().ShowsDifference());
+    });
+    OnUpdateCommand(ID_BTN_DIFFERENCE, [](fw::CommandState* state) {
+        EnableIn(state, StepCrossfade);
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
+        state->SetCheck(spaces && spaces->HasLaterSteps() && spaces->CrossfadeControl().ShowsDifference() ? 1 : 0);
     });
     OnCommand(ID_BTN_BRUSH_LARGER, [this] { ApplyBrushSize(*this, imageview::LargerBrush(CurrentBrushSize())); });
     OnUpdateCommand(ID_BTN_BRUSH_LARGER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });

@@ -98,6 +98,41 @@ void BM_CrossfadeControlFrame(benchmark::State& state)
 }
 BENCHMARK(BM_CrossfadeControlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The Difference view of the painted crossfade control: one frame, and making the view.
+void BM_DifferenceViewFrame(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToPainted(1000);
+    session.crossfade->ShowDifference(true);
+    CImageViewCrossfade& control = session.crossfade->crossfadeControl;
+    for (auto _ : state)
+        control.DrawScene();
+}
+BENCHMARK(BM_DifferenceViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DifferenceViewOn(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToPainted(1000);
+    for (auto _ : state) {
+        session.crossfade->ShowDifference(true);
+        session.crossfade->ShowDifference(false);
+    }
+}
+BENCHMARK(BM_DifferenceViewOn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Flickering: the frame of the other photo.
+void BM_FlickerFrame(benchmark::State& state)
+{
+    bench::Session session;
+    session.RunToPainted(1000);
+    CImageViewCrossfade& control = session.crossfade->crossfadeControl;
+    control.SetFlicker(true);
+    for (auto _ : state)
+        control.DrawScene();
+}
+BENCHMARK(BM_FlickerFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_CompositeControlFrame(benchmark::State& state)
 {
     bench::Session session;

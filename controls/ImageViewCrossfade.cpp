@@ -5,6 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -99,6 +102,8 @@ CImageViewCrossfade::CImageViewCrossfade()
 {
     // The brush circle shows the size; the cross shows its centre exactly.
     setCursor(Qt::CrossCursor);
+    // Key events go to the focused widget, which is seldom this one.
+    qApp->installEventFilter(this);
 }
 
 CImageViewCrossfade::~CImageViewCrossfade() = default;
@@ -207,6 +212,8 @@ void CImageViewCrossfade::CreateCircleBrush()
 void CImageViewCrossfade::OnImageCleared()
 {
     CImageViewComposite::OnImageCleared();
+    differenceImage.Release();
+    flickering = false;
     strokes.clear();
     peepholeWicTarget.Reset();
     peepholeWicBitmap.Reset();
@@ -325,10 +332,79 @@ void CImageViewCrossfade::SetStrokes(std::vector<PeepholeStroke> newStrokes)
     DrawScene();
 }
 
+// ---- Check views ------------------------------------------------------------------------
+
+void CImageViewCrossfade::ShowDifference(const cv::Mat& difference)
+{
+    differenceImage.Release();
+    if (!difference.empty() && HasImage())
+        LoadImageData(difference, differenceImage);
+    DrawScene();
+}
+
+void CImageViewCrossfade::SetFlicker(bool on)
+{
+    if (on == flickering || !HasImage())
+        return;
+    flickering = on;
+    DrawScene();
+}
+
+ID3D11ShaderResourceView* CImageViewCrossfade::CheckViewImage() const
+{
+    if (flickering)
+        return (fade >= 0.5f ? primaryImage : secondaryImage).view.Get();
+    return differenceImage.view.Get();
+}
+
+void CImageViewCrossfade::BindPixelShader()
+{
+    if (!CheckViewImage()) {
+        CImageViewComposite::BindPixelShader();
+        return;
+    }
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    const ComPtr<ID3D11PixelShader> shader = Adopt(CGlobal::GetSimplePixelShader());
+    if (context)
+        context->PSSetShader(shader.Get(), nullptr, 0);
+}
+
+void CImageViewCrossfade::BindShaderResources()
+{
+    ID3D11ShaderResourceView* const shown = CheckViewImage();
+    if (!shown) {
+        CImageViewComposite::BindShaderResources();
+        return;
+    }
+    const ComPtr<ID3D11DeviceContext> context = Adopt(CGlobal::GetDeviceContext());
+    ID3D11ShaderResourceView* const views[] = {shown};
+    if (context)
+        context->PSSetShaderResources(0, 1, views);
+}
+
+bool CImageViewCrossfade::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && isVisible()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && !key->isAutoRepeat())
+            SetFlicker(press);
+    }
+    return CImageViewComposite::eventFilter(watched, event);
+}
+
 void CImageViewCrossfade::DrawOverlay()
 {
     if (!d2dRenderTarget || !peepholeBitmap)
         return;
+    if (CheckViewImage()) {
+        // A check view shows the whole photo; the brush still shows where it would paint.
+        d2dRenderTarget->BeginDraw();
+        DrawBrushCircle();
+        d2dRenderTarget->EndDraw();
+        return;
+    }
     // Destination: the outermost pixel centres, bottom-left (P) and top-right (Q), in client
     // pixels. Source: the same corners converted back from whole client pixels, so both
     // rectangles name the bottom row first and the bitmap keeps its orientation.

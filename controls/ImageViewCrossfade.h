@@ -46,8 +46,22 @@ public:
     // Replaces the stroke list with `newStrokes` and shows it on the overlay.
     void SetStrokes(std::vector<PeepholeStroke> newStrokes);
 
+    // ---- Check views: the whole photo, without the overlay; nothing of the project changes ----
+    // Shows `difference` (of the primary's size, as DifferenceImage makes it) in place of the
+    // blend; an empty image returns to the blend.
+    void ShowDifference(const cv::Mat& difference);
+    bool ShowsDifference() const { return differenceImage.IsComplete(); }
+    // While on, the other photo than the one the fade shows most: the primary from a fade of
+    // 0.5 on, else the aligned secondary. Before every other check view.
+    void SetFlicker(bool on);
+    bool IsFlickering() const { return flickering; }
+
 protected:
     void OnImageCleared() override;
+    void BindPixelShader() override;
+    void BindShaderResources() override;
+    // The F key held over the workspace flickers.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void DrawOverlay() override;
     void OnD2DRenderTargetCreated() override;
     void OnD2DRenderTargetReleased() override;
@@ -68,10 +82,14 @@ protected:
     gpu::ComPtr<ID2D1SolidColorBrush> circleBrush; // the brush circle's rings, on d2dRenderTarget
     gpu::ComPtr<ID2D1BitmapRenderTarget> peepholeTarget; // the overlay, compatible with d2dRenderTarget
     gpu::ComPtr<ID2D1Bitmap> peepholeBitmap;             // peepholeTarget's pixels, drawn as the overlay
-    gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
+ gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
     gpu::ComPtr<ID2D1RenderTarget> peepholeWicTarget;    // software target on peepholeWicBitmap
+    ImageResources differenceImage; // the Difference view, while shown
+    bool flickering = false;
 
 private:
+    // The one image a check view shows, or null for the blend.
+    ID3D11ShaderResourceView* CheckViewImage() const;
     void CreatePeepholeMaskSurface();
     // The overlay's target, bitmap (keeping the old overlay's pixels) and stroke brush.
     void CreateOverlay();

@@ -85,6 +85,7 @@ constexpr UINT ID_BTN_BRUSH_SMALLER = 32822; // key [
 constexpr UINT ID_BTN_NUDGE_FIRST = 32830;
 constexpr UINT ID_BTN_NUDGE_LAST = 32837;
 constexpr UINT ID_BTN_LINK_VIEWS = 32840; // check box
+constexpr UINT ID_BTN_DIFFERENCE = 32841; // check box
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

@@ -70,6 +70,7 @@ QString RibbonXml()
     <panel name="View" collapsedImage="2">
       <checkBox id="221" text="Help prompt" keytip="P"/>
       <checkBox id="32840" text="Link views" keytip="K"/>
+      <checkBox id="32841" text="Difference" keytip="D"/>
     </panel>
   </category>
 </ribbon>

@@ -59,6 +59,9 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
     table.Add(ID_SLD_BRUSH, "Set the size of the painting brush; ] makes it larger, [ smaller\nBrush size");
     table.Add(ID_BTN_BRUSH_LARGER, "Make the painting brush larger\nLarger brush");
     table.Add(ID_BTN_BRUSH_SMALLER, "Make the painting brush smaller\nSmaller brush");
+    table.Add(ID_BTN_DIFFERENCE,
+        "Show how much the aligned photos differ, amplified: dark where they line up. Hold F to see the other "
+        "photo\nDifference");
     table.Add(ID_BTN_LINK_VIEWS,
         "Zoom and pan both images together, so that both show the same part of the scene\nLink views");
 }

@@ -1,6 +1,7 @@
 #include "views/ViewCrossfade.h"
 
 #include "platform/framework/Archive.h"
+#include "compose/Differences.h"
 #include "views/Workflow.h"
 #include "compose/ToneMatch.h"
 
@@ -71,8 +72,7 @@ void CViewCrossfade::ShowAlignment(const cv::Mat& aligned, const cv::Mat& validi
 {
     alignedSecondary = aligned;
     validityMask = validity;
-    if (crossfadeControl.HasImage())
-        crossfadeControl.ReplaceSecondaryImage(SecondaryForPreview());
+    ShowPreviewSecondary();
 }
 
 void CViewCrossfade::SetMatchTones(bool on)
@@ -80,8 +80,26 @@ void CViewCrossfade::SetMatchTones(bool on)
     if (on == matchTones)
         return;
     matchTones = on;
-    if (crossfadeControl.HasImage())
-        crossfadeControl.ReplaceSecondaryImage(SecondaryForPreview());
+    ShowPreviewSecondary();
+}
+
+void CViewCrossfade::ShowPreviewSecondary()
+{
+    if (!crossfadeControl.HasImage())
+        return;
+    const cv::Mat secondary = SecondaryForPreview();
+    crossfadeControl.ReplaceSecondaryImage(secondary);
+    if (crossfadeControl.ShowsDifference())
+        crossfadeControl.ShowDifference(compose::DifferenceImage(primaryCopy, secondary, validityMask));
+}
+
+void CViewCrossfade::ShowDifference(bool on)
+{
+    if (!on || !crossfadeControl.HasImage()) {
+        crossfadeControl.ShowDifference(cv::Mat());
+        return;
+    }
+    crossfadeControl.ShowDifference(compose::DifferenceImage(primaryCopy, SecondaryForPreview(), validityMask));
 }
 
 cv::Mat CViewCrossfade::SecondaryForPreview()

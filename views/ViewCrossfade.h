@@ -34,6 +34,9 @@ public:
     // goes with it; peephole, fade and view stay.
     void SetMatchTones(bool on);
     bool IsMatchingTones() const { return matchTones; }
+    // The Difference view of the shown merge, after tone matching when it is on; it follows
+    // tone matching and alignment changes until turned off.
+    void ShowDifference(bool on);
 
     // The photos changed: the control shows nothing and the aligned secondary goes; the
     // strokes stay for the next merge.
@@ -58,6 +61,8 @@ private:
     cv::Mat PreviewSecondary(const cv::Mat& peephole) const;
     // The same, fitted outside the strokes painted so far.
     cv::Mat SecondaryForPreview();
+    // The control shows SecondaryForPreview (and its difference, when shown).
+    void ShowPreviewSecondary();
 
     bool matchTones = false;
     // The strokes while the control shows no merge.

@@ -113,6 +113,22 @@ TEST_F(ToolCommandsTest, LinkedViewsFollowByRelativePositionThenThroughThePairs)
     EXPECT_FLOAT_EQ(Secondary().GetViewPlace().x, right.x);
 }
 
+TEST_F(ToolCommandsTest, DifferenceIsAViewOfTheCrossfadeStepOnly)
+{
+    EXPECT_FALSE(Enabled(ID_BTN_DIFFERENCE));
+    Merge();
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_DIFFERENCE));
+    Idle();
+    EXPECT_TRUE(Crossfade().ShowsDifference());
+    EXPECT_EQ(Checked(ID_BTN_DIFFERENCE), 1);
+    EXPECT_FALSE(Crossfade().HasStrokes());
+
+    ASSERT_TRUE(frame->SendCommand(ID_BTN_DIFFERENCE));
+    Idle();
+    EXPECT_FALSE(Crossfade().ShowsDifference());
+    EXPECT_EQ(Checked(ID_BTN_DIFFERENCE), 0);
+}
+
 TEST_F(ToolCommandsTest, TheRememberedSizeIsRestoredAtStart)
 {
     fw::Application::Get()->WriteInt(QStringLiteral("BrushSize"), 120);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QByteArray>
 
 #include <cstdio>
@@ -126,6 +127,39 @@ std::vector<int> RingColumns(const CImageViewBase& control, int y)
             columns.push_back(x);
     }
     return columns;
+}
+
+TEST(CrossfadeControl, CheckViewsShowTheWholePhotoWithoutTheOverlayAndChangeNothing)
+{
+    auto control = MakeControl<CrossfadeProbe>(100, 100);
+    control->SetSourceImages(Uniform(100, 100, 100, 100, 100), Uniform(100, 100, 60, 160, 120),
+                             UniformMask(100, 100, 255));
+    RightClick(*control, {50, 50});
+    const std::vector<PeepholeStroke> strokes = control->GetStrokes();
+    const QColor blended = FramePixel(*control, 80, 20);
+
+    control->ShowDifference(cv::Mat(100, 100, CV_8UC3, cv::Scalar(30, 40, 50)));
+    EXPECT_TRUE(control->ShowsDifference());
+    EXPECT_EQ(FramePixel(*control, 80, 20), QColor(50, 40, 30)); // B, G, R in, R, G, B shown
+    EXPECT_EQ(FramePixel(*control, 50, 50), QColor(50, 40, 30)); // the painted spot too
+
+    // Flickering shows the primary at fades from 0.5 on, else the secondary, over any other view.
+    control->SetFlicker(true);
+    EXPECT_EQ(FramePixel(*control, 80, 20), QColor(100, 100, 100));
+    control->SetFlicker(false);
+    control->SetFade(0.25f);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier);
+    QApplication::sendEvent(control.get(), &press);
+    EXPECT_TRUE(control->IsFlickering());
+    EXPECT_EQ(FramePixel(*control, 80, 20), QColor(120, 160, 60));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F, Qt::NoModifier);
+    QApplication::sendEvent(control.get(), &release);
+    EXPECT_FALSE(control->IsFlickering());
+
+    control->ShowDifference(cv::Mat());
+    control->SetFade(0.5f);
+    EXPECT_EQ(FramePixel(*control, 80, 20), blended);
+    EXPECT_EQ(control->GetStrokes(), strokes);
 }
 
 TEST(CrossfadeControl, ThePointerShowsACircleOfTheBrushSizeUntilItLeaves)

@@ -81,7 +81,7 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
                 "slider 32786", "label Adjust crossfade", "separator", "button 32774", "separator", "button 32776"}},
         {"Save results",
             {"slider 32785", "label Adjust blur size", "slider 32797", "label JPEG quality", "button 32784"}},
-        {"View", {"check 221", "check 32840"}},
+        {"View", {"check 221", "check 32840", "check 32841"}},
     };
     ASSERT_EQ(Home().panels.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

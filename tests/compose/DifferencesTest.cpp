@@ -1,0 +1,40 @@
+#include "compose/Differences.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+namespace compose {
+namespace {
+
+TEST(DifferenceImageTest, AmplifiesEachChannelsDifferenceSaturatesAndBlanksWhatTheMergeDoesNotCover)
+{
+    // Three pixels: a small difference, one that saturates, and one outside the validity mask.
+    cv::Mat primary(1, 3, CV_8UC4);
+    cv::Mat secondary(1, 3, CV_8UC4);
+    primary.at<cv::Vec4b>(0, 0) = {100, 50, 20, 255};
+    secondary.at<cv::Vec4b>(0, 0) = {110, 45, 20, 0};
+    primary.at<cv::Vec4b>(0, 1) = {0, 255, 200, 255};
+    secondary.at<cv::Vec4b>(0, 1) = {255, 0, 190, 255};
+    primary.at<cv::Vec4b>(0, 2) = {10, 10, 10, 255};
+    secondary.at<cv::Vec4b>(0, 2) = {200, 200, 200, 255};
+    const cv::Mat validity = (cv::Mat_<uchar>(1, 3) << 255, 1, 0);
+
+    const cv::Mat difference = DifferenceImage(primary, secondary, validity);
+    ASSERT_EQ(difference.type(), CV_8UC4);
+    EXPECT_EQ(difference.at<cv::Vec4b>(0, 0), cv::Vec4b(40, 20, 0, 255));
+    EXPECT_EQ(difference.at<cv::Vec4b>(0, 1), cv::Vec4b(255, 255, 40, 255));
+    EXPECT_EQ(difference.at<cv::Vec4b>(0, 2), cv::Vec4b(0, 0, 0, 255));
+}
+
+TEST(DifferenceImageTest, ThreeChannelPhotosGiveThreeChannels)
+{
+    const cv::Mat primary(2, 2, CV_8UC3, cv::Scalar(90, 90, 90));
+    const cv::Mat secondary(2, 2, CV_8UC3, cv::Scalar(80, 95, 90));
+    const cv::Mat difference = DifferenceImage(primary, secondary, cv::Mat(2, 2, CV_8UC1, cv::Scalar(255)));
+    ASSERT_EQ(difference.type(), CV_8UC3);
+    EXPECT_EQ(difference.at<cv::Vec3b>(1, 1), cv::Vec3b(40, 20, 0));
+}
+
+} // namespace
+} // namespace compose
