@@ -156,6 +156,7 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     application.resultRecipe.localAlignment = false;
     application.KeepControlsOffScreen();
     CFotoweldDoc& document = *application.GetDocument();
+    document.LimitMergePairs(request.pairLimit);
     if (const std::optional<QString> failure = document.ReadProject(request.project))
         return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(request.project), *failure);
     if (const std::optional<QString> unnamed = UnnamedPhotoText(application, request.project))
@@ -163,6 +164,12 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     if (!document.GetImageProblems().empty())
         return ImageProblemText(document.GetImageProblems().front(), request.project);
     CViewCrossfade& crossfade = *application.pViewCrossfade;
+    const std::size_t pairs = application.pViewDualMarker->leftPane->markerControl.GetMarkers().size();
+    if (pairs > request.pairLimit)
+        return QStringLiteral("too many pairs: %1 has %2 marker pairs, more than the %3 an export merges")
+            .arg(batch::Quoted(request.project))
+            .arg(pairs)
+            .arg(request.pairLimit);
     if (!crossfade.crossfadeControl.HasImage())
         return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
             .arg(batch::Quoted(request.project));

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -31,8 +32,12 @@ public:
         // A project whose strokes would cost more rows of replay than this is refused, so that
         // an export ends in bounded time (StrokeReplayRows): some 11 s on two cores.
         std::uint64_t strokeRowLimit = DefaultStrokeRowLimit;
+        // A project of more marker pairs is refused: the merge's fit costs about the cube of
+        // the count, some 8 s for 200 pairs of which many stand out.
+        std::size_t pairLimit = DefaultPairLimit;
     };
     static constexpr std::uint64_t DefaultStrokeRowLimit = 64'000'000;
+    static constexpr std::size_t DefaultPairLimit = 200;
 
     // The diagnostic lines (the controls', the graphics log's and Qt's) would add to the one
     // line of the outcome: standard error goes to /dev/null from now on (the log still

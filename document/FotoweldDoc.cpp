@@ -254,7 +254,8 @@ void CFotoweldDoc::LoadProject(fw::Archive& archive)
 void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
 {
     const WorkflowSpaces spaces = *FindWorkspaces();
-    if (!spaces.dualMarker.CanMerge() || !workflow.MergeIntoCrossfade()) {
+    const bool mergeable = spaces.dualMarker.CanMerge() && spaces.PrimaryControl().GetMarkers().size() <= mergePairLimit;
+    if (!mergeable || !workflow.MergeIntoCrossfade()) {
         KeepUnreplayedStrokes(archive);
         workflow.SwitchToStep(StepMarking);
         return;

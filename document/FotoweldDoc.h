@@ -20,6 +20,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,9 @@ public:
     const std::vector<ImageProblem>& GetImageProblems() const { return imageProblems; }
     // The image files named by the last project read that could not be read.
     std::vector<std::string> GetMissingImages() const;
+    // A project of more marker pairs than `pairs` is read without a merge, as if it could not
+    // merge: the merge's fit costs about the cube of the pair count.
+    void LimitMergePairs(std::size_t pairs) { mergePairLimit = pairs; }
 
     // ---- Changes ----------------------------------------------------------------------
     // The user's edits on the workspaces' marker and crossfade controls reach RecordEdit
@@ -72,6 +77,8 @@ public:
     void OnImageEdited(const char* editName) override { RecordEdit(editName); }
 
 private:
+    std::size_t mergePairLimit = std::numeric_limits<std::size_t>::max();
+
     // Why `bytes` cannot be a project, or nothing.
     static std::optional<QString> LayoutProblem(const QByteArray& bytes);
     static project::ProjectFileLayout CheckLayout(const QByteArray& bytes);

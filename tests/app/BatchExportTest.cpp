@@ -281,6 +281,8 @@ protected:
         // The strokes of the project cost more than a scaled-down bound allows.
         if (name == "StrokesCostlierThanTheBound")
             request.strokeRowLimit = StrokeSetupRows;
+        if (name == "MorePairsThanTheBound")
+            request.pairLimit = 3;
         return request;
     }
 
@@ -370,7 +372,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
         FailureCase{"OutputIsAFifo", "cannot write", "(not a regular file"},
         FailureCase{"OutputIsAFolder", "cannot write", "(is a folder)"},
         FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the size limit"},
-        FailureCase{"StrokesCostlierThanTheBound", "too many strokes", "an export draws"}),
+        FailureCase{"StrokesCostlierThanTheBound", "too many strokes", "an export draws"},
+        FailureCase{"MorePairsThanTheBound", "too many pairs", "4 marker pairs, more than the 3 an export merges"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Files an export must not write over, as a project save refuses them too.
