@@ -20,8 +20,9 @@
 namespace {
 
 // SIFT points kept per reduced photo, strongest first: enough to cover a scene, few enough
-// to match quickly.
-constexpr int MaxFeatures = 2000;
+// to match quickly. Under a strong change of viewpoint the strongest 2000 crowd where the
+// photos look alike and leave the mapping of all matches several pixels off elsewhere.
+constexpr int MaxFeatures = 4000;
 // A match counts only when its nearest descriptor is clearly nearer than the second nearest.
 constexpr float DistinctnessRatio = 0.75f;
 constexpr size_t MinimumPoints = 8;
