@@ -151,12 +151,12 @@ std::int64_t LargestFileBytesFor(std::uint64_t pixels)
 // The photo as R, G, B, A bytes, the textures' order: the controls' bitmaps then share its
 // pixels instead of each holding a copy. Empty when it cannot be decoded; `problem` then says
 // why when the cause is not the file itself (the codec module is missing).
-cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
+cv::Mat Decode(std::span<const std::uint8_t> file, PhotoDepth depth, QString& problem)
 {
     // Photos are mostly JPEG or PNG files, which need no module of codecs.
     if (cv::Mat photo = DecodeJpegToRGBA(file); !photo.empty())
         return photo;
-    if (cv::Mat photo = DecodePngToRGBA(file); !photo.empty())
+    if (cv::Mat photo = DecodePngToRGBA(file, depth); !photo.empty())
         return photo;
     // OpenCV's codecs read no HEIF.
     if (cv::Mat photo = DecodeHeifToRGBA(file); !photo.empty())
@@ -167,7 +167,7 @@ cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
         problem = QStringLiteral("cannot be decoded: %1").arg(QString::fromStdString(missing));
         return {};
     }
-    const cv::Mat decoded = codecs->Decode(file);
+    const cv::Mat decoded = codecs->Decode(file, depth == PhotoDepth::AsStored);
     cv::Mat photo;
     try {
         if (!decoded.empty())
@@ -178,11 +178,11 @@ cv::Mat Decode(std::span<const std::uint8_t> file, QString& problem)
     return photo;
 }
 
-ImageFileRead DecodeWithin(std::span<const std::uint8_t> bytes)
+ImageFileRead DecodeWithin(std::span<const std::uint8_t> bytes, PhotoDepth depth)
 {
     ImageFileRead read;
     QString problem;
-    read.image = Decode(bytes, problem);
+    read.image = Decode(bytes, depth, problem);
     if (read.image.empty())
         return Refused(ImageFileRead::Status::Unreadable, problem.isEmpty() ? NotDecodable(bytes) : problem);
     if (IsTruncatedJpeg(bytes)) {
@@ -247,6 +247,13 @@ QString ImageFileRead::DamagedShowsText()
 
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
 {
+    return DecodeImageFile(path, pixelLimit, PhotoDepth::EightBits);
+}
+
+ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t limit, PhotoDepth depth)
+{
+    // A photo kept at 16 bits takes twice the bytes of each of its pixels.
+    const std::uint64_t pixelLimit = depth == PhotoDepth::AsStored ? limit / 2 : limit;
     const base::RegularFileReader file(base::PathFromNative(QByteArray::fromStdString(path)));
     if (file.Opened().failure == base::RegularFileRead::Failure::Missing)
         return Refused(ImageFileRead::Status::Missing, file.Opened().Reason());
@@ -268,7 +275,7 @@ ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit)
     const DecodingPixels share(size.width * size.height, pixelLimit);
     if (!share.Granted())
         return Refused(ImageFileRead::Status::Unreadable, SizeProblem(size, pixelLimit, share.HeldByOthers()));
-    return DecodeWithin(bytes);
+    return DecodeWithin(bytes, depth);
 }
 
 // ---- The pixel budget -------------------------------------------------------------------

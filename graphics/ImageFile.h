@@ -3,6 +3,8 @@
 // regular file, its header must claim a size the session can hold and show, and only then
 // is it decoded. Every refusal names its cause.
 
+#include "graphics/PhotoDepth.h"
+
 #include <QString>
 
 #include <opencv2/core/mat.hpp>
@@ -18,7 +20,9 @@ struct ImageFileRead {
         Damaged,    // decoded, but part of the picture is missing: `cause` tells what
     };
 
-    cv::Mat image; // 8-bit R, G, B, A (A = 255); empty unless Read or Damaged
+    // R, G, B, A of 8 bits (A = 255) or, when asked for, 16 (A = 65535); empty unless Read or
+    // Damaged.
+    cv::Mat image;
     Status status = Status::Missing;
     QString cause; // a phrase for a message, empty when Read
 
@@ -65,3 +69,6 @@ private:
 // picture can need, read only as far as the header until then.
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit);
 ImageFileRead DecodeImageFile(const std::string& path);
+// The same with PhotoDepth::AsStored: a 16-bit PNG or TIFF keeps its 16 bits (CV_16UC4), and
+// every pixel counts twice against `pixelLimit`.
+ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit, PhotoDepth depth);

@@ -116,11 +116,14 @@ bool ReadHeader(Reading& reading, Source& source)
 // OpenCV's transforms for a colour read, with R, G, B kept in that order and a fourth byte of
 // 255 added last instead of B, G, R: 16 bits cut to their high byte, alpha and transparency
 // dropped without compositing over anything, palette and grey of any depth expanded to colour.
-void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info)
+// Kept at 16 bits, the samples come in the machine's byte order.
+void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info, bool keepSixteenBits)
 {
     const int depth = png_get_bit_depth(png, info);
     const int colourType = png_get_color_type(png, info);
-    if (depth == 16)
+    if (depth == 16 && keepSixteenBits)
+        png_set_swap(png);
+    else if (depth == 16)
         png_set_strip_16(png);
     png_set_strip_alpha(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
@@ -130,7 +133,7 @@ void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info)
             png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
     }
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_filler(png, depth == 16 && keepSixteenBits ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 }
@@ -139,12 +142,12 @@ void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info)
 // as OpenCV does, so that a file it fails on anywhere is declined here too. `exif` is then the
 // EXIF chunk libpng kept, before or after the image data, whose orientation OpenCV applies;
 // a file with one in each place is declined, not knowing which of them OpenCV takes.
-bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes, Bytes& exif)
+bool DecodeRows(Reading& reading, bool keepSixteenBits, png_bytepp rows, std::size_t rowBytes, Bytes& exif)
 {
     png_structp png = reading.png;
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
-    SetRedGreenBlueAlphaTransforms(png, reading.info);
+    SetRedGreenBlueAlphaTransforms(png, reading.info, keepSixteenBits);
     if (png_get_rowbytes(png, reading.info) != rowBytes)
         return false;
     png_read_image(png, rows);
@@ -162,7 +165,7 @@ bool DecodeRows(Reading& reading, png_bytepp rows, std::size_t rowBytes, Bytes& 
 
 } // namespace
 
-cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file)
+cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file, PhotoDepth depth)
 {
     if (!HasPngSignatureThenHeader(file) || !ChunksEndWithinTheFile(file))
         return {};
@@ -176,14 +179,15 @@ cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file)
     const png_uint_32 height = png_get_image_height(reading.png, reading.info);
     if (std::uint64_t(width) * height > OpenCvPixelLimit)
         return {};
+    const bool keepSixteenBits = depth == PhotoDepth::AsStored && png_get_bit_depth(reading.png, reading.info) == 16;
     try {
         cv::Mat image;
-        image.create(int(height), int(width), CV_8UC4);
+        image.create(int(height), int(width), keepSixteenBits ? CV_16UC4 : CV_8UC4);
         std::vector<png_bytep> rows(height);
         for (png_uint_32 y = 0; y < height; ++y)
             rows[y] = image.ptr(int(y));
         Bytes exif;
-        if (!DecodeRows(reading, rows.data(), std::size_t(width) * 4, exif))
+        if (!DecodeRows(reading, keepSixteenBits, rows.data(), image.elemSize() * width, exif))
             return {};
         return OrientedAsOpenCv(std::move(image), OpenCvExifOrientation(exif));
     } catch (const std::exception&) {

@@ -5,6 +5,8 @@
 // without compositing, palette and grey expanded to colour), the same EXIF orientation and the
 // same failures.
 
+#include "graphics/PhotoDepth.h"
+
 #include <opencv2/core/mat.hpp>
 
 #include <cstdint>
@@ -14,4 +16,5 @@
 // handles; empty otherwise (not a PNG, a file libpng gives up on anywhere up to its end chunk,
 // or one with two EXIF chunks), and the caller then decodes with OpenCV's codecs. The caller
 // bounds the size the header claims: this allocates the image, and a second one to turn it.
-cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file);
+// With PhotoDepth::AsStored a 16-bit PNG keeps its 16 bits (CV_16UC4, alpha 65535).
+cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file, PhotoDepth depth = PhotoDepth::EightBits);

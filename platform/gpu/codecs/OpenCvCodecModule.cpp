@@ -9,11 +9,17 @@
 
 namespace {
 
-void Decode(const std::uint8_t* bytes, std::size_t size, cv::Mat* image)
+void Decode(const std::uint8_t* bytes, std::size_t size, bool keepSixteenBits, cv::Mat* image)
 {
     // cv::imdecode takes the bytes as one row, whose length is an int; the caller bounds it.
     const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<std::uint8_t*>(bytes));
     try {
+        if (keepSixteenBits) {
+            *image = cv::imdecode(encoded, cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH);
+            // Only 16 bits are kept; floating-point and 32-bit samples are read as 8 bits.
+            if (!image->empty() && (image->depth() == CV_8U || image->depth() == CV_16U))
+                return;
+        }
         *image = cv::imdecode(encoded, cv::IMREAD_COLOR);
     } catch (const std::exception&) {
         // A decoder that gives up throws (a cv::Exception, or memory running out).

@@ -16,13 +16,14 @@ namespace gpu {
 
 struct OpenCvCodecTable {
     int version;
-    // cv::imdecode(IMREAD_COLOR) of `size` bytes: B, G, R, or empty when it cannot decode them.
-    void (*decode)(const std::uint8_t* bytes, std::size_t size, cv::Mat* image);
+    // cv::imdecode(IMREAD_COLOR) of `size` bytes: B, G, R, or empty when it cannot decode them;
+    // with `keepSixteenBits`, a 16-bit file gives 16-bit samples.
+    void (*decode)(const std::uint8_t* bytes, std::size_t size, bool keepSixteenBits, cv::Mat* image);
     // cv::imencode for `extension` (".bmp", ".tiff"); false when it fails.
     bool (*encode)(const char* extension, const cv::Mat* image, std::vector<unsigned char>* encoded);
 };
 
-constexpr int OpenCvCodecTableVersion = 1;
+constexpr int OpenCvCodecTableVersion = 2;
 constexpr const char* OpenCvCodecEntryName = "FotoweldOpenCvCodecs";
 using OpenCvCodecEntry = const OpenCvCodecTable* (*)();
 

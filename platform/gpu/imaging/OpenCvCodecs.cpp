@@ -69,10 +69,10 @@ const OpenCvCodecs* OpenCvCodecs::Load(std::string* problem)
     return nullptr;
 }
 
-cv::Mat OpenCvCodecs::Decode(std::span<const std::uint8_t> file) const
+cv::Mat OpenCvCodecs::Decode(std::span<const std::uint8_t> file, bool keepSixteenBits) const
 {
     cv::Mat image;
-    table.decode(file.data(), file.size(), &image);
+    table.decode(file.data(), file.size(), keepSixteenBits, &image);
     return image;
 }
 

@@ -29,8 +29,9 @@ public:
     // be used. Fault name "OpenCvCodecs::Load": while a fault is injected, the module is missing.
     static const OpenCvCodecs* Load(std::string* problem = nullptr);
 
-    // cv::imdecode(IMREAD_COLOR): B, G, R, or empty when the bytes cannot be decoded.
-    cv::Mat Decode(std::span<const std::uint8_t> file) const;
+    // cv::imdecode(IMREAD_COLOR): B, G, R, or empty when the bytes cannot be decoded; with
+    // `keepSixteenBits` a 16-bit file (TIFF, PNG) gives 16-bit samples (IMREAD_ANYDEPTH).
+    cv::Mat Decode(std::span<const std::uint8_t> file, bool keepSixteenBits = false) const;
     // cv::imencode for `extension` (".bmp", ".tiff"); false when it fails.
     bool Encode(const char* extension, const cv::Mat& image, std::vector<unsigned char>& encoded) const;
 
