@@ -204,7 +204,7 @@ void CImageViewMarker::SetMarkers(std::vector<Marker> newMarkers)
     for (Marker& marker : markers)
         marker.selected = false;
     selectedIndex = -1;
-    DrawScene();
+    DrawWithPartner();
 }
 
 int CImageViewMarker::GetSelectedMarker() const

@@ -58,8 +58,8 @@ public:
     void SetMarkerPoints(const std::vector<cv::Point2f>& points);
     // Replaces `points` with every marker's (x, y) in list order; returns the count.
     int GetMarkerPoints(std::vector<cv::Point2f>& points) const;
-    // Replaces the marker list with `newMarkers`, none selected, and redraws; the partner is
-    // not told (the history restores both lists itself).
+    // Replaces the marker list with `newMarkers`, none selected, and redraws, the partner's
+    // pair labels too; the partner is not told (the history restores both lists itself).
     void SetMarkers(std::vector<Marker> newMarkers);
     // Colour of every marker, each channel 0..1 (alpha unchanged); redraws.
     void SetMarkerColour(float r, float g, float b);

@@ -311,7 +311,9 @@ void CFotoweldDoc::TellImageProblems() const
     }
     if (!unread.isEmpty())
         fw::MessageBox(QStringLiteral("The project is open, but these image files could not be found or read:\n%1\n"
-                                      "Their markers are kept, and saving the project keeps naming the files.")
+                                      "Their markers are kept, and saving the project keeps naming the files. Choose "
+                                      "each photo again with Primary or Secondary, wherever it is now, and its markers "
+                                      "work again.")
                            .arg(unread.join('\n')),
             MB_OK | MB_ICONWARNING);
     if (!damaged.isEmpty())

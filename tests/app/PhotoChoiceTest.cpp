@@ -115,6 +115,13 @@ TEST_F(PhotoChoiceTest, AnotherSecondaryPhotoKeepsThePeepholeAndUndoBringsThePai
     EXPECT_EQ(Pane(false).imagePath, SecondaryImage());
     EXPECT_EQ(MarkerCount(true), 4u);
     EXPECT_EQ(MarkerCount(false), 4u);
+    // Each pane shows the labels the pairs give now, the primary's too.
+    for (const bool primary : {true, false}) {
+        CImageViewMarker& control = Pane(primary).markerControl;
+        const QImage shown = control.PresentedFrame();
+        control.DrawScene();
+        EXPECT_EQ(control.PresentedFrame(), shown) << primary;
+    }
 }
 
 TEST_F(PhotoChoiceTest, ThePanesOwnFileChosenAgainKeepsEveryPairAndChangesNothing)
