@@ -1,6 +1,7 @@
 // The placement of pairs the user already has, and how well the others bear out each of them
 // under the mapping Merge computes.
 
+#include "alignment/Beside.h"
 #include "alignment/MergeFit.h"
 #include "alignment/PairSearch.h"
 #include "alignment/PatchRegistration.h"
@@ -9,7 +10,6 @@
 #include <opencv2/calib3d.hpp>
 
 #include <cmath>
-#include <future>
 #include <optional>
 
 namespace {
@@ -45,7 +45,7 @@ PairRefinement RefineMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
     std::optional<PhotoPyramid> primaryPyramid;
     std::optional<PhotoPyramid> secondaryPyramid;
     if (!secondaryToPrimary.empty()) {
-        auto secondaryLevels = std::async(std::launch::async, [&] { return PhotoPyramid(secondary, RefineLevels); });
+        auto secondaryLevels = alignment::Beside([&] { return PhotoPyramid(secondary, RefineLevels); });
         primaryPyramid.emplace(primary, RefineLevels);
         secondaryPyramid.emplace(secondaryLevels.get());
     }

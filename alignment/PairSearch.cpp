@@ -1,5 +1,6 @@
 #include "alignment/PairSearch.h"
 
+#include "alignment/Beside.h"
 #include "alignment/MergeFit.h"
 #include "alignment/MergePairs.h"
 #include "alignment/PatchRegistration.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
 #include <string>
 
@@ -302,8 +302,8 @@ const char* PairSearchFailureText(PairSearchFailure failure)
 PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondary,
                                  const std::vector<cv::Point2f>& existingPrimary, const PairSearchOptions& options)
 {
-    // The secondary's copy and points are made on a thread of their own beside the primary's.
-    auto secondarySearch = std::async(std::launch::async, [&] {
+    // The secondary's copy and points are made beside the primary's.
+    auto secondarySearch = alignment::Beside([&] {
         const ReducedPhoto reduced = Reduce(secondary, options.reducedLongSide);
         return std::make_pair(reduced.factor, Detect(reduced.grey));
     });
@@ -329,7 +329,7 @@ PairSearchResult FindMarkerPairs(const cv::Mat& primary, const cv::Mat& secondar
         return Fail(PairSearchFailure::DegenerateMapping);
     const MatchMapping mapping{cv::Matx33d(secondaryToPrimary), RootMeanSquareFit(inliers, secondaryToPrimary)};
 
-    auto secondaryPyramid = std::async(std::launch::async, [&] { return PhotoPyramid(secondary, coarsest); });
+    auto secondaryPyramid = alignment::Beside([&] { return PhotoPyramid(secondary, coarsest); });
     const PhotoPyramid primaryPyramid(primary, coarsest);
     const MarkerPairs placed = PlaceSpreadPairs(primaryPyramid, secondaryPyramid.get(), inliers, mapping,
                                                 existingPrimary, options.maxPairs);
