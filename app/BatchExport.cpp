@@ -147,6 +147,29 @@ std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Req
     return ExportFromStarted(application, request);
 }
 
+std::optional<QString> CBatchExport::ReadMergedProject(CFotoweldApp& application, const QString& project,
+    std::size_t pairLimit)
+{
+    CFotoweldDoc& document = *application.GetDocument();
+    document.LimitMergePairs(pairLimit);
+    if (const std::optional<QString> failure = document.ReadProject(project))
+        return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(project), *failure);
+    if (const std::optional<QString> unnamed = UnnamedPhotoText(application, project))
+        return unnamed;
+    if (!document.GetImageProblems().empty())
+        return ImageProblemText(document.GetImageProblems().front(), project);
+    const std::size_t pairs = application.pViewDualMarker->leftPane->markerControl.GetMarkers().size();
+    if (pairs > pairLimit)
+        return QStringLiteral("too many pairs: %1 has %2 marker pairs, more than the %3 an export merges")
+            .arg(batch::Quoted(project))
+            .arg(pairs)
+            .arg(pairLimit);
+    if (!application.pViewCrossfade->crossfadeControl.HasImage())
+        return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
+            .arg(batch::Quoted(project));
+    return std::nullopt;
+}
+
 std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application, const Request& request)
 {
     // Set before the project is read, so the merge is shown as the export asks, whatever the
@@ -155,24 +178,9 @@ std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application
     // Off while the project is read: the merge is aligned locally once, for the result.
     application.resultRecipe.localAlignment = false;
     application.KeepControlsOffScreen();
-    CFotoweldDoc& document = *application.GetDocument();
-    document.LimitMergePairs(request.pairLimit);
-    if (const std::optional<QString> failure = document.ReadProject(request.project))
-        return QStringLiteral("unreadable project %1: %2").arg(batch::Quoted(request.project), *failure);
-    if (const std::optional<QString> unnamed = UnnamedPhotoText(application, request.project))
-        return unnamed;
-    if (!document.GetImageProblems().empty())
-        return ImageProblemText(document.GetImageProblems().front(), request.project);
+    if (const std::optional<QString> failure = ReadMergedProject(application, request.project, request.pairLimit))
+        return failure;
     CViewCrossfade& crossfade = *application.pViewCrossfade;
-    const std::size_t pairs = application.pViewDualMarker->leftPane->markerControl.GetMarkers().size();
-    if (pairs > request.pairLimit)
-        return QStringLiteral("too many pairs: %1 has %2 marker pairs, more than the %3 an export merges")
-            .arg(batch::Quoted(request.project))
-            .arg(pairs)
-            .arg(request.pairLimit);
-    if (!crossfade.crossfadeControl.HasImage())
-        return QStringLiteral("no merge possible: %1 needs both images and at least 4 equal marker pairs that align")
-            .arg(batch::Quoted(request.project));
     if (!crossfade.crossfadeControl.HasStrokes())
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
     if (const std::optional<QString> tooMany = StrokeCostProblem(crossfade.crossfadeControl, request))

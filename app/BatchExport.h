@@ -53,6 +53,10 @@ public:
     static int Run(CFotoweldApp& application, const QStringList& arguments, int outcomeStream);
     // The same for a parsed request; the reason it failed, or nothing.
     static std::optional<QString> Export(CFotoweldApp& application, const Request& request);
+    // Reads `project` into started workspaces and merges it, as an export does, refusing more
+    // than `pairLimit` pairs; why not.
+    static std::optional<QString> ReadMergedProject(CFotoweldApp& application, const QString& project,
+        std::size_t pairLimit = DefaultPairLimit);
     // The export on an application whose workspaces are started (Export starts them first),
     // so that one application can export many projects.
     static std::optional<QString> ExportFromStarted(CFotoweldApp& application, const Request& request);

@@ -23,6 +23,9 @@ const CommandLineOption Options[] = {
     {"--find-pairs PRIMARY SECONDARY PROJECT",
         "find marker pairs in the photos PRIMARY and SECONDARY without a window and write them to PROJECT, a new "
         "project of the two photos"},
+    {"--differences PROJECT MASK",
+        "write the regions where the merged photos of PROJECT differ (what moved between the shots) to MASK, white "
+        "on black at the primary's size, without a window"},
     {"--verbose",
         "with --export or --find-pairs: print every diagnostic line on standard error, not only the outcome "
         "(FOTOWELD_LOG=FILE writes them to FILE as well)"},

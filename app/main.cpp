@@ -1,3 +1,4 @@
+#include "app/BatchDifferences.h"
 #include "app/BatchExport.h"
 #include "app/BatchFindPairs.h"
 #include "app/BatchOutcome.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv)
     QStringList requested = base::ArgumentsFromNative(argc, argv);
     const bool verbose = requested.removeAll(batch::VerboseOption) > 0;
     const bool findingPairs = CBatchFindPairs::IsRequested(requested);
-    const bool exporting = CBatchExport::IsRequested(requested) || findingPairs;
+    const bool findingDifferences = CBatchDifferences::IsRequested(requested);
+    const bool exporting = CBatchExport::IsRequested(requested) || findingPairs || findingDifferences;
     const fw::CommandLineInfo::ShellCommand command = fw::CommandLineInfo::Parse(requested).shellCommand;
     // Printing the usage or the version needs no display either.
     if (exporting || command == fw::CommandLineInfo::AppHelp || command == fw::CommandLineInfo::AppVersion)
@@ -35,6 +37,8 @@ int main(int argc, char** argv)
     CFotoweldApp application;
     if (findingPairs)
         return CBatchFindPairs::Run(application, arguments, outcomeStream);
+    if (findingDifferences)
+        return CBatchDifferences::Run(application, arguments, outcomeStream);
     if (exporting)
         return CBatchExport::Run(application, arguments, outcomeStream);
     application.SetCommandLine(arguments);
