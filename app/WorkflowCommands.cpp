@@ -208,6 +208,16 @@ void MergeImages(CMainFrame& frame)
     MarkModified(frame);
 }
 
+// Local alignment that fell back to the marker pairs is told once a merge; the log says why.
+void TellLocalAlignmentFellBack()
+{
+    if (Workflow().TakeFallbackToTell())
+        fw::MessageBox(QStringLiteral("Align locally could not follow the scene in these photos: they overlap too "
+                                      "little outside the peephole, or show too little of one scene.\n\nThe "
+                                      "secondary image is aligned by the marker pairs alone."),
+            MB_OK | MB_ICONINFORMATION);
+}
+
 void ShowResult(CMainFrame& frame)
 {
     fw::WaitCursor wait;
@@ -217,6 +227,7 @@ void ShowResult(CMainFrame& frame)
     Workflow().resultRecipe.blurPercent = slider ? slider->GetPos() : compose::DefaultBlurPercent;
     Workflow().ComposeResult();
     Workflow().SwitchToStep(StepComposite);
+    TellLocalAlignmentFellBack();
 }
 
 // The preview fits the secondary again: a wait on large photos.
@@ -230,6 +241,15 @@ void ToggleMatchTones(CMainFrame& frame)
     }
     fw::Application::Get()->WriteInt(MatchTonesEntry, on ? 1 : 0);
     frame.RefreshWorkspace();
+}
+
+// The preview is aligned again: a wait on large photos. One edit of the project.
+void ToggleAlignLocally(CMainFrame& frame)
+{
+    Workflow().SetAlignLocally(!Workflow().resultRecipe.localAlignment);
+    RecordEdit(frame, "Align locally");
+    frame.RefreshWorkspace();
+    TellLocalAlignmentFellBack();
 }
 
 int JpegQuality(CMainFrame& frame)
@@ -344,6 +364,13 @@ void CMainFrame::BindWorkflowCommands()
         const bool ready = spaces && spaces->HasLaterSteps();
         state->Enable(ready && spaces->step != StepComposite);
         state->SetCheck(ready && spaces->crossfade->IsMatchingTones() ? 1 : 0);
+    });
+    OnCommand(ID_BTN_ALIGN_LOCALLY, [this] { ToggleAlignLocally(*this); });
+    OnUpdateCommand(ID_BTN_ALIGN_LOCALLY, [](fw::CommandState* state) {
+        const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
+        const bool ready = spaces && spaces->HasLaterSteps();
+        state->Enable(ready && spaces->step != StepComposite);
+        state->SetCheck(ready && Workflow().resultRecipe.localAlignment ? 1 : 0);
     });
     OnCommand(ID_BTN_COMPOSITE, [this] { ShowResult(*this); });
     OnUpdateCommand(ID_BTN_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });

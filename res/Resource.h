@@ -73,6 +73,7 @@ constexpr UINT ID_BTN_SAVE_RESULT = 32784;
 constexpr UINT ID_SLD_BLUR = 32785;
 constexpr UINT ID_SLD_CROSSFADE = 32786;
 constexpr UINT ID_BTN_MATCH_TONES = 32791; // check box
+constexpr UINT ID_BTN_ALIGN_LOCALLY = 32870; // check box
 constexpr UINT ID_SLD_JPEG_QUALITY = 32797;
 // Automatic alignment, beside Merge.
 constexpr UINT ID_BTN_FIND_PAIRS = 32795;

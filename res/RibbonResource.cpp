@@ -55,6 +55,7 @@ QString RibbonXml()
       <separator/>
       <slider id="32786" keytip="X" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust crossfade"/>
+      <checkBox id="32870" text="Align locally" keytip="I"/>
       <separator/>
       <button id="32774" text="Show result" keytip="S" large="2" alwaysLarge="1"/>
       <separator/>

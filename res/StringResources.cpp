@@ -46,6 +46,9 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
     table.Add(ID_BTN_PAINT, "Paint peephole to reveal secondary image\nPaint peephole");
     table.Add(ID_BTN_ERASE, "Erase peephole to restore primary image\nErase peephole");
     table.Add(ID_BTN_CLEAR_PEEPHOLE, "Clear the peephole\nClear");
+    table.Add(ID_BTN_ALIGN_LOCALLY,
+        "Make the secondary image follow the scene's depth, so that near and far things both line up at the "
+        "peephole's edge\nAlign locally");
     table.Add(ID_BTN_MATCH_TONES,
         "Fit the colours of the secondary image to the primary's, for photos taken with another exposure or "
         "white balance\nMatch tones");

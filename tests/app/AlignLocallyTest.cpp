@@ -80,14 +80,23 @@ protected:
     QString projectPath;
 };
 
-TEST_F(AlignLocallyTest, ExportLinesUpTheNearerHalfAndWritesTheWindowsPixels)
+TEST_F(AlignLocallyTest, CheckBoxChangesThePreviewAndGivesTheExportsPixelsWhichLineUpTheNearerHalf)
 {
     WritePhotos(WithParallax(primary));
     // The window first: an export answers its own dialogs from then on.
     Start();
-    application->resultRecipe.localAlignment = true;
     ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    CMainFrame& frame = Frame();
+    EXPECT_TRUE(Enabled(ID_BTN_ALIGN_LOCALLY));
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 0) << "off by default";
+    const QImage before = CrossfadeControl().PresentedFrame();
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_ALIGN_LOCALLY));
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 1);
+    EXPECT_NE(CrossfadeControl().PresentedFrame(), before) << "the preview shows the secondary aligned locally";
+    EXPECT_TRUE(Messages().isEmpty());
+
     ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
+    EXPECT_FALSE(Enabled(ID_BTN_ALIGN_LOCALLY)) << "the shown result was made with the box as it is";
     Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR)->SetPos(0);
     ASSERT_TRUE(Frame().SendCommand(ID_SLD_BLUR));
     ASSERT_TRUE(SaveResultThroughWindow(Frame(), *dialogs, folder.filePath("window.png")));
@@ -109,6 +118,20 @@ TEST_F(AlignLocallyTest, PhotosTheFlowCannotFollowAreAlignedByThePairsAloneAndTh
     EXPECT_EQ(cv::norm(aligned, plain, cv::NORM_INF), 0.0);
     EXPECT_THAT(log.Lines(), testing::Contains("AlignLocally() - the optical flow finds no common scene in the photos - "
                                                "aligned by the marker pairs alone"));
+}
+
+TEST_F(AlignLocallyTest, TheWindowTellsOnceAMergeThatTheMarkerPairsAloneAlign)
+{
+    cv::Mat noise(primary.size(), CV_8UC3);
+    cv::RNG(3).fill(noise, cv::RNG::UNIFORM, cv::Scalar::all(20), cv::Scalar::all(230));
+    WritePhotos(noise);
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_ALIGN_LOCALLY));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().front().startsWith("Align locally could not follow the scene")) << Messages().front().toStdString();
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
+    EXPECT_EQ(Messages().size(), 1) << "told once";
 }
 
 TEST(AlignLocallyArguments, OffUnlessGivenOnce)
