@@ -8,8 +8,6 @@
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -71,10 +69,10 @@ CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, c
     if (!application.StartWorkspaces())
         return {false, QStringLiteral("cannot start the workspaces")};
     CViewDualMarker& dualMarker = *application.pViewDualMarker;
-    const QString primary = QFileInfo(request.primary).absoluteFilePath();
-    const QString secondary = QFileInfo(request.secondary).absoluteFilePath();
+    const QString primary = base::AbsolutePath(request.primary);
+    const QString secondary = base::AbsolutePath(request.secondary);
     // The secondary is decoded on a thread of its own while the primary is.
-    dualMarker.rightPane->ReadImageFileAhead(QFile::encodeName(secondary).toStdString());
+    dualMarker.rightPane->ReadImageFileAhead(base::NativePath(secondary).toStdString());
     if (const std::optional<QString> problem = ShowImage(*dualMarker.leftPane, primary, QStringLiteral("primary")))
         return {false, *problem};
     if (const std::optional<QString> problem = ShowImage(*dualMarker.rightPane, secondary, QStringLiteral("secondary")))

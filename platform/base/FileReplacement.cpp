@@ -140,7 +140,7 @@ HRESULT FileReplacement::Refusal(const QString& path, const QStringList& inputs)
     const std::optional<QString> followed = FollowLinks(path);
     if (!followed)
         return FileErrorResult(errno);
-    targetPath = QDir::cleanPath(QDir::isAbsolutePath(*followed) ? *followed : QDir::currentPath() + '/' + *followed);
+    targetPath = AbsolutePath(*followed);
     folder = FolderOf(targetPath);
     struct stat status {};
     if (stat(NativePath(folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))

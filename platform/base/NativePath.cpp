@@ -1,6 +1,11 @@
 #include "platform/base/NativePath.h"
 
+#include <QDir>
+
 #include <cstdint>
+#include <memory>
+
+#include <unistd.h>
 
 namespace base {
 namespace {
@@ -116,6 +121,15 @@ QString PathFromWide(const wchar_t* path)
         }
     }
     return narrow;
+}
+
+QString AbsolutePath(const QString& path)
+{
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    const std::unique_ptr<char, decltype(&free)> current(getcwd(nullptr, 0), &free);
+    const QString folder = current ? PathFromNative(current.get()) : QDir::currentPath();
+    return QDir::cleanPath(folder + '/' + path);
 }
 
 QStringList ArgumentsFromNative(int argc, const char* const* argv)

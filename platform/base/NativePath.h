@@ -23,6 +23,9 @@ QByteArray NativePath(const QString& path);
 // which Qt's own conversion would turn into U+FFFD), and back.
 std::wstring WidePath(const QString& path);
 QString PathFromWide(const wchar_t* path);
+// `path` made absolute against the current folder, whose name keeps its bytes too (QDir and
+// QFileInfo decode it as UTF-8), and cleaned of "." and "..". An empty path stays empty.
+QString AbsolutePath(const QString& path);
 // The command line after the program's name, each argument through PathFromNative.
 QStringList ArgumentsFromNative(int argc, const char* const* argv);
 

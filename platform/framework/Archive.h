@@ -16,7 +16,7 @@
 // allocated (E_OUTOFMEMORY).
 //
 // Strings are 8-bit: on this platform the 8-bit code page is UTF-8, and paths are
-// their bytes as they are (QFile::encodeName). Loading also accepts the 16-bit
+// their bytes as they are (base::NativePath). Loading also accepts the 16-bit
 // (UTF-16LE) form and converts it to UTF-8; storing never writes it.
 //
 // The device must be random-access (a file or a buffer): a length prefix is checked

@@ -1,6 +1,6 @@
 #include "platform/framework/CommandLineInfo.h"
 
-#include <QFileInfo>
+#include "platform/base/NativePath.h"
 
 namespace fw {
 
@@ -23,7 +23,7 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments)
         }
         if (info.fileName.isEmpty()) {
             info.shellCommand = FileOpen;
-            info.fileName = QFileInfo(argument).absoluteFilePath();
+            info.fileName = base::AbsolutePath(argument);
         }
     }
     return info;

@@ -183,7 +183,7 @@ bool Document::DoSave(const QString& path, bool replace)
 
 bool Document::MaySaveOver(const QString& path) const
 {
-    if (!pathStamp || QDir::cleanPath(QFileInfo(path).absoluteFilePath()) != pathName)
+    if (!pathStamp || base::AbsolutePath(path) != pathName)
         return true;
     const std::optional<base::FileStamp> now = base::StampOf(pathName);
     if (!now || *now == *pathStamp)
@@ -207,7 +207,7 @@ void Document::OnFileSaveAs()
 
 void Document::SetPathName(const QString& path, bool addToRecentFiles)
 {
-    pathName = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    pathName = base::AbsolutePath(path);
     pathStamp = base::StampOf(pathName);
     SetTitle(QFileInfo(pathName).fileName());
     if (addToRecentFiles) {

@@ -1,9 +1,7 @@
 #include "platform/framework/RecentFileList.h"
 
 #include "platform/framework/Settings.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "platform/base/NativePath.h"
 
 namespace fw {
 
@@ -18,7 +16,7 @@ QString EntryName(int index)
 
 QString Normalised(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return base::AbsolutePath(path);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "platform/base/NativePath.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +44,22 @@ TEST(NativePath, ValidUtf8ReadsAsQtReadsIt)
     const QByteArray bytes = "Ergebnis \xC3\xBC\xE2\x82\xAC \xF0\x9F\x93\xB7.png";
     EXPECT_EQ(base::PathFromNative(bytes), QString::fromUtf8(bytes));
     EXPECT_EQ(base::WidePath(QString::fromUtf8(bytes)), QString::fromUtf8(bytes).toStdWString());
+}
+
+// A relative name in a folder whose own name is not UTF-8 keeps the folder's bytes too.
+TEST(NativePath, RelativePathIsMadeAbsoluteInAFolderThatIsNotUtf8)
+{
+    const QTemporaryDir temporary;
+    const QByteArray folder = base::NativePath(temporary.path()) + "/dossier-\xE9";
+    ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.constData()), 0);
+    const QString absolute = base::AbsolutePath(QStringLiteral("sub/../result.png"));
+    const QString empty = base::AbsolutePath(QString());
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(base::NativePath(absolute), folder + "/result.png");
+    EXPECT_TRUE(empty.isEmpty());
 }
 
 } // namespace
