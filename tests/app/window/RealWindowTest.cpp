@@ -2,11 +2,14 @@
 
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonPanel.h"
+#include "platform/gpu/com/FaultInjection.h"
 #include "res/Resource.h"
+#include "tests/app/ResultSaving.h"
 #include "tests/support/LabelPixels.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -243,6 +246,36 @@ TEST_F(RealWindowTest, PairLabelsReadOnTheScreen)
     DualMarker().SetMarkerPairs(pairs);
     RunEventsFor(200);
     EXPECT_TRUE(ShowsPrimaryLabel(ScreenPixels(DualMarker().leftPane->markerControl), DualMarker(), 5, "6: 1.0"));
+}
+
+// The encoder held as a large photo holds it: the screen shows the save going on, the window
+// answers, and once it ended the window costs nothing.
+TEST_F(RealWindowTest, LongSaveShowsOnTheScreenAndTheWindowIdlesAfterIt)
+{
+    const QString project = WriteFile("painted.fotoweld", ProjectBytes(ImageProject(4, true)));
+    Start({project});
+    ShowAt({1000, 700});
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
+    RunEventsFor(300);
+    const QWidget& prompt = Frame().GetHelpPromptBar();
+    const int colouredBefore = ColouredPixels(ScreenPixels(prompt));
+
+    gpu::HoldCalls("IWICBitmapFrameEncode::WritePixels");
+    dialogs->AnswerFileDialog(folder.filePath("result.tif"));
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_SAVE_RESULT));
+    RunEventsFor(600);
+    EXPECT_TRUE(Frame().IsSavingResult());
+    // The moving bar beside the prompt.
+    EXPECT_GT(ColouredPixels(ScreenPixels(prompt)), colouredBefore + 50);
+
+    gpu::ReleaseHeldCalls();
+    ASSERT_TRUE(WaitForResultSave(Frame()));
+    RunEventsFor(300);
+    EXPECT_LE(ColouredPixels(ScreenPixels(prompt)), colouredBefore + 5);
+    EXPECT_TRUE(QFile::exists(folder.filePath("result.tif")));
+    const IdleCost cost = MeasureIdle();
+    EXPECT_LT(cost.application, IdleCpuLimitSeconds);
+    EXPECT_LT(cost.server, IdleCpuLimitSeconds);
 }
 
 } // namespace
