@@ -6,6 +6,7 @@
 
 #include "bench/Photograph.h"
 #include "bench/Session.h"
+#include "bench/SessionChild.h"
 #include "bench/TransientMemory.h"
 #include "bench/WarmUp.h"
 #include "alignment/Alignment.h"
@@ -82,5 +83,32 @@ void BM_AlignLocallyWarpFloor(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AlignLocallyWarpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
+
+// The peak memory of a window session at 24 megapixels (open, merge, 1000 strokes, Show
+// result, save PNG) and of `--export`, each in a process of its own, with local alignment and
+// without, in bytes per primary pixel.
+void BM_SessionPeakMemoryAlignedLocally(benchmark::State& state)
+{
+    const QString project = bench::ProjectFile(1000);
+    const QString result = bench::DataFolder() + QStringLiteral("/result-aligned.png");
+    std::optional<double> plain, aligned, exported;
+    for (auto _ : state) {
+        plain = bench::PeakBytesOf(QStringLiteral("/proc/self/exe"),
+                                   {bench::SessionChildOption, QStringLiteral("window"), project, result});
+        aligned = bench::PeakBytesOf(QStringLiteral("/proc/self/exe"),
+                                     {bench::SessionChildOption, QStringLiteral("window-aligned"), project, result});
+        exported = bench::PeakBytesOf(QStringLiteral(FOTOWELD_APP),
+                                      {QStringLiteral("--export"), project, result, QStringLiteral("--align-locally")});
+    }
+    if (!plain || !aligned || !exported) {
+        state.SkipWithError("a session failed");
+        return;
+    }
+    const double pixels = double(bench::PhotoSize.area());
+    state.counters["window_B_per_px"] = *plain / pixels;
+    state.counters["window_aligned_B_per_px"] = *aligned / pixels;
+    state.counters["export_aligned_B_per_px"] = *exported / pixels;
+}
+BENCHMARK(BM_SessionPeakMemoryAlignedLocally)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

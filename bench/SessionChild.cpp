@@ -42,12 +42,14 @@ double MedianMilliseconds(const Command& command)
     return times[times.size() / 2];
 }
 
-int RunWindowSession(const QString& project, const QString& result)
+// `alignLocally`: Show result aligns the merge locally first, as with the check box set.
+int RunWindowSession(const QString& project, const QString& result, bool alignLocally)
 {
     Session session;
     CFotoweldDoc document(session.workflow, nullptr);
     if (document.ReadProject(project))
         return 1;
+    session.workflow.resultRecipe.localAlignment = alignLocally;
     session.ShowResult();
     return session.workflow.SaveResult(result, imageview::DefaultJpegQuality, nullptr) ? 0 : 1;
 }
@@ -83,7 +85,9 @@ int PrintPeakOf(const QString& program, const QStringList& arguments)
 int RunSessionChild(const QStringList& arguments)
 {
     if (arguments.size() == 3 && arguments[0] == QStringLiteral("window"))
-        return RunWindowSession(arguments[1], arguments[2]);
+        return RunWindowSession(arguments[1], arguments[2], false);
+    if (arguments.size() == 3 && arguments[0] == QStringLiteral("window-aligned"))
+        return RunWindowSession(arguments[1], arguments[2], true);
     if (arguments.size() == 2 && arguments[0] == QStringLiteral("first"))
         return RunFirstAndWarm(arguments[1]);
     if (arguments.size() >= 2 && arguments[0] == QStringLiteral("peak"))

@@ -14,7 +14,8 @@ namespace bench {
 inline const QString SessionChildOption = QStringLiteral("--session-child");
 
 // Runs the child session `arguments` names (after SessionChildOption): "window PROJECT RESULT"
-// opens, merges, paints, shows and saves as a window session does; "first PROJECT" prints the
+// opens, merges, paints, shows and saves as a window session does ("window-aligned PROJECT
+// RESULT" the same with local alignment); "first PROJECT" prints the
 // first and the warm times of a project open and of Show result; "peak PROGRAM ARGUMENTS..."
 // runs PROGRAM and prints its peak resident memory in bytes. Returns the exit status.
 int RunSessionChild(const QStringList& arguments);
