@@ -93,8 +93,9 @@ public:
     // be; otherwise `failure`, when given, receives the failed step's code (E_INVALIDARG for
     // a name of no known type).
     bool SaveImage(const char* path, const imageview::ResultFileOptions& options = {}, HRESULT* failure = nullptr);
-    // Writes `image` (8-bit B, G, R or R, G, B, A) as SaveImage writes what a control shows:
-    // the same formats, options and failures, without rendering anything.
+    // Writes `image` (B, G, R or R, G, B, A of 8 or 16 bits) as SaveImage writes what a control
+    // shows: the same formats, options and failures, without rendering anything. A 16-bit image
+    // gives a 16-bit PNG, TIFF or OpenRaster file; JPEG and BMP take its high bytes, rounded.
     static bool SaveImageFile(const cv::Mat& image, const char* path, const imageview::ResultFileOptions& options = {},
                               HRESULT* failure = nullptr);
     // The cause of a failed SaveImage for a message: "There is not enough space on the disk.", ...

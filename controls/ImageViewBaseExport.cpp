@@ -63,11 +63,31 @@ HRESULT WriteJpegOptions(IPropertyBag2* options, int jpegQuality)
     return options->Write(2, names, values);
 }
 
-// Writes tightly packed blue, green, red rows through the imaging encoder. The stream
-// replaces the file at `path` only when the encoder commits, so a failed save leaves an
-// existing file as it was.
-bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, UINT width, UINT height,
-                     BYTE* pixels, UINT size, const imageview::ResultFileOptions& options, HRESULT* failure)
+// `image` (B, G, R or R, G, B, A; 8 or 16 bits) as the tightly packed blue, green, red rows the
+// encoder takes, of 16 bits when `deep`, else 8: rows of that layout are handed over as they
+// are, others converted into pixel memory (what an earlier image freed serves it).
+cv::Mat EncoderRows(const cv::Mat& image, bool deep, std::unique_ptr<BYTE, gpu::PixelsDeleter>& memory)
+{
+    const int type = deep ? CV_16UC3 : CV_8UC3;
+    if (image.type() == type && image.isContinuous())
+        return image;
+    memory.reset(static_cast<BYTE*>(gpu::AllocatePixels(image.total() * CV_ELEM_SIZE(type))));
+    cv::Mat rows(image.size(), type, memory.get());
+    // 16-bit samples saved in an 8-bit file keep their high byte's worth, rounded.
+    const double scale = image.depth() == CV_16U && !deep ? 1.0 / 257 : 1.0;
+    cv::Mat ordered = image;
+    if (image.channels() == 4)
+        cv::cvtColor(image, scale == 1.0 ? rows : ordered, cv::COLOR_RGBA2BGR);
+    if (image.channels() != 4 || scale != 1.0)
+        ordered.convertTo(rows, type, scale);
+    return rows;
+}
+
+// Writes `image` through the imaging encoder, at 16 bits a sample when the image has them and
+// the container keeps them. The stream replaces the file at `path` only when the encoder
+// commits, so a failed save leaves an existing file as it was.
+bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const char* path, const cv::Mat& image,
+                     const imageview::ResultFileOptions& options, HRESULT* failure)
 {
     ComPtr<IWICBitmapEncoder> encoder;
     HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
@@ -103,15 +123,18 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = frame->Initialize(frameOptions.Get());
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->Initialize() failed", failure))
         return false;
-    hr = frame->SetSize(width, height);
+    hr = frame->SetSize(UINT(image.cols), UINT(image.rows));
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed", failure))
         return false;
     // The encoder answers with the format it takes (blue, green, red rows, as read back).
-    WICPixelFormatGUID format = GUID_WICPixelFormat24bppRGB;
+    WICPixelFormatGUID format = image.depth() == CV_16U ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat24bppRGB;
     hr = frame->SetPixelFormat(&format);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed", failure))
         return false;
-    hr = frame->WritePixels(height, width * BytesPerResultPixel, size, pixels);
+    std::unique_ptr<BYTE, gpu::PixelsDeleter> converted;
+    const cv::Mat rows = EncoderRows(image, format == GUID_WICPixelFormat48bppBGR, converted);
+    const UINT stride = UINT(rows.step[0]);
+    hr = frame->WritePixels(UINT(rows.rows), stride, stride * UINT(rows.rows), rows.data);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed", failure))
         return false;
     hr = frame->Commit();
@@ -151,7 +174,7 @@ const GUID* ContainerForPath(const char* path, HRESULT* failure)
     return container;
 }
 
-bool EncodeRows(const GUID& container, const char* path, UINT width, UINT height, BYTE* pixels,
+bool EncodeRows(const GUID& container, const char* path, const cv::Mat& image,
                 const imageview::ResultFileOptions& options, HRESULT* failure)
 {
     const ComPtr<IWICImagingFactory> factory = ComPtr<IWICImagingFactory>::Attach(CGlobal::GetWICFactory());
@@ -159,8 +182,7 @@ bool EncodeRows(const GUID& container, const char* path, UINT width, UINT height
         LogFailure("CImageViewBase::SaveImage() - image not saved, GetWICFactory() returned NULL");
         return false;
     }
-    return EncodeImageFile(factory.Get(), container, path, width, height, pixels,
-                           UINT(std::size_t(width) * height * BytesPerResultPixel), options, failure);
+    return EncodeImageFile(factory.Get(), container, path, image, options, failure);
 }
 
 } // namespace
@@ -173,21 +195,7 @@ bool CImageViewBase::SaveImageFile(const cv::Mat& image, const char* path, const
     const GUID* container = ContainerForPath(path, failure);
     if (!container)
         return false;
-    // The encoder takes tightly packed blue, green, red rows: a photo of that layout is
-    // handed over as it is, one of red, green, blue and alpha converted in one pass into
-    // pixel memory (what an earlier image freed serves it).
-    cv::Mat rows = image;
-    std::unique_ptr<BYTE, gpu::PixelsDeleter> converted;
-    if (image.type() != CV_8UC3 || !image.isContinuous()) {
-        const size_t size = image.total() * BytesPerResultPixel;
-        converted.reset(static_cast<BYTE*>(gpu::AllocatePixels(size)));
-        rows = cv::Mat(image.size(), CV_8UC3, converted.get());
-        if (image.channels() == 4)
-            cv::cvtColor(image, rows, cv::COLOR_RGBA2BGR);
-        else
-            image.copyTo(rows);
-    }
-    return EncodeRows(*container, path, UINT(image.cols), UINT(image.rows), rows.data, options, failure);
+    return EncodeRows(*container, path, image, options, failure);
 }
 
 bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOptions& options, HRESULT* failure)
@@ -228,5 +236,6 @@ bool CImageViewBase::SaveImage(const char* path, const imageview::ResultFileOpti
     DrawScene(); // the window's own target, viewport and frame again
     if (!readBack)
         return false;
-    return EncodeRows(*container, path, GetImageWidth(), GetImageHeight(), pixels.get(), options, failure);
+    return EncodeRows(*container, path, cv::Mat(int(GetImageHeight()), int(GetImageWidth()), CV_8UC3, pixels.get()),
+                      options, failure);
 }

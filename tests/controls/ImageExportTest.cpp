@@ -20,6 +20,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <limits>
 #include <ostream>
@@ -154,6 +155,40 @@ TEST_F(ImageExportTest, HigherJpegQualityGivesALargerFileCloserToTheImage)
         previousError = error;
     }
 }
+
+struct DeepCase {
+    const char* name;
+    friend void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
+    const char* extension;
+    int depth;        // of the file read back
+    double tolerance; // JPEG's loss
+};
+
+class DeepResultTest : public ImageExportTest, public testing::WithParamInterface<DeepCase> {};
+
+// A 16-bit result (R, G, B, A, as the session holds photos) keeps every bit where the file
+// type can; elsewhere its high bytes are written, rounded.
+TEST_P(DeepResultTest, SixteenBitResultIsWrittenAtTheDepthTheFileTypeKeeps)
+{
+    cv::Mat deep(8, 12, CV_16UC4);
+    deep.forEach<cv::Vec4w>([](cv::Vec4w& pixel, const int* at) {
+        pixel = cv::Vec4w(ushort(at[1] * 5000 + at[0]), ushort(at[0] * 7000 + 129), ushort(65535 - at[1] * 301), 65535);
+    });
+    const std::string path = PathOf(QStringLiteral("result.") + GetParam().extension);
+    ASSERT_TRUE(CImageViewBase::SaveImageFile(deep, path.c_str()));
+    const cv::Mat read = cv::imread(path, cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(read.depth(), GetParam().depth);
+    cv::Mat expected;
+    cv::cvtColor(deep, expected, cv::COLOR_RGBA2BGR);
+    if (GetParam().depth == CV_8U)
+        expected.convertTo(expected, CV_8U, 1.0 / 257);
+    EXPECT_LE(cv::norm(read, expected, cv::NORM_INF), GetParam().tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DeepResultTest,
+    testing::Values(DeepCase{"Png", "png", CV_16U, 0}, DeepCase{"Tiff", "tif", CV_16U, 0},
+        DeepCase{"Bmp", "bmp", CV_8U, 0}, DeepCase{"Jpeg", "jpg", CV_8U, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ExportNameTest : public ImageExportTest, public testing::WithParamInterface<NameCase> {};
 
