@@ -26,4 +26,11 @@ cv::Mat MultiBandBlend(const ComposeInputs& inputs, const cv::Mat& mask, int edg
 // radius `radius`.
 int MultiBandDepth(double radius, int edge);
 
+// Gradient-domain fusion: inside the peephole (its pixels of 128 and more) the secondary
+// plus the smoothest correction field that meets primary - secondary at the peephole's
+// edge, so the secondary's detail stays and a tone difference, even a local one, fades out
+// across the whole peephole instead of showing as a step. Solved by multigrid over the
+// peephole's bounding box; outside the peephole the primary stays as it is.
+cv::Mat GradientBlend(const ComposeInputs& inputs);
+
 } // namespace compose

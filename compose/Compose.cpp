@@ -39,8 +39,9 @@ ComposedResult ComposeMatched(const ComposeInputs& inputs, const ResultRecipe& r
         return {BlendThroughMask(inputs, mask), mask};
     }
     case BlendMode::MultiBand:
-    case BlendMode::Gradient:
         return {MultiBandBlend(inputs, inputs.peephole, edge), inputs.peephole};
+    case BlendMode::Gradient:
+        return {GradientBlend(inputs), inputs.peephole};
     }
     const int box = BlurBoxSize(recipe.blurPercent, MaxBlurSize(inputs.peephole.rows, inputs.peephole.cols));
     return FeatherBlend(inputs, box);

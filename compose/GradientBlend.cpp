@@ -1,0 +1,178 @@
+#include "compose/BlendModes.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace compose {
+
+namespace {
+
+// One ring of primary pixels around the peephole holds the correction's boundary values.
+constexpr int Margin = 1;
+// The coarsest grid is solved outright; every finer one starts from the coarser solution
+// and only needs to mend what is finer than its coarser grid could hold.
+constexpr int CoarsestSide = 16;
+constexpr int CoarsestSweeps = 400;
+constexpr int SweepsPerLevel = 12;
+
+// What a cell of a grid is to the membrane.
+enum Cell : std::uint8_t {
+    Known = 0,   // primary - secondary: the boundary the field meets
+    Unknown = 1, // the harmonic field being solved
+    Absent = 2,  // no image data in the secondary: the field is free there, as at the border
+};
+
+// The correction field of one grid: `value` (float, the photos' channels) and `cells`.
+struct Grid {
+    cv::Mat value;
+    cv::Mat cells;
+};
+
+// The finest grid over `region`: the peephole's pixels are the unknowns.
+Grid FinestGrid(const ComposeInputs& inputs, const cv::Rect& region)
+{
+    Grid grid;
+    const cv::Mat inside = inputs.peephole(region) >= 128;
+    const cv::Mat absent = inputs.validity(region) == 0;
+    grid.cells = cv::Mat(region.size(), CV_8UC1, cv::Scalar::all(Known));
+    grid.cells.setTo(cv::Scalar::all(Unknown), inside);
+    grid.cells.setTo(cv::Scalar::all(Absent), absent);
+    cv::subtract(inputs.primary(region), inputs.secondary(region), grid.value, cv::noArray(), CV_32F);
+    grid.value.setTo(cv::Scalar::all(0), inside | absent);
+    return grid;
+}
+
+// Half the size, rounded up. A coarse cell is known where any of its four fine cells is,
+// with their mean: the boundary values stay on every grid, and a domain too thin for a
+// grid leaves it to the finer ones.
+Grid CoarserGrid(const Grid& fine)
+{
+    const int channels = fine.value.channels();
+    Grid coarse;
+    coarse.value.create((fine.value.rows + 1) / 2, (fine.value.cols + 1) / 2, fine.value.type());
+    coarse.cells.create(coarse.value.size(), CV_8UC1);
+    cv::parallel_for_(cv::Range(0, coarse.value.rows), [&](const cv::Range& rows) {
+        std::vector<float> sum(std::size_t(channels), 0.0f);
+        for (int y = rows.start; y < rows.end; ++y) {
+            float* out = coarse.value.ptr<float>(y);
+            std::uint8_t* cells = coarse.cells.ptr<std::uint8_t>(y);
+            for (int x = 0; x < coarse.value.cols; ++x) {
+                std::fill(sum.begin(), sum.end(), 0.0f);
+                int known = 0;
+                bool unknown = false;
+                for (int fy = 2 * y; fy < std::min(2 * y + 2, fine.value.rows); ++fy)
+                    for (int fx = 2 * x; fx < std::min(2 * x + 2, fine.value.cols); ++fx) {
+                        const std::uint8_t cell = fine.cells.at<std::uint8_t>(fy, fx);
+                        unknown = unknown || cell == Unknown;
+                        if (cell != Known)
+                            continue;
+                        const float* in = fine.value.ptr<float>(fy) + fx * channels;
+                        for (int c = 0; c < channels; ++c)
+                            sum[std::size_t(c)] += in[c];
+                        ++known;
+                    }
+                cells[x] = known > 0 ? Known : unknown ? Unknown : Absent;
+                for (int c = 0; c < channels; ++c)
+                    out[x * channels + c] = known == 0 ? 0.0f : sum[std::size_t(c)] / float(known);
+            }
+        }
+    });
+    return coarse;
+}
+
+// Red-black Gauss-Seidel on the unknowns: each becomes the mean of its neighbours. A
+// neighbour beyond the grid or absent is missing, not zero: the field is free there, as
+// neither the photo's border nor the warp's is an edge to match.
+void Relax(Grid& grid, int sweeps)
+{
+    const int channels = grid.value.channels();
+    const int rows = grid.value.rows;
+    const int cols = grid.value.cols;
+    for (int sweep = 0; sweep < 2 * sweeps; ++sweep) {
+        const int colour = sweep & 1;
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& band) {
+            for (int y = band.start; y < band.end; ++y) {
+                const std::uint8_t* cells = grid.cells.ptr<std::uint8_t>(y);
+                const std::uint8_t* cellsAbove = y > 0 ? grid.cells.ptr<std::uint8_t>(y - 1) : nullptr;
+                const std::uint8_t* cellsBelow = y + 1 < rows ? grid.cells.ptr<std::uint8_t>(y + 1) : nullptr;
+                float* row = grid.value.ptr<float>(y);
+                const float* above = y > 0 ? grid.value.ptr<float>(y - 1) : nullptr;
+                const float* below = y + 1 < rows ? grid.value.ptr<float>(y + 1) : nullptr;
+                for (int x = (y + colour) & 1; x < cols; x += 2) {
+                    if (cells[x] != Unknown)
+                        continue;
+                    const bool up = cellsAbove && cellsAbove[x] != Absent;
+                    const bool down = cellsBelow && cellsBelow[x] != Absent;
+                    const bool left = x > 0 && cells[x - 1] != Absent;
+                    const bool right = x + 1 < cols && cells[x + 1] != Absent;
+                    const int n = up + down + left + right;
+                    if (n == 0)
+                        continue;
+                    const float share = 1.0f / float(n);
+                    for (int c = 0; c < channels; ++c) {
+                        const int i = x * channels + c;
+                        float sum = 0.0f;
+                        if (up)
+                            sum += above[i];
+                        if (down)
+                            sum += below[i];
+                        if (left)
+                            sum += row[i - channels];
+                        if (right)
+                            sum += row[i + channels];
+                        row[i] = sum * share;
+                    }
+                }
+            }
+        });
+    }
+}
+
+// The coarse solution, interpolated, as the fine unknowns' first guess.
+void Prolong(const Grid& coarse, Grid& fine)
+{
+    cv::Mat guess;
+    cv::resize(coarse.value, guess, fine.value.size(), 0.0, 0.0, cv::INTER_LINEAR);
+    guess.copyTo(fine.value, fine.cells == Unknown);
+}
+
+// The membrane: harmonic inside the unknowns, equal to the known values around them.
+void SolveMembrane(Grid& finest)
+{
+    std::vector<Grid> grids;
+    grids.push_back(std::move(finest));
+    while (std::max(grids.back().value.rows, grids.back().value.cols) > CoarsestSide)
+        grids.push_back(CoarserGrid(grids.back()));
+    Relax(grids.back(), CoarsestSweeps);
+    for (std::size_t level = grids.size() - 1; level > 0; --level) {
+        Prolong(grids[level], grids[level - 1]);
+        Relax(grids[level - 1], SweepsPerLevel);
+    }
+    finest = std::move(grids.front());
+}
+
+} // namespace
+
+cv::Mat GradientBlend(const ComposeInputs& inputs)
+{
+    cv::Mat image = inputs.primary.clone();
+    const cv::Rect painted = cv::boundingRect(inputs.peephole >= 128);
+    if (painted.empty())
+        return image;
+    const cv::Rect region =
+        cv::Rect(painted.x - Margin, painted.y - Margin, painted.width + 2 * Margin, painted.height + 2 * Margin)
+        & cv::Rect(0, 0, image.cols, image.rows);
+    Grid grid = FinestGrid(inputs, region);
+    SolveMembrane(grid);
+    // Inside, the secondary's own detail plus the smooth correction that meets the primary
+    // at the edge.
+    const cv::Mat inside = grid.cells == Unknown;
+    cv::Mat target = image(region);
+    cv::add(inputs.secondary(region), grid.value, target, inside, image.depth());
+    return image;
+}
+
+} // namespace compose
