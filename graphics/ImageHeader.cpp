@@ -495,7 +495,7 @@ bool HasKnownImageSignature(std::span<const std::uint8_t> file)
 {
     return StartsWith(file, "\x89PNG\r\n\x1A\n"sv) || StartsWith(file, "\xFF\xD8"sv) || StartsWith(file, "BM"sv)
         || IsTiff(file) || IsWebp(file) || IsPortableMap(file) || StartsWith(file, "\x59\xA6\x6A\x95"sv)
-        || StartsWith(file, "#?"sv);
+        || StartsWith(file, "#?"sv) || IsHeif(file);
 }
 
 std::string UnsupportedImageKind(std::span<const std::uint8_t> file)
