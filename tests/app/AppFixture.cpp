@@ -211,4 +211,12 @@ QStringList AppFixture::Messages() const
     return texts;
 }
 
+QProcessEnvironment AppFixture::WindowlessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("DISPLAY");
+    return environment;
+}
+
 } // namespace apptest

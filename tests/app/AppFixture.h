@@ -13,6 +13,7 @@
 #include "views/ViewMarker.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -85,6 +86,9 @@ protected:
     // Where the recovery files of this test go, and those of its files named like `pattern`.
     QString RecoveryFolder() const;
     QStringList RecoveryFiles(const QString& pattern) const;
+    // This process's environment without a display or a chosen Qt platform: a windowless run
+    // of the executable chooses its platform itself.
+    static QProcessEnvironment WindowlessEnvironment();
     // Runs the event loop until `done`; false when `milliseconds` passed first.
     static bool WaitFor(const std::function<bool()>& done, int milliseconds);
     // Runs the program with `arguments`, words of the shell in which $1 is the test folder

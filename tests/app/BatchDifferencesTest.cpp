@@ -35,10 +35,7 @@ TEST_F(BatchDifferencesTest, AProjectThatCannotMergeExitsOneWithOneLine)
 {
     const QString project = WriteFile("three.fotoweld", ProjectBytes(ImageProject(3, false)));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("QT_QPA_PLATFORM"); // the run chooses its platform itself
-    environment.remove("DISPLAY");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(WindowlessEnvironment());
     process.start(FOTOWELD_EXECUTABLE, {"--differences", project, folder.filePath("no.png")});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
