@@ -6,9 +6,8 @@
 #include "compose/Differences.h"
 #include "controls/ImageViewBase.h"
 #include "platform/framework/ScriptedDialogProvider.h"
+#include "platform/base/NativePath.h"
 #include "views/ViewDualMarker.h"
-
-#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -59,8 +58,8 @@ std::optional<QString> CBatchDifferences::WriteDifferences(CFotoweldApp& applica
     const cv::Mat regions = compose::FindDifferences(merge.primaryCopy, merge.alignedSecondary, merge.validityMask);
     cv::Mat mask;
     cv::cvtColor(regions, mask, cv::COLOR_GRAY2BGR);
-    HRESULT failure = S_OK;
-    if (!CImageViewBase::SaveImageFile(mask, QFile::encodeName(request.mask).constData(), {}, &failure))
+    HRESULT failure = merge.OutputRefusal(request.mask);
+    if (FAILED(failure) || !CImageViewBase::SaveImageFile(mask, base::NativePath(request.mask).constData(), {}, &failure))
         return QStringLiteral("cannot write %1 (%2)").arg(batch::Quoted(request.mask), CImageViewBase::SaveFailureText(failure));
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "platform/framework/DialogProvider.h"
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/WaitCursor.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/NativePath.h"
 #include "views/ViewMarker.h"
 #include "views/Workflow.h"
@@ -109,6 +110,11 @@ QStringList CViewDualMarker::PhotoPaths() const
             paths << base::PathFromNative(QByteArray::fromStdString(pane->imageFile));
     }
     return paths;
+}
+
+HRESULT CViewDualMarker::OutputRefusal(const QString& path) const
+{
+    return base::NamesOneOf(path, PhotoPaths()) ? HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) : S_OK;
 }
 
 int CViewDualMarker::PrimaryMarkerCount() const

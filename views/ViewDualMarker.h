@@ -54,6 +54,9 @@ public:
     // The paths of the two photos (empty for a pane without one): what a save must never
     // write over.
     QStringList PhotoPaths() const;
+    // ERROR_SHARING_VIOLATION when `path` names one of the photos (a result or a mask made of
+    // them would destroy its source), else S_OK.
+    HRESULT OutputRefusal(const QString& path) const;
     // The marker pairs of both panes: element i of each list is pair i.
     MarkerPairs GetMarkerPairs() const;
     // Replaces the marker lists of both panes at once, unselected, and redraws them. Every

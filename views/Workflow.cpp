@@ -6,7 +6,6 @@
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
-#include "platform/base/FileReplacement.h"
 #include "platform/base/NativePath.h"
 
 
@@ -197,10 +196,9 @@ bool CWorkflow::SaveResult(const QString& path, int jpegQuality, HRESULT* failur
 std::optional<ResultWrite> CWorkflow::PrepareResultWrite(const QString& path, int jpegQuality, HRESULT* failure) const
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
-    // The result is made of the photos; written over one of them it would destroy its source.
-    if (base::NamesOneOf(path, spaces.dualMarker.PhotoPaths())) {
+    if (const HRESULT refused = spaces.dualMarker.OutputRefusal(path); FAILED(refused)) {
         if (failure)
-            *failure = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+            *failure = refused;
         return std::nullopt;
     }
     const compose::ComposedResult& result = spaces.composite->GetResult();

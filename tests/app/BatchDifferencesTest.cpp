@@ -31,6 +31,18 @@ TEST_F(BatchDifferencesTest, WritesTheRegionsOfTheMergeWhiteOnBlackAtThePrimarys
         EXPECT_EQ(cv::countNonZero(channel != regions), 0);
 }
 
+// The mask is made of the photos: written over one of them it would destroy its source.
+TEST_F(BatchDifferencesTest, RefusesToWriteTheMaskOverOneOfThePhotos)
+{
+    const QString project = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, false)));
+    const QString photo = QString::fromStdString(SecondaryImage());
+    const QByteArray before = ReadFile(photo);
+    const std::optional<QString> failure = CBatchDifferences::WriteDifferences(*application, {project, photo});
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->contains("(is one of the photos being read)")) << failure->toStdString();
+    EXPECT_EQ(ReadFile(photo), before);
+}
+
 TEST_F(BatchDifferencesTest, AProjectThatCannotMergeExitsOneWithOneLine)
 {
     const QString project = WriteFile("three.fotoweld", ProjectBytes(ImageProject(3, false)));
