@@ -1,5 +1,6 @@
 #include "graphics/HeifDecoder.h"
 
+#include "graphics/ImageHeader.h"
 #include "platform/gpu/d3d/D3D11.h"
 
 #include <libheif/heif.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,8 +40,8 @@ Image DecodePrimary(std::span<const std::uint8_t> file)
     const Context context(heif_context_alloc());
     if (!context)
         return {};
-    // libheif refuses a larger side as it reads the boxes, before it allocates the image;
-    // the caller has checked the primary image, this also bounds its tiles.
+    // libheif refuses a larger side as it reads the boxes, before it allocates the image; the
+    // tiles of a grid may be larger than the image they make up (padded to whole blocks).
     heif_context_set_maximum_image_size_limit(context.get(), D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION);
     if ( heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr).code
             != heif_error_Ok)
@@ -86,6 +88,11 @@ cv::Mat DecodeHeifToRGBA(std::span<const std::uint8_t> file)
     if (file.size() < ShortestTypeBox
         || heif_check_filetype(file.data(), int(std::min(file.size(), TypeBoxBytes))) != heif_filetype_yes_supported)
         return {};
+    // The caller bounded the memory by the size the header claims; a grid of tiles states
+    // the size it assembles apart from it, and libheif does not hold the two together.
+    const std::optional<ImageHeaderSize> claimed = ReadImageHeaderSize(file);
+    if (!claimed)
+        return {};
     try {
         const Image image = DecodePrimary(file);
         if (!image)
@@ -94,7 +101,8 @@ cv::Mat DecodeHeifToRGBA(std::span<const std::uint8_t> file)
         const std::uint8_t* const rows = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
         const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
         const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-        if (!rows || width <= 0 || height <= 0 || heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != 32)
+        if (!rows || width <= 0 || height <= 0 || heif_image_get_bits_per_pixel(image.get(), heif_channel_interleaved) != 32
+            || std::uint64_t(width) * std::uint64_t(height) > claimed->width * claimed->height)
             return {};
         cv::Mat photo(height, width, CV_8UC4);
         CopyOpaque(rows, stride, photo);

@@ -10,6 +10,7 @@
 #include <span>
 
 // The primary image of `file` as R, G, B, A (CV_8UC4, alpha 255) when it is a HEIF or AVIF
-// file libheif decodes; empty otherwise. The caller bounds the size the header claims: this
-// allocates the image, and libheif its planes.
+// file libheif decodes; empty otherwise, and for an image of more pixels than its header
+// claims (a grid that assembles more than its stated size). The caller bounds the size the
+// header claims: this allocates the image, and libheif its planes.
 cv::Mat DecodeHeifToRGBA(std::span<const std::uint8_t> file);

@@ -136,6 +136,25 @@ TEST_F(HeifFileTest, SizeTheHeaderClaimsIsRefusedBeforeDecoding)
     }
 }
 
+// A grid of tiles states the size it assembles apart from its primary image's size, which
+// the memory was granted for: a grid that assembles more is refused, not decoded.
+TEST_F(HeifFileTest, GridAssemblingMoreThanItsStatedSizeIsRefused)
+{
+    Bytes file = testsupport::EncodeHeif(testsupport::HeifTestBlocks(), heif_compression_HEVC);
+    const std::string type = "idat";
+    const auto idat = std::search(file.begin(), file.end(), type.begin(), type.end());
+    ASSERT_NE(idat, file.end()) << "libheif writes the image as a grid of one tile";
+    // The type, version, flags, rows - 1, columns - 1, then the output's width and height.
+    auto at = idat + 8;
+    for (const std::uint16_t side : {std::uint16_t(64 * 4), std::uint16_t(48 * 4)}) {
+        *at++ = std::uint8_t(side >> 8);
+        *at++ = std::uint8_t(side);
+    }
+    const ImageFileRead read = DecodeImageFile(Write(file), TestPixelLimit);
+    EXPECT_EQ(read.status, ImageFileRead::Status::Unreadable);
+    EXPECT_TRUE(read.image.empty());
+}
+
 // Every prefix of a file is safe to look at: a header cut short gives no size or a size, and a
 // file cut short is refused, never a crash.
 TEST_F(HeifFileTest, FileCutShortIsRefused)
