@@ -6,6 +6,7 @@
 #include "platform/framework/ScriptedDialogProvider.h"
 #include "platform/base/NativePath.h"
 #include "views/ViewCrossfade.h"
+#include "views/PeepholeImage.h"
 #include "views/ViewDualMarker.h"
 
 
@@ -21,6 +22,10 @@ const QString ExportOption = QStringLiteral("--export");
 const QString BlurOption = QStringLiteral("--blur");
 const QString MatchTonesOption = QStringLiteral("--match-tones");
 const QString AlignLocallyOption = QStringLiteral("--align-locally");
+const QString NoMatchTonesOption = QStringLiteral("--no-match-tones");
+const QString BlendOption = QStringLiteral("--blend");
+const QString EdgeOption = QStringLiteral("--edge");
+const QString MaskOption = QStringLiteral("--mask");
 const QString QualityOption = QStringLiteral("--quality");
 
 std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
@@ -70,6 +75,15 @@ std::optional<QString> UnnamedPhotoText(const CFotoweldApp& application, const Q
     return std::nullopt;
 }
 
+// The options the command line gives replace the project's.
+void ApplyGivenOptions(const CBatchExport::Request& request, compose::ResultRecipe& recipe)
+{
+    recipe.blurPercent = request.blurPercent.value_or(recipe.blurPercent);
+    recipe.matchTones = request.matchTones.value_or(recipe.matchTones);
+    recipe.mode = request.blend.value_or(recipe.mode);
+    recipe.edge = request.edge.value_or(recipe.edge);
+}
+
 } // namespace
 
 int CBatchExport::DivertDiagnostics()
@@ -93,31 +107,40 @@ std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& argu
     if (arguments.size() < 3 || !IsRequested(arguments))
         return std::nullopt;
     Request request{arguments[1], arguments[2]};
-    bool blurGiven = false;
-    bool qualityGiven = false;
+    std::optional<int> quality;
     // The options follow PROJECT and OUTPUT in any order, each at most once.
     for (qsizetype i = 3; i < arguments.size(); ++i) {
-        if (arguments[i] == BlurOption && !blurGiven && i + 1 < arguments.size()) {
-            const std::optional<int> percent = ParseWithin(arguments[++i], 0, 100);
-            if (!percent)
-                return std::nullopt;
-            request.blurPercent = *percent;
-            blurGiven = true;
-        } else if (arguments[i] == QualityOption && !qualityGiven && i + 1 < arguments.size()) {
-            const std::optional<int> quality =
-                ParseWithin(arguments[++i], imageview::MinJpegQuality, imageview::MaxJpegQuality);
-            if (!quality)
-                return std::nullopt;
-            request.jpegQuality = *quality;
-            qualityGiven = true;
-        } else if (arguments[i] == MatchTonesOption && !request.matchTones) {
-            request.matchTones = true;
-        } else if (arguments[i] == AlignLocallyOption && !request.alignLocally) {
-            request.alignLocally = true;
-        } else {
+        const QString& option = arguments[i];
+        const bool valued = i + 1 < arguments.size();
+        // An option with a value parsed by `parse` into `target`, which must still be empty.
+        const auto take = [&](auto& target, auto parse) {
+            if (target || !valued)
+                return false;
+            target = parse(arguments[++i]);
+            return bool(target);
+        };
+        bool taken = false;
+        if (option == BlurOption)
+            taken = take(request.blurPercent, [](const QString& text) { return ParseWithin(text, 0, 100); });
+        else if (option == EdgeOption)
+            taken = take(request.edge, [](const QString& text) { return ParseWithin(text, 0, compose::LargestEdge); });
+        else if (option == QualityOption)
+            taken = take(quality, [](const QString& text) {
+                return ParseWithin(text, imageview::MinJpegQuality, imageview::MaxJpegQuality);
+            });
+        else if (option == BlendOption)
+            taken = take(request.blend, [](const QString& text) { return compose::BlendModeFromName(text.toStdString()); });
+        else if (option == MaskOption && request.mask.isEmpty() && valued)
+            taken = !(request.mask = arguments[++i]).isEmpty();
+        else if ((option == MatchTonesOption || option == NoMatchTonesOption) && !request.matchTones)
+            taken = bool(request.matchTones = option == MatchTonesOption);
+        else if (option == AlignLocallyOption && !request.alignLocally)
+            taken = request.alignLocally = true;
+        if (!taken)
             return std::nullopt;
-        }
     }
+    if (quality)
+        request.jpegQuality = *quality;
     return request;
 }
 
@@ -127,8 +150,9 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
     if (!request) {
         batch::PrintFailure(outcomeStream,
             QStringLiteral(
-                "usage: fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--align-locally] "
-                "[--quality Q], PERCENT from 0 to 100, Q from 1 to 100"));
+                "usage: fotoweld --export PROJECT OUTPUT [--blend feather|soft|multiband] [--blur PERCENT] "
+                "[--edge PIXELS] [--match-tones|--no-match-tones] [--align-locally] [--mask MASK] [--quality Q], "
+                "PERCENT from 0 to 100, PIXELS from 0 to 1000, Q from 1 to 100"));
         return batch::ExitUsage;
     }
     if (const std::optional<QString> failure = Export(application, *request)) {
@@ -172,21 +196,23 @@ std::optional<QString> CBatchExport::ReadMergedProject(CFotoweldApp& application
 
 std::optional<QString> CBatchExport::ExportFromStarted(CFotoweldApp& application, const Request& request)
 {
-    // Set before the project is read, so the merge is shown as the export asks, whatever the
-    // window's check box was left at.
-    application.SetMatchTones(request.matchTones);
-    // Off while the project is read: the merge is aligned locally once, for the result.
-    application.resultRecipe.localAlignment = false;
     application.KeepControlsOffScreen();
     if (const std::optional<QString> failure = ReadMergedProject(application, request.project, request.pairLimit))
         return failure;
     CViewCrossfade& crossfade = *application.pViewCrossfade;
-    if (!crossfade.crossfadeControl.HasStrokes())
+    if (!request.mask.isEmpty()) {
+        const PeepholeImageRead mask = ReadPeepholeImage(request.mask, application.pViewDualMarker->primaryCopy.size());
+        if (mask.mask.empty())
+            return mask.failure;
+        crossfade.SetStrokes({});
+        crossfade.crossfadeControl.SetBaseMask(mask.mask);
+    }
+    if (!crossfade.crossfadeControl.HasPeephole())
         return QStringLiteral("no strokes: %1 has no painted peephole").arg(batch::Quoted(request.project));
     if (const std::optional<QString> tooMany = StrokeCostProblem(crossfade.crossfadeControl, request))
         return tooMany;
-    application.resultRecipe.blurPercent = request.blurPercent;
-    application.resultRecipe.localAlignment = request.alignLocally;
+    ApplyGivenOptions(request, application.resultRecipe);
+    application.SetMatchTones(application.resultRecipe.matchTones);
     application.ComposeResult();
     HRESULT failure = S_OK;
     if (!application.SaveResult(request.output, request.jpegQuality, &failure))

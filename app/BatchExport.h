@@ -1,13 +1,14 @@
 #pragma once
-// `fotoweld --export PROJECT OUTPUT [--blur PERCENT] [--match-tones] [--align-locally]
-// [--quality Q]`: the result of a project written without a window. The project is read by the
-// same document code as an Open, the result composed as Show result does with the blur slider
-// at PERCENT (50 when not given), Match tones and Align locally as asked (off when not given),
-// and written as Save result writes it, a JPEG at quality Q (95 when not given). Every failure
-// is one line on standard error; a local alignment that falls back to the marker pairs' alone
-// is no failure (the log says why).
+// `fotoweld --export PROJECT OUTPUT [--blend MODE] [--blur PERCENT] [--edge PIXELS]
+// [--match-tones|--no-match-tones] [--align-locally] [--mask MASK] [--quality Q]`: the result
+// of a project written without a window. The project is read by the same document code as an
+// Open, the result composed as Show result does with the project's result options, each option
+// given replacing the project's, MASK (an image of the primary's size) in place of its
+// peephole, and written as Save result writes it, a JPEG at quality Q (95 when not given).
+// Every failure is one line on standard error; a local alignment that falls back to the marker
+// pairs' alone is no failure (the log says why).
 
-#include "compose/BlurSize.h"
+#include "compose/ResultRecipe.h"
 #include "controls/ResultFileOptions.h"
 
 #include <QString>
@@ -25,8 +26,13 @@ public:
     struct Request {
         QString project;
         QString output;
-        int blurPercent = compose::DefaultBlurPercent;
-        bool matchTones = false; // the secondary fitted to the primary's tones, as the check box does
+        // The result options: those given replace the project's.
+        std::optional<int> blurPercent;
+        std::optional<bool> matchTones; // --match-tones, --no-match-tones
+        std::optional<compose::BlendMode> blend;
+        std::optional<int> edge;
+        // An image in place of the project's peephole (white secondary, black primary), or empty.
+        QString mask;
         bool alignLocally = false; // the secondary following the scene's depth, as the check box does
         int jpegQuality = imageview::DefaultJpegQuality;
         // A project whose strokes would cost more rows of replay than this is refused, so that

@@ -9,14 +9,24 @@ const CommandLineOption Options[] = {
     {"-v, --version", "print the version and exit"},
     {"--export PROJECT OUTPUT",
         "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF, JPEG or OpenRaster layers (.ora) "
-        "by the extension of OUTPUT"},
-    {"--blur PERCENT", "with --export: how much the edge of the peephole is softened, from 0 to 100 (50 when not given)"},
+        "by the extension of OUTPUT; the result options not given below are the project's"},
+    {"--blend MODE",
+        "with --export: how the secondary is blended in, feather (the peephole blurred), soft (a soft edge inside "
+        "the peephole) or multiband (bands of detail blended over seams of their own width)"},
+    {"--blur PERCENT", "with --export: how much feather softens the edge of the peephole, from 0 to 100"},
+    {"--edge PIXELS",
+        "with --export: the width of the soft and multiband edges, from 0 to 1000 (0: a hundredth of the photo's "
+        "longer side)"},
     {"--match-tones",
         "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "
         "pixels outside the peephole), as the Match tones check box does"},
+    {"--no-match-tones", "with --export: blend the secondary with its own colours"},
     {"--align-locally",
         "with --export: make the secondary follow the scene's depth, not only the marker pairs' plane, so that near "
         "and far things both line up at the peephole's edge, as the Align locally check box does"},
+    {"--mask MASK",
+        "with --export: the peephole from the image MASK, of the primary's size (white shows the secondary, black "
+        "the primary, grey mixes), in place of the project's"},
     {"--quality Q",
         "with --export: the quality of a JPEG result, from 1 to 100 (95 when not given); from 90 on the colour of "
         "every pixel is kept, below it one colour per 2 x 2 pixels"},

@@ -151,6 +151,12 @@ void CFotoweldApp::ShowCrossfadePosition(int position)
         slider->SetPos(position, true);
 }
 
+void CFotoweldApp::ShowResultRecipe(const compose::ResultRecipe& recipe)
+{
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ShowResultRecipe(recipe);
+}
+
 void CFotoweldApp::ShowMarkerColour(const D2D1_COLOR_F& colour)
 {
     CMainFrame* frame = GetMainFrame();

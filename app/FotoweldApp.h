@@ -47,6 +47,7 @@ public:
     void RefreshWorkspace() override;
     void ShowCrossfadePosition(int position) override;
     void ShowMarkerColour(const D2D1_COLOR_F& colour) override;
+    void ShowResultRecipe(const compose::ResultRecipe& recipe) override;
 
 private:
     bool RegisterDocTemplate();

@@ -9,6 +9,7 @@
 
 #include "app/ApplicationLookHolder.h"
 #include "app/ResultSave.h"
+#include "compose/ResultRecipe.h"
 #include "platform/framework/CaptionBar.h"
 #include "platform/framework/FrameWindow.h"
 #include "platform/framework/RibbonBar.h"
@@ -48,6 +49,8 @@ public:
     // Match tones, the JPEG quality and the brush size as the settings remember them; the
     // crossfade workspace must exist.
     void RestoreSettings();
+    // The recipe's blur and edge on their sliders.
+    void ShowResultRecipe(const compose::ResultRecipe& recipe);
 
     // ---- Result saves ----------------------------------------------------------------
     // Writes the result (to `path`) on a thread of its own. Until it ended the help prompt and a

@@ -12,6 +12,8 @@
 #include "platform/framework/RibbonSlider.h"
 #include "platform/framework/WaitCursor.h"
 #include "res/Resource.h"
+#include "views/ImageFileFilter.h"
+#include "views/PeepholeImage.h"
 #include "views/ViewComposite.h"
 #include "views/ViewCrossfade.h"
 #include "views/ViewDualMarker.h"
@@ -28,7 +30,6 @@
 // and only the steps after marking (and Merge, which leads there) need them.
 namespace {
 
-const QString MatchTonesEntry = QStringLiteral("MatchTones");
 const QString JpegQualityEntry = QStringLiteral("JpegQuality");
 
 const char* const ResultFilter =
@@ -218,28 +219,76 @@ void TellLocalAlignmentFellBack()
             MB_OK | MB_ICONINFORMATION);
 }
 
+// Composed with the project's recipe, whose blur and edge the sliders show.
 void ShowResult(CMainFrame& frame)
 {
     fw::WaitCursor wait;
-    auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR);
-    if (slider)
-        slider->SetPos(compose::DefaultBlurPercent, true);
-    Workflow().resultRecipe.blurPercent = slider ? slider->GetPos() : compose::DefaultBlurPercent;
+    frame.ShowResultRecipe(Workflow().resultRecipe);
     Workflow().ComposeResult();
     Workflow().SwitchToStep(StepComposite);
     TellLocalAlignmentFellBack();
 }
 
+// One change of the project's result options: an undo step, and a shown result composed again.
+template <class Change>
+void ChangeResultOptions(CMainFrame& frame, const char* editName, Change change)
+{
+    {
+        fw::WaitCursor wait;
+        change(Workflow().resultRecipe);
+        Workflow().RecomposeResult();
+    }
+    RecordEdit(frame, editName);
+    frame.RefreshWorkspace();
+}
+
 // The preview fits the secondary again: a wait on large photos.
 void ToggleMatchTones(CMainFrame& frame)
 {
+    ChangeResultOptions(frame, "Match tones", [](compose::ResultRecipe& recipe) {
+        Workflow().SetMatchTones(!recipe.matchTones);
+    });
+}
+
+void ChooseBlendMode(CMainFrame& frame, compose::BlendMode mode)
+{
+    if (Workflow().resultRecipe.mode == mode)
+        return;
+    ChangeResultOptions(frame, "Blend mode", [mode](compose::ResultRecipe& recipe) { recipe.mode = mode; });
+}
+
+void ApplySlider(CMainFrame& frame, UINT id, const char* editName, int compose::ResultRecipe::*value)
+{
+    const auto* slider = frame.GetRibbonBar().FindByID<fw::RibbonSlider>(id);
+    if (!slider || Workflow().resultRecipe.*value == slider->GetPos())
+        return;
+    ChangeResultOptions(frame, editName, [&](compose::ResultRecipe& recipe) { recipe.*value = slider->GetPos(); });
+}
+
+void TellPeepholeNotLoaded(const QString& failure)
+{
+    fw::MessageBox(QStringLiteral("The peephole was not loaded: %1.").arg(failure), MB_OK | MB_ICONWARNING);
+}
+
+// The peephole from an image: the strokes stay, drawn over it.
+void LoadPeephole(CMainFrame& frame)
+{
+    fw::FileDialog dialog(true, QString(), QString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+        QString::fromLatin1(ImageFileFilter));
+    if (dialog.DoModal() != IDOK)
+        return;
     const WorkflowSpaces spaces = *FindWorkspaces();
-    const bool on = !spaces.crossfade->IsMatchingTones();
+    PeepholeImageRead read;
     {
         fw::WaitCursor wait;
-        Workflow().SetMatchTones(on);
+        read = ReadPeepholeImage(dialog.GetPathName(), spaces.dualMarker.primaryCopy.size());
     }
-    fw::Application::Get()->WriteInt(MatchTonesEntry, on ? 1 : 0);
+    if (read.mask.empty()) {
+        TellPeepholeNotLoaded(read.failure);
+        return;
+    }
+    spaces.CrossfadeControl().SetBaseMask(read.mask);
+    RecordEdit(frame, "Load peephole");
     frame.RefreshWorkspace();
 }
 
@@ -356,14 +405,13 @@ void CMainFrame::BindWorkflowCommands()
         RecordEdit(*this, "Clear peephole");
     });
     OnUpdateCommand(ID_BTN_CLEAR_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
-    // A preference for the preview and the next Show result; the result shown was made
-    // with the box as it is.
+    // The project's, for the preview and the result: a shown result is composed again.
     OnCommand(ID_BTN_MATCH_TONES, [this] { ToggleMatchTones(*this); });
     OnUpdateCommand(ID_BTN_MATCH_TONES, [](fw::CommandState* state) {
         const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         const bool ready = spaces && spaces->HasLaterSteps();
-        state->Enable(ready && spaces->step != StepComposite);
-        state->SetCheck(ready && spaces->crossfade->IsMatchingTones() ? 1 : 0);
+        state->Enable(ready);
+        state->SetCheck(ready && CWorkflow::Get()->resultRecipe.matchTones ? 1 : 0);
     });
     OnCommand(ID_BTN_ALIGN_LOCALLY, [this] { ToggleAlignLocally(*this); });
     OnUpdateCommand(ID_BTN_ALIGN_LOCALLY, [](fw::CommandState* state) {
@@ -373,7 +421,11 @@ void CMainFrame::BindWorkflowCommands()
         state->SetCheck(ready && Workflow().resultRecipe.localAlignment ? 1 : 0);
     });
     OnCommand(ID_BTN_COMPOSITE, [this] { ShowResult(*this); });
-    OnUpdateCommand(ID_BTN_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade, HasStrokes); });
+    OnCommand(ID_BTN_LOAD_PEEPHOLE, [this] { LoadPeephole(*this); });
+    OnUpdateCommand(ID_BTN_LOAD_PEEPHOLE, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
+    OnUpdateCommand(ID_BTN_COMPOSITE, [](fw::CommandState* state) {
+        EnableIn(state, StepCrossfade, [](const WorkflowSpaces& spaces) { return spaces.CrossfadeControl().HasPeephole(); });
+    });
 
     // ---- Result ---------------------------------------------------------------------
     OnCommand(ID_BTN_BACK_COMPOSITE, [this] {
@@ -382,11 +434,20 @@ void CMainFrame::BindWorkflowCommands()
     });
     OnUpdateCommand(ID_BTN_BACK_COMPOSITE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     OnCommand(ID_SLD_BLUR, [this] {
-        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_BLUR)) {
-            Workflow().resultRecipe.blurPercent = slider->GetPos();
-            Workflow().RecomposeResult();
-        }
+        ApplySlider(*this, ID_SLD_BLUR, "Blur size", &compose::ResultRecipe::blurPercent);
     });
+    OnCommand(ID_SLD_EDGE, [this] { ApplySlider(*this, ID_SLD_EDGE, "Edge width", &compose::ResultRecipe::edge); });
+    OnUpdateCommand(ID_SLD_EDGE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    for (const auto& [id, mode] : {std::pair{ID_BTN_BLEND_FEATHER, compose::BlendMode::Feather},
+             std::pair{ID_BTN_BLEND_SOFT, compose::BlendMode::SoftEdge},
+             std::pair{ID_BTN_BLEND_MULTIBAND, compose::BlendMode::MultiBand}}) {
+        OnCommand(id, [this, mode] { ChooseBlendMode(*this, mode); });
+        OnUpdateCommand(id, [mode](fw::CommandState* state) {
+            EnableIn(state, StepComposite);
+            const CWorkflow* workflow = CWorkflow::Get();
+            state->SetCheck(workflow && workflow->resultRecipe.mode == mode ? 1 : 0);
+        });
+    }
     OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     // A preference, set at any step and remembered for the next session; the next save uses it.
     OnCommand(ID_SLD_JPEG_QUALITY, [this] { fw::Application::Get()->WriteInt(JpegQualityEntry, JpegQuality(*this)); });
@@ -395,11 +456,21 @@ void CMainFrame::BindWorkflowCommands()
     OnUpdateCommand(ID_BTN_SAVE_RESULT, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
 }
 
+void CMainFrame::ShowResultRecipe(const compose::ResultRecipe& recipe)
+{
+    for (const auto& [id, position] : {std::pair{ID_SLD_BLUR, recipe.blurPercent}, std::pair{ID_SLD_EDGE, recipe.edge}}) {
+        if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(id))
+            slider->SetPos(position, true);
+    }
+}
+
 void CMainFrame::RestoreSettings()
 {
     fw::Application& application = *fw::Application::Get();
-    if (const std::optional<WorkflowSpaces> spaces = FindWorkspaces(); spaces && spaces->crossfade)
-        Workflow().SetMatchTones(application.GetInt(MatchTonesEntry, 0) != 0);
+    // The first project was started before the crossfade workspace existed: its preview
+    // takes the project's Match tones now.
+    if (CWorkflow* workflow = CWorkflow::Get())
+        workflow->SetMatchTones(workflow->resultRecipe.matchTones);
     // The slider keeps a remembered value within its range.
     if (auto* slider = ribbonBar.FindByID<fw::RibbonSlider>(ID_SLD_JPEG_QUALITY))
         slider->SetPos(application.GetInt(JpegQualityEntry, imageview::DefaultJpegQuality), true);

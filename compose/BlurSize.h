@@ -4,7 +4,7 @@
 
 namespace compose {
 
-// Where Show result puts the blur slider, and the blur of `--export` without `--blur`.
+// The blur of projects without result options, and of new ones.
 inline constexpr int DefaultBlurPercent = 50;
 
 // Box size that 100 % of the blur slider stands for: a fifth of the mask's larger side, in whole

@@ -2,6 +2,8 @@
 // How a result is made from the primary, the aligned secondary and the peephole: the blend
 // mode and its parameters. A project keeps one; Show result and `--export` compose with it.
 
+#include "compose/BlurSize.h"
+
 #include <opencv2/core/types.hpp>
 
 #include <cstdint>
@@ -24,7 +26,7 @@ inline constexpr int BlendModeCount = 4;
 
 struct ResultRecipe {
     BlendMode mode = BlendMode::Feather;
-    int blurPercent = 50; // Feather: 0 to 100 of the largest box
+    int blurPercent = DefaultBlurPercent; // Feather: 0 to 100 of the largest box
     int edge = 0;         // Soft edge, Multi-band and the seam's band, in pixels; 0: automatic
     bool matchTones = false;
     bool seam = false;           // Soft edge and Multi-band: the edge follows the least difference

@@ -96,6 +96,21 @@ void CombineRow(const BYTE* coverage, const std::uint8_t* valid, std::uint8_t* o
         out[x] = (coverage[std::size_t(x) * 4] != 0) & (valid[x] != 0) ? 0xFF : 0;
 }
 
+// The same over a base mask: where no stroke reached (alpha 0) the base's value stays,
+// grey included; elsewhere the last stroke decides as above.
+void CombineRowOverBase(const BYTE* coverage, const std::uint8_t* base, const std::uint8_t* valid, std::uint8_t* out,
+                        int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const BYTE* pixel = coverage + std::size_t(x) * 4;
+        const std::uint8_t value = pixel[3] == 0 ? base[x] : (pixel[0] != 0 ? 0xFF : 0);
+        out[x] = valid[x] != 0 ? value : 0;
+    }
+}
+
+// Strokes are replayed onto transparency over a base mask, so that the mask shows where none reached.
+constexpr D2D1_COLOR_F NoStroke{0.0f, 0.0f, 0.0f, 0.0f};
+
 } // namespace
 
 CImageViewCrossfade::CImageViewCrossfade()
@@ -457,7 +472,7 @@ bool CImageViewCrossfade::ReplayStrokesIntoMaskSurface()
     }
     const ComPtr<ID2D1StrokeStyle> style = SharedStrokeStyle();
     peepholeWicTarget->BeginDraw();
-    peepholeWicTarget->Clear(MaskErase);
+    peepholeWicTarget->Clear(baseMask.empty() ? MaskErase : NoStroke);
     const ImageExtent image = ExtentOf(*this);
     for (std::size_t i = FirstVisibleStroke(strokes, image.width, image.height); i < strokes.size(); ++i) {
         brush->SetColor(strokes[i].paint ? MaskPaint : MaskErase);
@@ -491,9 +506,16 @@ bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
     }
 
     const cv::Mat& validity = displayedMask;
+    const bool overBase = baseMask.rows == height && baseMask.cols == width && baseMask.type() == CV_8UC1;
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y)
-            CombineRow(bits + std::size_t(y) * stride, validity.ptr<std::uint8_t>(y), result.ptr<std::uint8_t>(y), width);
+        for (int y = rows.start; y < rows.end; ++y) {
+            const BYTE* coverage = bits + std::size_t(y) * stride;
+            if (overBase)
+                CombineRowOverBase(coverage, baseMask.ptr<std::uint8_t>(y), validity.ptr<std::uint8_t>(y),
+                                   result.ptr<std::uint8_t>(y), width);
+            else
+                CombineRow(coverage, validity.ptr<std::uint8_t>(y), result.ptr<std::uint8_t>(y), width);
+        }
     });
     return true;
 }

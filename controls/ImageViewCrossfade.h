@@ -36,6 +36,13 @@ public:
     // keep their width. The pointer shows it as a circle.
     void SetBrushSize(float size);
     float GetBrushSize() const { return brushSize; }
+    // The mask the strokes are drawn over (8-bit, 1 channel, the image's size: 255 shows the
+    // secondary, grey mixes), or an empty one for none; its pixels are shared. GetPeephole
+    // uses it; the overlay shows only the strokes.
+    void SetBaseMask(const cv::Mat& mask) { baseMask = mask; }
+    const cv::Mat& GetBaseMask() const { return baseMask; }
+    // Strokes or a base mask: Show result has a peephole to compose.
+    bool HasPeephole() const { return HasStrokes() || !baseMask.empty(); }
     // true: strokes paint; false: strokes erase.
     void SetPaintMode(bool paint);
     bool IsPaintMode() const { return paintMode; }
@@ -72,6 +79,7 @@ protected:
     void OnImageMouseLeave() override;
     void LoadImages() override;
 
+    cv::Mat baseMask;
     bool isPainting = false;
     bool paintMode = true;
     float brushSize = imageview::DefaultBrushSize; // client pixels

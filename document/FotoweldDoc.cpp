@@ -122,6 +122,7 @@ bool CFotoweldDoc::OnNewDocument()
     if (!fw::Document::OnNewDocument())
         return false;
     ForgetProject();
+    ApplyResultOptions(compose::NewProjectRecipe(), cv::Mat());
     ForgetEdits();
     workflow.SwitchToStep(StepMarking);
     RefreshWorkspace();
@@ -146,6 +147,7 @@ bool CFotoweldDoc::OnOpenDocument(const QString& path)
     }
     SetModifiedFlag(false);
     TellImageProblems();
+    TellResultOptionsDamaged();
     return true;
 }
 
@@ -197,6 +199,10 @@ std::optional<QString> CFotoweldDoc::ReadProjectBytes(const QByteArray& bytes, c
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     layoutBeingRead = layout;
+    optionsBeingRead = layout.strokePiece == project::StrokePiece::Complete
+        ? project::DecodeResultOptions(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))
+                                           .subspan(layout.strokePieceEnd))
+        : project::ResultOptionsRead{};
     std::optional<QString> readFailure;
     {
         const SecondaryImageReadAhead readAhead(
@@ -236,6 +242,12 @@ void CFotoweldDoc::StoreProject(fw::Archive& archive)
         return;
     spaces->dualMarker.Serialize(archive);
     spaces->crossfade->Serialize(archive);
+    // A project with the classic options is written as before they existed, byte for byte.
+    const cv::Mat& baseMask = spaces->CrossfadeControl().GetBaseMask();
+    if (workflow.resultRecipe == compose::ClassicRecipe && baseMask.empty())
+        return;
+    for (const char byte : project::EncodeResultOptions({workflow.resultRecipe, baseMask}))
+        archive << std::uint8_t(byte);
 }
 
 void CFotoweldDoc::LoadProject(fw::Archive& archive)
@@ -244,6 +256,8 @@ void CFotoweldDoc::LoadProject(fw::Archive& archive)
     if (!spaces)
         return;
     ForgetProject();
+    resultOptionsDamaged = optionsBeingRead.status == project::ResultOptionsStatus::Damaged;
+    ApplyResultOptions(optionsBeingRead.options.recipe, optionsBeingRead.options.baseMask);
     spaces->dualMarker.Serialize(archive);
     NoteImageProblems();
     LoadPeephole(archive);
@@ -262,9 +276,40 @@ void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
     }
     CImageViewCrossfade& crossfadeControl = spaces.CrossfadeControl();
     spaces.crossfade->Serialize(archive);
+    CheckBaseMaskSize();
     if (host)
         host->ShowCrossfadePosition(int(crossfadeControl.GetFade() * 100.0f));
-    workflow.SwitchToStep(crossfadeControl.HasStrokes() ? StepCrossfade : StepMarking);
+    workflow.SwitchToStep(crossfadeControl.HasPeephole() ? StepCrossfade : StepMarking);
+}
+
+void CFotoweldDoc::CheckBaseMaskSize()
+{
+    const WorkflowSpaces spaces = *FindWorkspaces();
+    CImageViewCrossfade& crossfadeControl = spaces.CrossfadeControl();
+    const cv::Mat& mask = crossfadeControl.GetBaseMask();
+    if (mask.empty() || mask.size() == spaces.dualMarker.primaryCopy.size())
+        return;
+    crossfadeControl.SetBaseMask(cv::Mat());
+    resultOptionsDamaged = true;
+}
+
+void CFotoweldDoc::ApplyResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask)
+{
+    workflow.resultRecipe = recipe;
+    workflow.SetMatchTones(recipe.matchTones);
+    if (const std::optional<WorkflowSpaces> spaces = FindWorkspaces())
+        spaces->CrossfadeControl().SetBaseMask(baseMask);
+    if (host)
+        host->ShowResultRecipe(recipe);
+}
+
+void CFotoweldDoc::TellResultOptionsDamaged() const
+{
+    if (!resultOptionsDamaged)
+        return;
+    fw::MessageBox(QStringLiteral("The project is open, but its result options are damaged: the result is made as "
+                                  "in projects without them (Feather, blur 50, no Match tones, no peephole image)."),
+        MB_OK | MB_ICONWARNING);
 }
 
 void CFotoweldDoc::KeepUnreplayedStrokes(fw::Archive& archive)
@@ -341,7 +386,8 @@ CProjectSnapshot CFotoweldDoc::Snapshot() const
     const CViewMarker& left = *spaces->dualMarker.leftPane;
     const CViewMarker& right = *spaces->dualMarker.rightPane;
     return {left.imagePath, right.imagePath, left.markerControl.GetMarkers(), right.markerControl.GetMarkers(),
-        spaces->crossfade->GetStrokes(), left.markerControl.GetMarkerColour()};
+        spaces->crossfade->GetStrokes(), left.markerControl.GetMarkerColour(), workflow.resultRecipe,
+        spaces->CrossfadeControl().GetBaseMask()};
 }
 
 void CFotoweldDoc::ForgetEdits()
@@ -354,7 +400,7 @@ void CFotoweldDoc::RecordEdit(const char* editName, const QString& run)
 {
     CProjectSnapshot now = Snapshot();
     if (!PhotosDiffer(recorded, now) && !MarkersDiffer(recorded, now) && !StrokesDiffer(recorded, now)
-        && !ColourDiffers(recorded, now))
+        && !ColourDiffers(recorded, now) && !ResultOptionsDiffer(recorded, now))
         return;
     const CProjectSnapshot before = std::exchange(recorded, std::move(now));
     GetUndoHistory().push(new CProjectEditStep(*this, QString::fromUtf8(editName), before, recorded, run));
@@ -396,6 +442,12 @@ void CFotoweldDoc::RestoreMarkerColour(const D2D1_COLOR_F& colour)
     spaces.dualMarker.rightPane->markerControl.SetMarkerColour(colour.r, colour.g, colour.b);
     if (host)
         host->ShowMarkerColour(colour);
+}
+
+void CFotoweldDoc::RestoreResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask)
+{
+    ApplyResultOptions(recipe, baseMask);
+    workflow.RecomposeResult();
 }
 
 void CFotoweldDoc::OnStepRestored(bool marking, bool strokes)

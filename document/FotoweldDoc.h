@@ -11,6 +11,7 @@
 #include "document/ProjectEditStep.h"
 #include "document/ProjectFileLayout.h"
 #include "document/ProjectSnapshot.h"
+#include "document/ResultOptionsSection.h"
 #include "graphics/ImageFile.h"
 #include "platform/framework/Document.h"
 #include "views/ViewMarker.h"
@@ -91,10 +92,15 @@ private:
     void LoadPeephole(fw::Archive& archive);
     void KeepUnreplayedStrokes(fw::Archive& archive);
     void ForgetProject();
+    // The recipe and base mask the project is shown and composed with.
+    void ApplyResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask);
+    // A base mask not of the merged primary's size is dropped as damaged.
+    void CheckBaseMaskSize();
     void NoteImageProblems();
     // Redraws the window, if there is one.
     void RefreshWorkspace();
     void TellImageProblems() const;
+    void TellResultOptionsDamaged() const;
     // All three workspaces: a project is their state, without them there is nothing to
     // read or write.
     std::optional<WorkflowSpaces> FindWorkspaces() const;
@@ -107,6 +113,7 @@ private:
     void RestoreMarkers(const std::vector<Marker>& primary, const std::vector<Marker>& secondary) override;
     void RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail) override;
     void RestoreMarkerColour(const D2D1_COLOR_F& colour) override;
+    void RestoreResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask) override;
     void OnStepRestored(bool marking, bool strokes) override;
 
     CWorkflow& workflow;
@@ -116,4 +123,8 @@ private:
     CProjectSnapshot recorded;
     // The checked layout of the file being read; set only while reading.
     std::optional<project::ProjectFileLayout> layoutBeingRead;
+    // The result options of the file being read; set only while reading.
+    project::ResultOptionsRead optionsBeingRead;
+    // The last project read had result options that could not be used.
+    bool resultOptionsDamaged = false;
 };

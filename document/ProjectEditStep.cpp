@@ -26,6 +26,10 @@ CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& na
         colourBefore = before.markerColour;
         colourAfter = after.markerColour;
     }
+    if (ResultOptionsDiffer(before, after)) {
+        optionsBefore = ResultOptions{before.resultRecipe, before.baseMask};
+        optionsAfter = ResultOptions{after.resultRecipe, after.baseMask};
+    }
 }
 
 namespace {
@@ -81,5 +85,8 @@ void CProjectEditStep::Restore(bool toAfter)
     const std::optional<D2D1_COLOR_F>& colour = toAfter ? colourAfter : colourBefore;
     if (colour)
         target.RestoreMarkerColour(*colour);
+    const std::optional<ResultOptions>& options = toAfter ? optionsAfter : optionsBefore;
+    if (options)
+        target.RestoreResultOptions(options->recipe, options->baseMask);
     target.OnStepRestored(photos || markers || colour, strokes.has_value());
 }

@@ -23,6 +23,7 @@ public:
     // The strokes become the first `kept` strokes of the list, then `tail`.
     virtual void RestoreStrokes(std::size_t kept, const std::vector<PeepholeStroke>& tail) = 0;
     virtual void RestoreMarkerColour(const D2D1_COLOR_F& colour) = 0;
+    virtual void RestoreResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask) = 0;
     // After every restore of one step: `marking` when it restored photos, markers or colour.
     virtual void OnStepRestored(bool marking, bool strokes) = 0;
 
@@ -69,5 +70,11 @@ private:
     std::optional<D2D1_COLOR_F> colourBefore;
     std::optional<D2D1_COLOR_F> colourAfter;
     QString run;
+    struct ResultOptions {
+        compose::ResultRecipe recipe;
+        cv::Mat baseMask;
+    };
+    std::optional<ResultOptions> optionsBefore;
+    std::optional<ResultOptions> optionsAfter;
     bool pushed = false;
 };

@@ -122,6 +122,8 @@ ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file)
         return layout;
     }
     layout.strokePiece = CheckStrokePiece(cursor, layout.strokeCount, problem);
+    if (layout.strokePiece == StrokePiece::Complete)
+        layout.strokePieceEnd = cursor.Position();
     const bool strokesNeeded = layout.primaryMarkerCount >= MergePairsNeeded;
     layout.readable = layout.strokePiece == StrokePiece::Complete || !strokesNeeded;
     if (!layout.readable)

@@ -19,7 +19,8 @@
 //   readable with the stroke piece complete, absent or damaged (the rest is ignored);
 // - with enough markers the stroke piece must be complete. A cut-short file is refused even if its
 //   images later turn out to be missing, because that is learnt only after the workspaces changed.
-// Bytes after a complete stroke piece are ignored, as the reader never looks at them.
+// Bytes after a complete stroke piece are the optional result options
+// (ResultOptionsSection.h), checked on their own: a damaged section loses only itself.
 // Lengths and counts from the file are only compared with the bytes left: nothing is allocated.
 
 #include "alignment/MergePairs.h"
@@ -53,6 +54,8 @@ struct ProjectFileLayout {
     StrokePiece strokePiece = StrokePiece::Absent;
     // The stroke count when the stroke piece is complete, else 0.
     std::uint32_t strokeCount = 0;
+    // Where the bytes after a complete stroke piece begin (the result options), else 0.
+    std::size_t strokePieceEnd = 0;
 };
 
 ProjectFileLayout CheckProjectFileLayout(std::span<const std::uint8_t> file);

@@ -32,3 +32,8 @@ bool ColourDiffers(const CProjectSnapshot& a, const CProjectSnapshot& b)
 {
     return !SameColour(a.markerColour, b.markerColour);
 }
+
+bool ResultOptionsDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b)
+{
+    return a.resultRecipe != b.resultRecipe || a.baseMask.data != b.baseMask.data;
+}

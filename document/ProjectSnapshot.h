@@ -1,11 +1,14 @@
 #pragma once
 // What the user edits in a project, as values: the photos (by their paths), the markers of
-// both images, the peephole strokes and the marker colour. The undo history compares and
+// both images, the peephole strokes, the marker colour and the result options. The undo history compares and
 // restores these.
 
+#include "compose/ResultRecipe.h"
 #include "controls/Marker.h"
 #include "controls/PeepholeStroke.h"
 #include "platform/gpu/d2d/D2D1.h"
+
+#include <opencv2/core/mat.hpp>
 
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@ struct CProjectSnapshot {
     std::vector<Marker> secondaryMarkers;
     std::vector<PeepholeStroke> strokes;
     D2D1_COLOR_F markerColour{};
+    compose::ResultRecipe resultRecipe;
+    cv::Mat baseMask; // shared: a new base mask is a new image
 };
 
 // The same places in the same order; the selection is not part of a project.
@@ -27,3 +32,4 @@ bool PhotosDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);
 bool MarkersDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);
 bool StrokesDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);
 bool ColourDiffers(const CProjectSnapshot& a, const CProjectSnapshot& b);
+bool ResultOptionsDiffer(const CProjectSnapshot& a, const CProjectSnapshot& b);

@@ -3,6 +3,7 @@
 // The application object implements it (it knows the main frame) and hands it to the
 // document it makes, so document/ does not depend on app/.
 
+#include "compose/ResultRecipe.h"
 #include "platform/gpu/d2d/D2D1.h"
 
 class CWorkflowHost {
@@ -15,4 +16,6 @@ public:
     virtual void ShowCrossfadePosition(int position) = 0;
     // Shows `colour` (channels 0 to 1) as the colour of the marker colour button.
     virtual void ShowMarkerColour(const D2D1_COLOR_F& colour) = 0;
+    // Shows the recipe's blur and edge on their sliders (the check states follow by themselves).
+    virtual void ShowResultRecipe(const compose::ResultRecipe& recipe) = 0;
 };

@@ -87,6 +87,12 @@ constexpr UINT ID_BTN_NUDGE_FIRST = 32830;
 constexpr UINT ID_BTN_NUDGE_LAST = 32837;
 constexpr UINT ID_BTN_LINK_VIEWS = 32840; // check box
 constexpr UINT ID_BTN_DIFFERENCE = 32841; // check box
+// The result's blend (check boxes, one checked), its edge and the peephole from an image.
+constexpr UINT ID_BTN_BLEND_FEATHER = 32850;
+constexpr UINT ID_BTN_BLEND_SOFT = 32851;
+constexpr UINT ID_BTN_BLEND_MULTIBAND = 32852;
+constexpr UINT ID_SLD_EDGE = 32854;
+constexpr UINT ID_BTN_LOAD_PEEPHOLE = 32856;
 
 // ---- Standard commands the resources name besides those of the framework ---------
 constexpr UINT ID_EDIT_CLEAR = 57632;

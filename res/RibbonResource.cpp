@@ -49,6 +49,7 @@ QString RibbonXml()
       <button id="32781" text="Paint" keytip="A" small="3"/>
       <button id="32782" text="Erase" keytip="E" small="4"/>
       <button id="32783" text="Clear" keytip="L" small="0"/>
+      <button id="32856" text="Load peephole…" keytip="I"/>
       <checkBox id="32791" text="Match tones" keytip="T"/>
       <slider id="32820" keytip="W" width="100" min="0" max="100" pos="55"/>
       <label text="Brush"/>
@@ -62,8 +63,13 @@ QString RibbonXml()
       <button id="32776" text="Undo result" keytip="B" large="4" alwaysLarge="1"/>
     </panel>
     <panel name="Save results" collapsedImage="-1">
+      <checkBox id="32850" text="Feather" keytip="J"/>
+      <checkBox id="32851" text="Soft edge" keytip="3"/>
+      <checkBox id="32852" text="Multi-band" keytip="Y"/>
       <slider id="32785" keytip="Z" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
+      <slider id="32854" keytip="G" width="100" min="0" max="200" pos="0"/>
+      <label text="Edge width"/>
       <slider id="32797" keytip="Q" width="100" min="1" max="100" pos="95"/>
       <label text="JPEG quality"/>
       <button id="32784" text="Save result" keytip="V" large="5" alwaysLarge="1"/>

@@ -67,6 +67,17 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
         "photo\nDifference");
     table.Add(ID_BTN_LINK_VIEWS,
         "Zoom and pan both images together, so that both show the same part of the scene\nLink views");
+    table.Add(ID_BTN_BLEND_FEATHER,
+        "Soften the peephole's edge by the blur size; wide blurs let the primary show through\nFeather");
+    table.Add(ID_BTN_BLEND_SOFT,
+        "Fade the secondary in over the edge width inside the painted edge, and show it alone beyond\nSoft edge");
+    table.Add(ID_BTN_BLEND_MULTIBAND,
+        "Blend fine detail over a narrow seam and broad tones over a wider one, within the peephole\nMulti-band");
+    table.Add(ID_SLD_EDGE, "Set the width of the soft edge and the multi-band seam in pixels; 0 picks a hundredth of "
+                           "the photo's longer side\nEdge width");
+    table.Add(ID_BTN_LOAD_PEEPHOLE, "Set the peephole from an image of the primary's size: white shows the "
+                                    "secondary, black the primary, grey mixes; the strokes are drawn over it\n"
+                                    "Load peephole");
 }
 
 void AddFilePrompts(fw::StringTable& table)

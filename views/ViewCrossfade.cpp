@@ -24,6 +24,7 @@ void CViewCrossfade::ForgetProject()
 {
     ForgetMerge();
     keptStrokes.clear();
+    crossfadeControl.SetBaseMask(cv::Mat());
 }
 
 bool CViewCrossfade::ShowsMerge()
@@ -104,7 +105,7 @@ void CViewCrossfade::ShowDifference(bool on)
 
 cv::Mat CViewCrossfade::SecondaryForPreview()
 {
-    return PreviewSecondary(crossfadeControl.HasStrokes() ? crossfadeControl.GetPeephole() : cv::Mat());
+    return PreviewSecondary(crossfadeControl.HasPeephole() ? crossfadeControl.GetPeephole() : cv::Mat());
 }
 
 cv::Mat CViewCrossfade::PreviewSecondary(const cv::Mat& peephole) const

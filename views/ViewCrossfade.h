@@ -41,7 +41,7 @@ public:
     // The photos changed: the control shows nothing and the aligned secondary goes; the
     // strokes stay for the next merge.
     void ForgetMerge();
-    // The merge and its strokes go.
+    // The merge, its strokes and the base mask go.
     void ForgetProject();
 
     // The peephole's strokes, shown by a merge or kept for the next one.

@@ -5,6 +5,7 @@
 #include "platform/framework/WaitCursor.h"
 #include "platform/base/FileReplacement.h"
 #include "platform/base/NativePath.h"
+#include "views/ImageFileFilter.h"
 #include "views/ViewMarker.h"
 #include "views/Workflow.h"
 #include "alignment/Alignment.h"
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Every type the photos are read from first, then each on its own.
-const char* const ImageFilter = "All images|*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp;*.webp;*.heic;*.heif;*.avif|"
-                                "JPEG images|*.jpg;*.jpeg|PNG images|*.png|TIFF images|*.tif;*.tiff|"
-                                "HEIC images|*.heic;*.heif|AVIF images|*.avif|All files (*.*)|*.*||";
 
 void TellUnreadableImage(const QString& path, const QString& cause)
 {
@@ -245,7 +241,7 @@ PhotoChoice CViewDualMarker::OpenImage(CViewMarker* pane)
     if (!pane)
         return PhotoChoice::None;
     fw::FileDialog dialog(true, QString(), QString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-        QString::fromLatin1(ImageFilter));
+        QString::fromLatin1(ImageFileFilter));
     if (dialog.DoModal() != IDOK)
         return PhotoChoice::None;
     const QString chosen = dialog.GetPathName();

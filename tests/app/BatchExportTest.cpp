@@ -60,7 +60,9 @@ TEST_F(BatchExportTest, WritesThePixelsTheWindowSaves)
     SaveThroughTheWindow(*application, *dialogs, projectPath, 30, windowOutput);
     application = std::make_unique<CFotoweldApp>();
 
-    EXPECT_EQ(CBatchExport::Export(*application, {projectPath, exportOutput, 30}), std::nullopt);
+    CBatchExport::Request request{projectPath, exportOutput};
+    request.blurPercent = 30;
+    EXPECT_EQ(CBatchExport::Export(*application, request), std::nullopt);
     const cv::Mat fromWindow = cv::imread(QFile::encodeName(windowOutput).toStdString(), cv::IMREAD_UNCHANGED);
     const cv::Mat exported = cv::imread(QFile::encodeName(exportOutput).toStdString(), cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(fromWindow.empty());
@@ -70,6 +72,30 @@ TEST_F(BatchExportTest, WritesThePixelsTheWindowSaves)
     // The peephole shows: the result is neither image alone.
     const cv::Mat primary = cv::imread(PrimaryImage(), cv::IMREAD_COLOR);
     EXPECT_GT(cv::norm(exported, primary, cv::NORM_INF), 0.0);
+}
+
+// A peephole image replaces the painted strokes: black keeps the primary, white shows the
+// secondary; the options given replace the project's.
+TEST_F(BatchExportTest, AMaskImageIsThePeepholeInPlaceOfTheStrokes)
+{
+    const QString projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
+    cv::Mat mask(ImageHeight, ImageWidth, CV_8UC1, cv::Scalar::all(0));
+    const cv::Rect right(ImageWidth / 2, 0, ImageWidth - ImageWidth / 2, ImageHeight);
+    mask(right).setTo(cv::Scalar::all(255));
+    std::vector<uchar> png;
+    cv::imencode(".png", mask, png);
+    CBatchExport::Request request{projectPath, folder.filePath("masked.png")};
+    request.mask = WriteFile("mask.png", QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
+    request.blend = compose::BlendMode::Feather;
+    request.blurPercent = 0;
+    Start();
+
+    ASSERT_EQ(CBatchExport::Export(*application, request), std::nullopt);
+    const cv::Mat exported = cv::imread(QFile::encodeName(request.output).toStdString(), cv::IMREAD_COLOR);
+    const cv::Mat primary = cv::imread(PrimaryImage(), cv::IMREAD_COLOR);
+    const cv::Rect left(0, 0, ImageWidth / 2, ImageHeight);
+    EXPECT_EQ(cv::norm(exported(left), primary(left), cv::NORM_INF), 0.0);
+    EXPECT_GT(cv::norm(exported(right), primary(right), cv::NORM_INF), 0.0);
 }
 
 TEST_F(BatchExportTest, ResultsOfTheWindowAndTheExportCarryThePrimarysMetadata)
@@ -214,6 +240,13 @@ QByteArray TruncatedJpeg()
     return QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size() * 3 / 5));
 }
 
+QByteArray PngBytes(const cv::Mat& image)
+{
+    std::vector<uchar> png;
+    cv::imencode(".png", image, png);
+    return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
+}
+
 class BatchExportFailureTest : public AppFixture, public testing::WithParamInterface<FailureCase> {
 protected:
     // The project and output of each failure case.
@@ -277,7 +310,13 @@ protected:
             bytes = ProjectBytes(project);
         if (projectPath.isEmpty())
             projectPath = WriteFile("case.fotoweld", bytes);
-        CBatchExport::Request request{projectPath, output, compose::DefaultBlurPercent};
+        CBatchExport::Request request{projectPath, output};
+        if (name == "MaskOfAnotherSize")
+            request.mask = WriteFile("small-mask.png", PngBytes(cv::Mat(8, 8, CV_8UC1, cv::Scalar::all(255))));
+        else if (name == "MaskNotAnImage")
+            request.mask = WriteFile("mask.png", "not an image");
+        else if (name == "MaskMissing")
+            request.mask = folder.filePath("no-mask.png");
         // The strokes of the project cost more than a scaled-down bound allows.
         if (name == "StrokesCostlierThanTheBound")
             request.strokeRowLimit = StrokeSetupRows;
@@ -373,7 +412,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BatchExportFailureTest,
         FailureCase{"OutputIsAFolder", "cannot write", "(is a folder)"},
         FailureCase{"DiskFullWhileWriting", "cannot write", "exceeds the size limit"},
         FailureCase{"StrokesCostlierThanTheBound", "too many strokes", "an export draws"},
-        FailureCase{"MorePairsThanTheBound", "too many pairs", "4 marker pairs, more than the 3 an export merges"}),
+        FailureCase{"MorePairsThanTheBound", "too many pairs", "4 marker pairs, more than the 3 an export merges"},
+        FailureCase{"MaskOfAnotherSize", "the peephole image", "is 8 x 8 pixels, the primary photo"},
+        FailureCase{"MaskNotAnImage", "cannot read the peephole image", "(not an image, or damaged)"},
+        FailureCase{"MaskMissing", "cannot read the peephole image", "(no such file)"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Files an export must not write over, as a project save refuses them too.
@@ -392,7 +434,7 @@ TEST_F(BatchExportTest, RefusesAWriteProtectedOutputAndThePhotosItIsMadeOf)
         {photo, photoBytes, "(is one of the photos being read)"}};
     for (const auto& refused : cases) {
         application = std::make_unique<CFotoweldApp>();
-        const std::optional<QString> failure = CBatchExport::Export(*application, {projectPath, refused.output, 30});
+        const std::optional<QString> failure = CBatchExport::Export(*application, {projectPath, refused.output});
         ASSERT_TRUE(failure.has_value()) << refused.reason;
         EXPECT_TRUE(failure->startsWith("cannot write")) << failure->toStdString();
         EXPECT_TRUE(failure->contains(refused.reason)) << failure->toStdString();
@@ -407,7 +449,7 @@ TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)
     EXPECT_EQ(parsed->project, "a.fotoweld");
     EXPECT_EQ(parsed->output, "b.png");
     EXPECT_EQ(parsed->blurPercent, 30);
-    EXPECT_EQ(CBatchExport::Parse({"--export", "a.fotoweld", "b.png"})->blurPercent, 50);
+    EXPECT_EQ(CBatchExport::Parse({"--export", "a.fotoweld", "b.png"})->blurPercent, std::nullopt) << "the project's";
     for (const QStringList& wrong : {QStringList{"--export", "a.fotoweld"}, QStringList{"--export", "a", "b", "--blur"},
              QStringList{"--export", "a", "b", "--blur", "101"}, QStringList{"--export", "a", "b", "--size", "3"},
              QStringList{"a", "b", "c"}})

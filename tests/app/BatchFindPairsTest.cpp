@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/BatchFindPairs.h"
+#include "document/ResultOptionsSection.h"
 #include "res/Resource.h"
 
 #include <QDir>
@@ -71,7 +72,8 @@ TEST_F(BatchFindPairsTest, WritesAProjectOfAbsolutePathsAndPairsThatOpensAsMarke
     EXPECT_EQ(Points(DualMarker().rightPane->markerControl), secondaryFound);
     EXPECT_GE(primaryFound.size(), 4u);
     EXPECT_LE(primaryFound.size(), 12u);
-    EXPECT_TRUE(ReadFile(project).endsWith(QByteArray(4, '\0'))) << "no strokes";
+    EXPECT_TRUE(ReadFile(project).endsWith(QByteArray(4, '\0') + project::EncodeResultOptions({compose::NewProjectRecipe(), {}})))
+        << "no strokes, then a new project's result options";
 }
 
 // The window's commands on a project of the same photos: each changes the project once, as

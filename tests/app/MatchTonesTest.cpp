@@ -109,30 +109,40 @@ TEST_F(MatchTonesTest, ExportMatchesOnlyWhenAskedAndOtherwiseWritesTheSecondaryA
     EXPECT_LE(PeepholeMeanDifference(matched), 8.0);
 }
 
-TEST_F(MatchTonesTest, CheckBoxChangesPreviewAndResultAndIsRemembered)
+TEST_F(MatchTonesTest, CheckBoxChangesPreviewAndResultAndIsKeptInTheProject)
 {
     Start();
     ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
     CMainFrame& frame = Frame();
     EXPECT_TRUE(Enabled(ID_BTN_MATCH_TONES));
-    EXPECT_EQ(frame.QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 0) << "off by default";
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 0) << "off in a project from before the option";
     const QImage before = CrossfadeControl().PresentedFrame();
 
     ASSERT_TRUE(frame.SendCommand(ID_BTN_MATCH_TONES));
     EXPECT_EQ(frame.QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 1);
     EXPECT_NE(CrossfadeControl().PresentedFrame(), before) << "the preview shows the fitted secondary";
     EXPECT_TRUE(CrossfadeControl().HasStrokes()) << "the peephole stays";
+    EXPECT_TRUE(Document().IsModified());
+    ASSERT_TRUE(frame.SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 0) << "one step of the history";
+    ASSERT_TRUE(frame.SendCommand(ID_EDIT_REDO));
 
     ASSERT_TRUE(frame.SendCommand(ID_BTN_COMPOSITE));
-    EXPECT_FALSE(Enabled(ID_BTN_MATCH_TONES)) << "the shown result was made with the box as it is";
     frame.GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_BLUR)->SetPos(0);
     ASSERT_TRUE(frame.SendCommand(ID_SLD_BLUR));
+    // Turned off and on again where the result shows: the result follows each time.
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_MATCH_TONES));
+    const cv::Mat unmatched = application->pViewComposite->compositeControl.GetResultImage().clone();
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_MATCH_TONES));
+    EXPECT_GT(cv::norm(application->pViewComposite->compositeControl.GetResultImage(), unmatched, cv::NORM_L1), 0.0);
     const QString output = folder.filePath("window.png");
     ASSERT_TRUE(SaveResultThroughWindow(frame, *dialogs, output));
     EXPECT_LE(PeepholeMeanDifference(Read(output)), 8.0);
+    SaveAs("matched.fotoweld");
 
     application = std::make_unique<CFotoweldApp>();
     Start();
+    ASSERT_NE(application->OpenDocumentFile(folder.filePath("matched.fotoweld")), nullptr);
     EXPECT_EQ(Frame().QueryCommandState(ID_BTN_MATCH_TONES).GetCheck(), 1);
     // What the window shows before any event has refreshed the ribbon.
     const auto* box = Frame().GetRibbonBar().FindByID<QCheckBox>(ID_BTN_MATCH_TONES);

@@ -1,5 +1,6 @@
 #include "tests/app/AppFixture.h"
 
+#include "document/ResultOptionsSection.h"
 #include "res/Resource.h"
 #include "platform/framework/RibbonSlider.h"
 
@@ -20,7 +21,8 @@ TEST_F(ProjectFileTest, SaveRightAfterStartUpWritesFourteenBytesThatReadBackEmpt
 {
     Start();
     const QByteArray saved = SaveAs("empty.fotoweld");
-    EXPECT_EQ(saved, QByteArray(14, '\0'));
+    // The pieces of an empty project, then the result options a new project starts with.
+    EXPECT_EQ(saved, QByteArray(14, '\0') + project::EncodeResultOptions({compose::NewProjectRecipe(), {}}));
     ASSERT_NE(application->OpenDocumentFile(folder.filePath("empty.fotoweld")), nullptr);
     EXPECT_EQ(application->currentStep, StepMarking);
     EXPECT_EQ(Prompt(), int(IDS_PROMPT_SELECT_IMAGES));
@@ -200,13 +202,41 @@ TEST_F(ProjectFileTest, DroppedAndRecentProjectsOpenInTheirStep)
     EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
 }
 
+// The result options are the project's: they come back with it, and a damaged section costs
+// only itself, told once.
+TEST_F(ProjectFileTest, ResultOptionsComeBackWithTheProjectAndADamagedSectionOnlyItself)
+{
+    Start();
+    const QByteArray oldBytes = ProjectBytes(ImageProject(4, true));
+    ASSERT_NE(application->OpenDocumentFile(WriteFile("damaged.fotoweld", oldBytes + "FWRO\x02")), nullptr);
+    EXPECT_EQ(Messages().size(), 1) << Messages().join('\n').toStdString();
+    EXPECT_TRUE(Messages().value(0).contains("result options are damaged"));
+    EXPECT_EQ(application->resultRecipe, compose::ClassicRecipe);
+    EXPECT_EQ(CrossfadeControl().GetStrokes(), TwoStrokes());
+
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_BLEND_SOFT));
+    Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_EDGE)->SetPos(12);
+    ASSERT_TRUE(Frame().SendCommand(ID_SLD_EDGE));
+    EXPECT_TRUE(Document().IsModified());
+    const QByteArray saved = SaveAs("options.fotoweld");
+    EXPECT_TRUE(saved.startsWith(oldBytes)) << "old readers find their project unchanged before the section";
+
+    ASSERT_NE(application->OpenDocumentFile(folder.filePath("damaged.fotoweld")), nullptr);
+    ASSERT_NE(application->OpenDocumentFile(folder.filePath("options.fotoweld")), nullptr);
+    EXPECT_EQ(application->resultRecipe.mode, compose::BlendMode::SoftEdge);
+    EXPECT_EQ(application->resultRecipe.edge, 12);
+    EXPECT_EQ(Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_EDGE)->GetPos(), 12);
+    EXPECT_FALSE(Document().IsModified());
+}
+
 TEST_F(ProjectFileTest, NewForgetsPathsMarkersAndStrokes)
 {
     Start();
     ASSERT_NE(application->OpenDocumentFile(WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)))), nullptr);
     ASSERT_TRUE(Frame().SendCommand(ID_FILE_NEW));
     EXPECT_EQ(application->currentStep, StepMarking);
-    EXPECT_EQ(SaveAs("new.fotoweld"), QByteArray(14, '\0'));
+    EXPECT_EQ(SaveAs("new.fotoweld"), QByteArray(14, '\0') + project::EncodeResultOptions({compose::NewProjectRecipe(), {}}));
 }
 
 } // namespace

@@ -77,11 +77,12 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
             {"button 32778", "button 32777", "colour 32779", "button 32795", "button 32796", "button 32773",
                 "separator", "button 32775"}},
         {"Composite image",
-            {"button 32781", "button 32782", "button 32783", "check 32791", "slider 32820", "label Brush", "separator",
-                "slider 32786", "label Adjust crossfade", "check 32870", "separator", "button 32774", "separator",
-                "button 32776"}},
+            {"button 32781", "button 32782", "button 32783", "button 32856", "check 32791", "slider 32820", "label Brush",
+                "separator", "slider 32786", "label Adjust crossfade", "check 32870", "separator", "button 32774",
+                "separator", "button 32776"}},
         {"Save results",
-            {"slider 32785", "label Adjust blur size", "slider 32797", "label JPEG quality", "button 32784"}},
+            {"check 32850", "check 32851", "check 32852", "slider 32785", "label Adjust blur size", "slider 32854",
+                "label Edge width", "slider 32797", "label JPEG quality", "button 32784"}},
         {"View", {"check 221", "check 32840", "check 32841"}},
     };
     ASSERT_EQ(Home().panels.size(), expected.size());

@@ -73,7 +73,8 @@ TEST_F(RealWindowTest, ChoosingPaintOrEraseShowsOnlyTheChosenModeSelected)
 {
     const QString project = WriteFile("painted.fotoweld", ProjectBytes(ImageProject(4, true)));
     Start({project});
-    ShowAt({1000, 700});
+    // Wide enough for the crossfade panel to show its buttons rather than collapse.
+    ShowAt({1300, 700});
     fw::RibbonBar& ribbon = Frame().GetRibbonBar();
     QWidget* paint = ribbon.FindByID(ID_BTN_PAINT);
     QWidget* erase = ribbon.FindByID(ID_BTN_ERASE);
@@ -132,7 +133,8 @@ TEST_F(RealWindowTest, SlidersAreGreyedWhileDisabled)
 {
     const QString project = WriteFile("painted.fotoweld", ProjectBytes(ImageProject(4, true)));
     Start();
-    ShowAt({1000, 700});
+    // Wide enough for the crossfade panel to show its slider rather than collapse.
+    ShowAt({1300, 700});
     QWidget* crossfade = Frame().GetRibbonBar().FindByID(ID_SLD_CROSSFADE);
     ASSERT_NE(crossfade, nullptr);
     ASSERT_FALSE(crossfade->isEnabled());
