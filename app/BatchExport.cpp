@@ -82,6 +82,7 @@ void ApplyGivenOptions(const CBatchExport::Request& request, compose::ResultReci
     recipe.matchTones = request.matchTones.value_or(recipe.matchTones);
     recipe.mode = request.blend.value_or(recipe.mode);
     recipe.edge = request.edge.value_or(recipe.edge);
+    recipe.localAlignment = recipe.localAlignment || request.alignLocally;
 }
 
 } // namespace
