@@ -49,7 +49,7 @@ QString RibbonXml()
       <button id="32781" text="Paint" keytip="A" small="3"/>
       <button id="32782" text="Erase" keytip="E" small="4"/>
       <button id="32783" text="Clear" keytip="L" small="0"/>
-      <button id="32856" text="Load peephole…" keytip="I"/>
+      <button id="32856" text="Load peephole…" keytip="4"/>
       <checkBox id="32791" text="Match tones" keytip="T"/>
       <slider id="32820" keytip="W" width="100" min="0" max="100" pos="55"/>
       <label text="Brush"/>
