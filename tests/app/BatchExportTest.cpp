@@ -88,7 +88,7 @@ TEST_F(BatchExportTest, AMaskImageIsThePeepholeInPlaceOfTheStrokes)
     request.mask = WriteFile("mask.png", QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size())));
     request.blend = compose::BlendMode::Feather;
     request.blurPercent = 0;
-    Start();
+    application = std::make_unique<CFotoweldApp>();
 
     ASSERT_EQ(CBatchExport::Export(*application, request), std::nullopt);
     const cv::Mat exported = cv::imread(QFile::encodeName(request.output).toStdString(), cv::IMREAD_COLOR);
