@@ -1,5 +1,7 @@
 #include "tests/app/window/RealWindowFixture.h"
 
+#include "res/Resource.h"
+
 #include "tests/support/XvfbServer.h"
 
 #include <QEventLoop>
@@ -66,6 +68,16 @@ RealWindowFixture::IdleCost RealWindowFixture::MeasureIdle()
     return {OwnCpuSeconds() - application, ServerCpuSeconds() - server};
 }
 
+void RealWindowFixture::OpenInWindow(const QString& name, const Project& project)
+{
+    const QString path = WriteFile(name, ProjectBytes(project));
+    Start();
+    ShowAt({1000, 700});
+    dialogs->AnswerFileDialog(path);
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_OPEN));
+    RunEventsFor(200);
+}
+
 void RealWindowFixture::MovePointerTo(QPoint screenPoint)
 {
     Xdotool({"mousemove", "--sync", QString::number(screenPoint.x()), QString::number(screenPoint.y())});
@@ -82,6 +94,18 @@ void RealWindowFixture::ClickAt(QPoint screenPoint, Qt::MouseButton button)
 void RealWindowFixture::ClickOn(const QWidget& widget)
 {
     ClickAt(widget.mapToGlobal(widget.rect().center()));
+}
+
+void RealWindowFixture::HoldButton(int button, bool down)
+{
+    Xdotool({down ? "mousedown" : "mouseup", QString::number(button)});
+    RunEventsFor(100);
+}
+
+void RealWindowFixture::HoldKey(const char* key, bool down)
+{
+    Xdotool({down ? "keydown" : "keyup", QString::fromLatin1(key)});
+    RunEventsFor(100);
 }
 
 void RealWindowFixture::RightDragAcross(const QWidget& widget)

@@ -15,6 +15,8 @@ class RealWindowFixture : public AppFixture {
 protected:
     // The frame as a normal window at the top-left of the screen, `size` large, painted.
     void ShowAt(QSize size);
+    // Starts, shows the frame 1000 x 700 and opens `project`, written as `name`, with Open.
+    void OpenInWindow(const QString& name, const Project& project);
     // Runs the event loop for `milliseconds`.
     static void RunEventsFor(int milliseconds);
 
@@ -29,6 +31,9 @@ protected:
     static void MovePointerTo(QPoint screenPoint);
     static void ClickAt(QPoint screenPoint, Qt::MouseButton button = Qt::LeftButton);
     static void ClickOn(const QWidget& widget);
+    // Presses or releases X pointer button `button` (1 left, 3 right) or key `key` ("shift").
+    static void HoldButton(int button, bool down);
+    static void HoldKey(const char* key, bool down);
     // A stroke of the right button across the middle third of `widget`.
     static void RightDragAcross(const QWidget& widget);
     // What the X server shows of `widget` now.

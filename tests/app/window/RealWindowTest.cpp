@@ -1,4 +1,5 @@
 #include "tests/app/window/RealWindowFixture.h"
+#include "tests/app/MouseInput.h"
 
 #include "platform/framework/RibbonColorButton.h"
 #include "platform/framework/RibbonPanel.h"
@@ -232,12 +233,7 @@ testing::AssertionResult ShowsPrimaryLabel(const QImage& screen, CViewDualMarker
 // pair's distance from the fit of the others.
 TEST_F(RealWindowTest, PairLabelsReadOnTheScreen)
 {
-    const QString project = WriteFile("marked.fotoweld", ProjectBytes(ImageProject(4, false)));
-    Start();
-    ShowAt({1000, 700});
-    dialogs->AnswerFileDialog(project);
-    ASSERT_TRUE(Frame().SendCommand(ID_FILE_OPEN));
-    RunEventsFor(200);
+    OpenInWindow("marked.fotoweld", ImageProject(4, false));
     const QImage four = ScreenPixels(DualMarker().leftPane->markerControl);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ShowsPrimaryLabel(four, DualMarker(), i, imageview::PairLabelText(i, -1.0f)));
@@ -248,6 +244,65 @@ TEST_F(RealWindowTest, PairLabelsReadOnTheScreen)
     DualMarker().SetMarkerPairs(pairs);
     RunEventsFor(200);
     EXPECT_TRUE(ShowsPrimaryLabel(ScreenPixels(DualMarker().leftPane->markerControl), DualMarker(), 5, "6: 1.0"));
+}
+
+// How many pixels of `square` differ between two screen images of one widget.
+int ChangedPixels(const QImage& before, const QImage& after, const QRect& square)
+{
+    int changed = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+    }
+    return changed;
+}
+
+TEST_F(RealWindowTest, TheLoupeShowsOnTheScreenWhileAMarkerIsDraggedOrShiftIsHeld)
+{
+    OpenInWindow("marked.fotoweld", ImageProject(4, false));
+    CImageViewMarker& primary = DualMarker().leftPane->markerControl;
+    const QImage before = ScreenPixels(primary);
+    const QPoint marker = ClientPointOf(primary, 86.0f, 54.0f); // pair 3, near the bottom-right corner
+
+    MovePointerTo(primary.mapToGlobal(marker));
+    HoldButton(1, true);
+    MovePointerTo(primary.mapToGlobal(marker + QPoint(-2, -1)));
+    const std::optional<imageview::LoupeLayout> loupe = primary.CurrentLoupe();
+    ASSERT_TRUE(loupe);
+    const QRect square(int(loupe->topLeft.x) + 4, int(loupe->topLeft.y) + 4, int(imageview::LoupeSide) - 8,
+        int(imageview::LoupeSide) - 8);
+    EXPECT_GT(ChangedPixels(before, ScreenPixels(primary), square), square.width() * square.height() / 2);
+    HoldButton(1, false);
+    RunEventsFor(200);
+    EXPECT_FALSE(primary.CurrentLoupe());
+    EXPECT_LT(ChangedPixels(before, ScreenPixels(primary), square), square.width() * square.height() / 50);
+
+    HoldKey("shift", true);
+    EXPECT_TRUE(primary.CurrentLoupe());
+    EXPECT_GT(ChangedPixels(before, ScreenPixels(primary), square), square.width() * square.height() / 2);
+    HoldKey("shift", false);
+    EXPECT_FALSE(primary.CurrentLoupe());
+}
+
+TEST_F(RealWindowTest, TheBrushCircleFollowsThePointerAndGoesWhenItLeaves)
+{
+    OpenInWindow("painted.fotoweld", ImageProject(4, true));
+    CImageViewCrossfade& crossfade = CrossfadeControl();
+    ASSERT_TRUE(crossfade.isVisible());
+    const QImage before = ScreenPixels(crossfade);
+    const QPoint centre = crossfade.rect().center();
+    const int radius = int(crossfade.GetBrushSize() / 2.0f);
+
+    MovePointerTo(crossfade.mapToGlobal(centre));
+    const QImage shown = ScreenPixels(crossfade);
+    // The ring changes the pixels on the circle, not those well inside it.
+    EXPECT_GT(ChangedPixels(before, shown, QRect(centre.x() + radius - 1, centre.y() - 2, 3, 5)), 0);
+    EXPECT_GT(ChangedPixels(before, shown, QRect(centre.x() - 2, centre.y() - radius - 1, 5, 3)), 0);
+    EXPECT_EQ(ChangedPixels(before, shown, QRect(centre.x() - radius / 2, centre.y() - radius / 2, radius, radius)), 0);
+
+    MovePointerTo(Frame().GetRibbonBar().mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(ChangedPixels(before, ScreenPixels(crossfade), crossfade.rect()), 0);
+    EXPECT_TRUE(crossfade.GetStrokes().size() == 2); // hovering paints nothing
 }
 
 // The encoder held as a large photo holds it: the screen shows the save going on, the window
