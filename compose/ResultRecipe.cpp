@@ -14,7 +14,9 @@ constexpr std::array<std::string_view, BlendModeCount> ModeNames{"feather", "sof
 ResultRecipe NewProjectRecipe()
 {
     ResultRecipe recipe;
-    recipe.mode = BlendMode::MultiBand;
+    // On passers-by removed from a video's frames (tests/compose/PassersByTest.cpp) the soft
+    // edge leaves no ghost and the smallest step at the edge (0.9 against 1.6 for Multi-band).
+    recipe.mode = BlendMode::SoftEdge;
     recipe.matchTones = true;
     return recipe;
 }

@@ -39,7 +39,7 @@ struct ResultRecipe {
 // written before the options existed were shown.
 inline constexpr ResultRecipe ClassicRecipe{};
 
-// What a new project starts with: the blend that leaves no ghosts, with tones matched.
+// What a new project starts with: the blend that scored best on passers-by, with tones matched.
 ResultRecipe NewProjectRecipe();
 
 // The edge in pixels for a photo of `size`: `edge` when set, otherwise 1 % of the longer

@@ -41,66 +41,12 @@ TEST(DifferenceImageTest, ThreeChannelPhotosGiveThreeChannels)
 
 // ---- Regions on a scene of people walking ----------------------------------------------
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include "tests/compose/WalkingScene.h"
 
-#include <cmath>
-#include <string>
+#include <opencv2/imgproc.hpp>
 
 namespace compose {
 namespace {
-
-cv::Mat ReadFrame(const char* name)
-{
-    const cv::Mat frame = cv::imread(std::string(FOTOWELD_TEST_DATA "/") + name, cv::IMREAD_COLOR);
-    EXPECT_FALSE(frame.empty()) << name;
-    return frame;
-}
-
-// What moved in `frame`: pixels far from the clean plate (the median of many frames), cleaned
-// of the video's noise.
-cv::Mat MovedAgainst(const cv::Mat& frame, const cv::Mat& plate)
-{
-    cv::Mat a, b, difference;
-    cv::GaussianBlur(frame, a, cv::Size(5, 5), 1.2);
-    cv::GaussianBlur(plate, b, cv::Size(5, 5), 1.2);
-    cv::absdiff(a, b, difference);
-    cv::Mat channels[3];
-    cv::split(difference, channels);
-    cv::Mat moved = cv::max(cv::max(channels[0], channels[1]), channels[2]) > 40;
-    cv::morphologyEx(moved, moved, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
-    return moved;
-}
-
-// Two frames of a fixed-camera video of people walking, 768 x 576: the second taken with a
-// small homography and 15 % less exposure, then aligned back as Merge does.
-struct WalkingScene {
-    WalkingScene()
-    {
-        primary = ReadFrame("walk-a.jpg");
-        const cv::Mat later = ReadFrame("walk-b.jpg");
-        const cv::Mat plate = ReadFrame("walk-plate.jpg");
-        const double angle = 0.8 * M_PI / 180.0;
-        const cv::Mat taken = (cv::Mat_<double>(3, 3) << 1.01 * std::cos(angle), -std::sin(angle), 6.0,
-            std::sin(angle), 1.01 * std::cos(angle), -4.0, 1e-6, 0.0, 1.0);
-        cv::Mat photo;
-        cv::warpPerspective(later, photo, taken, later.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-        photo.convertTo(photo, -1, 0.85);
-        cv::warpPerspective(photo, secondary, taken.inv(), later.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-        cv::Mat white(later.size(), CV_8UC1, cv::Scalar(255)), covered;
-        cv::warpPerspective(white, covered, taken, later.size(), cv::INTER_NEAREST);
-        cv::warpPerspective(covered, validity, taken.inv(), later.size(), cv::INTER_NEAREST);
-        moved = MovedAgainst(primary, plate) | MovedAgainst(later, plate);
-        // Background in both: farther than 8 pixels from anything that moved (a person's
-        // rim and shadow belong to neither).
-        cv::Mat near;
-        cv::dilate(moved, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(17, 17)));
-        background = ~near & (validity != 0);
-        moved &= validity != 0;
-    }
-
-    cv::Mat primary, secondary, validity, moved, background;
-};
 
 TEST(FindDifferencesTest, CoversThePeopleOfBothFramesAndLittleOfTheBackground)
 {
