@@ -11,11 +11,12 @@ namespace compose {
 
 namespace {
 
-// A band blurs the box's height of rows beyond its own: bands of at least twice the box
-// keep that overhead under half of the work.
+// A band blurs the box's height of rows beyond its own: bands of at least half the box keep
+// that overhead within twice the band's own rows, which every core sharing the work repays
+// (on 24 megapixels, box 600: 109 ms against 130 ms for bands of twice the box).
 int BandCount(int rows, int box)
 {
-    return std::clamp(rows / std::max(1, 2 * box), 1, std::max(1, cv::getNumThreads()));
+    return std::clamp(rows / std::max(1, box / 2), 1, std::max(1, cv::getNumThreads()));
 }
 
 } // namespace
