@@ -33,4 +33,11 @@ int MultiBandDepth(double radius, int edge);
 // peephole's bounding box; outside the peephole the primary stays as it is.
 cv::Mat GradientBlend(const ComposeInputs& inputs);
 
+// The peephole (its pixels of 128 and more) with its edge moved, within a band of `edge`
+// pixels centred on where it was painted, onto the path where the two photos differ least
+// (a minimum graph cut over the band), so that it goes around what moved between them
+// instead of through it; 255 inside, 0 outside. Where the secondary holds no image data it
+// stays outside.
+cv::Mat SeamMask(const ComposeInputs& inputs, int edge);
+
 } // namespace compose

@@ -35,11 +35,13 @@ ComposedResult ComposeMatched(const ComposeInputs& inputs, const ResultRecipe& r
     case BlendMode::Feather:
         break;
     case BlendMode::SoftEdge: {
-        cv::Mat mask = SoftEdgeMask(inputs.peephole, edge);
+        cv::Mat mask = SoftEdgeMask(recipe.seam ? SeamMask(inputs, edge) : inputs.peephole, edge);
         return {BlendThroughMask(inputs, mask), mask};
     }
-    case BlendMode::MultiBand:
-        return {MultiBandBlend(inputs, inputs.peephole, edge), inputs.peephole};
+    case BlendMode::MultiBand: {
+        cv::Mat mask = recipe.seam ? SeamMask(inputs, edge) : inputs.peephole;
+        return {MultiBandBlend(inputs, mask, edge), mask};
+    }
     case BlendMode::Gradient:
         return {GradientBlend(inputs), inputs.peephole};
     }
