@@ -109,7 +109,8 @@ bool CWorkflow::MergeIntoCrossfade()
     spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
     fallbackToTell = false;
     fallbackTold = false;
-    if (resultRecipe.localAlignment)
+    // Unseen, the preview needs no local alignment: Show result aligns for the result.
+    if (resultRecipe.localAlignment && previewOnScreen)
         AlignMergeForPreview();
     return true;
 }
@@ -214,6 +215,7 @@ void CWorkflow::KeepControlsOffScreen()
     for (CImageViewBase* control : std::initializer_list<CImageViewBase*>{&spaces.PrimaryControl(),
              &spaces.SecondaryControl(), &spaces.CrossfadeControl(), &spaces.CompositeControl()})
         control->KeepOffScreen();
+    previewOnScreen = false;
 }
 
 void CWorkflow::ForgetProject()

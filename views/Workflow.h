@@ -85,8 +85,8 @@ public:
     // or a workspace is missing).
     void SwitchToStep(WorkflowStep step);
     // Merges the marked pairs and hands the merge to the crossfade workspace, aligned locally
-    // outside the strokes painted so far when aligning locally. False, with the crossfade
-    // workspace unchanged, when the pairs do not define an alignment.
+    // outside the strokes painted so far when the recipe asks and the controls draw on screen.
+    // False, with the crossfade workspace unchanged, when the pairs do not define an alignment.
     bool MergeIntoCrossfade();
     // Hands the crossfade workspace the shown merge aligned as the recipe says: locally
     // outside the strokes painted so far, or by the homography alone. Why local alignment
@@ -135,4 +135,5 @@ private:
 
     bool fallbackToTell = false;
     bool fallbackTold = false;
+    bool previewOnScreen = true;
 };
