@@ -446,8 +446,17 @@ void CFotoweldDoc::RestoreMarkerColour(const D2D1_COLOR_F& colour)
 
 void CFotoweldDoc::RestoreResultOptions(const compose::ResultRecipe& recipe, const cv::Mat& baseMask)
 {
+    // Another local alignment is another secondary: the preview is aligned again, and a shown
+    // result composed anew rather than from its kept inputs.
+    const bool realign = recipe.localAlignment != workflow.resultRecipe.localAlignment;
     ApplyResultOptions(recipe, baseMask);
-    workflow.RecomposeResult();
+    if (!realign) {
+        workflow.RecomposeResult();
+        return;
+    }
+    workflow.AlignMergeForPreview();
+    if (workflow.currentStep == StepComposite)
+        workflow.ComposeResult();
 }
 
 void CFotoweldDoc::OnStepRestored(bool marking, bool strokes)

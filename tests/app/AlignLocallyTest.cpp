@@ -107,6 +107,26 @@ TEST_F(AlignLocallyTest, CheckBoxChangesThePreviewAndGivesTheExportsPixelsWhichL
     EXPECT_EQ(cv::norm(Read(folder.filePath("window.png")), aligned, cv::NORM_INF), 0.0);
 }
 
+TEST_F(AlignLocallyTest, EachToggleIsAnUndoStepThatTakesThePreviewWithIt)
+{
+    WritePhotos(WithParallax(primary));
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    CMainFrame& frame = Frame();
+    const QImage homography = CrossfadeControl().PresentedFrame();
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_ALIGN_LOCALLY));
+    const QImage local = CrossfadeControl().PresentedFrame();
+    ASSERT_NE(local, homography);
+    EXPECT_TRUE(Document().IsModified());
+
+    ASSERT_TRUE(frame.SendCommand(ID_EDIT_UNDO));
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 0);
+    EXPECT_EQ(CrossfadeControl().PresentedFrame(), homography);
+    ASSERT_TRUE(frame.SendCommand(ID_EDIT_REDO));
+    EXPECT_EQ(frame.QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 1);
+    EXPECT_EQ(CrossfadeControl().PresentedFrame(), local);
+}
+
 TEST_F(AlignLocallyTest, PhotosTheFlowCannotFollowAreAlignedByThePairsAloneAndTheLogSaysWhy)
 {
     cv::Mat noise(primary.size(), CV_8UC3);
