@@ -20,6 +20,12 @@ constexpr std::size_t RobustFitPairs = 8;
 constexpr double OutstandingError = 4.0;
 constexpr double OutstandingFloor = 3.0; // primary pixels
 
+// From this many pairs on, a consensus first sets aside the pairs plainly off: the pruning
+// refits every pair for each pair it leaves out, about the cube of the count when many are
+// wrong. Its threshold is far above a click error, so that only the pruning judges the close calls.
+constexpr std::size_t ConsensusPairs = 24;
+constexpr double ConsensusThreshold = 8.0; // primary pixels
+
 // A triangle whose doubled area is this small against its longest side squared is flat:
 // its corners lie on one line, up to rounding.
 constexpr double FlatTriangle = 1e-6;
@@ -199,6 +205,18 @@ bool StandsOut(const PairCheck& candidate, const std::vector<PairCheck>& othersC
     return candidate.standardised > std::max(OutstandingFloor, OutstandingError * *middle);
 }
 
+// The pairs a consensus of the others bears out within ConsensusThreshold; all pairs when it
+// finds too few to prune from.
+std::vector<uchar> Consensus(const Pairs& pairs)
+{
+    std::vector<uchar> agreeing;
+    const cv::Mat mapping = cv::findHomography(pairs.secondary, pairs.primary, cv::RANSAC, ConsensusThreshold, agreeing);
+    const auto agreed = std::size_t(std::count(agreeing.begin(), agreeing.end(), uchar(1)));
+    if (mapping.empty() || agreed <= MergePairsNeeded)
+        return std::vector<uchar>(pairs.primary.size(), 1);
+    return agreeing;
+}
+
 std::vector<float> Errors(const std::vector<PairCheck>& checks)
 {
     std::vector<float> errors;
@@ -216,13 +234,14 @@ MergeFit FitMerge(const std::vector<cv::Point2f>& primaryPoints, const std::vect
         return {};
     const Pairs pairs{primaryPoints, secondaryPoints};
     MergeFit fit;
-    fit.kept.assign(count, 1);
+    fit.kept = count >= ConsensusPairs ? Consensus(pairs) : std::vector<uchar>(count, 1);
     fit.secondaryToPrimary = FitLeastSquares(pairs, fit.kept, count);
     if (fit.secondaryToPrimary.empty())
         return {};
     std::vector<PairCheck> checks = LeaveOneOut(pairs, fit.kept);
     // Each pair left out leaves at least four others to judge the next by.
-    for (std::size_t keptCount = count; count >= RobustFitPairs && keptCount > MergePairsNeeded + 1; --keptCount) {
+    const auto keptAtFirst = std::size_t(std::count(fit.kept.begin(), fit.kept.end(), uchar(1)));
+    for (std::size_t keptCount = keptAtFirst; count >= RobustFitPairs && keptCount > MergePairsNeeded + 1; --keptCount) {
         const std::size_t worst = WorstPair(checks, fit.kept);
         if (worst == count)
             break;

@@ -38,12 +38,13 @@ public:
         // A project whose strokes would cost more rows of replay than this is refused, so that
         // an export ends in bounded time (StrokeReplayRows): some 11 s on two cores.
         std::uint64_t strokeRowLimit = DefaultStrokeRowLimit;
-        // A project of more marker pairs is refused: the merge's fit costs about the cube of
-        // the count, some 8 s for 200 pairs of which many stand out.
+        // A project of more marker pairs is refused: the merge's fit checks every pair against
+        // the fit of the others, about the square of the count (0.75 s for 1,000 pairs of
+        // which 300 are wrong).
         std::size_t pairLimit = DefaultPairLimit;
     };
     static constexpr std::uint64_t DefaultStrokeRowLimit = 64'000'000;
-    static constexpr std::size_t DefaultPairLimit = 200;
+    static constexpr std::size_t DefaultPairLimit = 1000;
 
     // The diagnostic lines (the controls', the graphics log's and Qt's) would add to the one
     // line of the outcome: standard error goes to /dev/null from now on (the log still

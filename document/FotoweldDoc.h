@@ -63,7 +63,7 @@ public:
     // The image files named by the last project read that could not be read.
     std::vector<std::string> GetMissingImages() const;
     // A project of more marker pairs than `pairs` is read without a merge, as if it could not
-    // merge: the merge's fit costs about the cube of the pair count.
+    // merge: the merge's fit costs about the square of the pair count.
     void LimitMergePairs(std::size_t pairs) { mergePairLimit = pairs; }
 
     // ---- Changes ----------------------------------------------------------------------

@@ -112,6 +112,26 @@ TEST(MergeFitTest, APairFortyPixelsOffAmongTenIsLeftOutAndTheRestFitted)
     EXPECT_NEAR(Misalignment(estimate), LeastSquaresMisalignment(good), 1e-3);
 }
 
+// Among many pairs, a third of them far off (as a search's mismatches are): every wrong pair
+// is left out, every good one kept.
+TEST(MergeFitTest, AThirdOfManyPairsFarOffIsLeftOutAndTheRestFitted)
+{
+    cv::RNG rng(300);
+    Pairs pairs = HandPairs(rng, 90, 0.7);
+    std::vector<uchar> expected(pairs.primary.size(), 1);
+    for (std::size_t i = 0; i < pairs.primary.size(); i += 3) {
+        pairs.primary[i] += cv::Point2f(rng.uniform(10.0f, 300.0f), rng.uniform(-300.0f, -10.0f));
+        expected[i] = 0;
+    }
+
+    std::vector<uchar> kept;
+    const cv::Mat estimate = EstimateMergeHomography(pairs.primary, pairs.secondary, kept);
+
+    ASSERT_FALSE(estimate.empty());
+    EXPECT_EQ(kept, expected);
+    EXPECT_LT(Misalignment(estimate), 0.5);
+}
+
 struct ShapeCase {
     const char* name;
     friend void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
