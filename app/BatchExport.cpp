@@ -26,6 +26,7 @@ const QString NoMatchTonesOption = QStringLiteral("--no-match-tones");
 const QString BlendOption = QStringLiteral("--blend");
 const QString EdgeOption = QStringLiteral("--edge");
 const QString MaskOption = QStringLiteral("--mask");
+const QString SeamOption = QStringLiteral("--seam");
 const QString QualityOption = QStringLiteral("--quality");
 
 std::optional<int> ParseWithin(const QString& text, int lowest, int highest)
@@ -83,6 +84,7 @@ void ApplyGivenOptions(const CBatchExport::Request& request, compose::ResultReci
     recipe.mode = request.blend.value_or(recipe.mode);
     recipe.edge = request.edge.value_or(recipe.edge);
     recipe.localAlignment = recipe.localAlignment || request.alignLocally;
+    recipe.seam = recipe.seam || request.seam;
 }
 
 } // namespace
@@ -135,6 +137,8 @@ std::optional<CBatchExport::Request> CBatchExport::Parse(const QStringList& argu
             taken = !(request.mask = arguments[++i]).isEmpty();
         else if ((option == MatchTonesOption || option == NoMatchTonesOption) && !request.matchTones)
             taken = bool(request.matchTones = option == MatchTonesOption);
+        else if (option == SeamOption && !request.seam)
+            taken = request.seam = true;
         else if (option == AlignLocallyOption && !request.alignLocally)
             taken = request.alignLocally = true;
         if (!taken)
@@ -151,8 +155,8 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
     if (!request) {
         batch::PrintFailure(outcomeStream,
             QStringLiteral(
-                "usage: fotoweld --export PROJECT OUTPUT [--blend feather|soft|multiband] [--blur PERCENT] "
-                "[--edge PIXELS] [--match-tones|--no-match-tones] [--align-locally] [--mask MASK] [--quality Q], "
+                "usage: fotoweld --export PROJECT OUTPUT [--blend feather|soft|multiband|gradient] [--blur PERCENT] "
+                "[--edge PIXELS] [--seam] [--match-tones|--no-match-tones] [--align-locally] [--mask MASK] [--quality Q], "
                 "PERCENT from 0 to 100, PIXELS from 0 to 1000, Q from 1 to 100"));
         return batch::ExitUsage;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// `fotoweld --export PROJECT OUTPUT [--blend MODE] [--blur PERCENT] [--edge PIXELS]
+// `fotoweld --export PROJECT OUTPUT [--blend MODE] [--blur PERCENT] [--edge PIXELS] [--seam]
 // [--match-tones|--no-match-tones] [--align-locally] [--mask MASK] [--quality Q]`: the result
 // of a project written without a window. The project is read by the same document code as an
 // Open, the result composed as Show result does with the project's result options, each option
@@ -31,6 +31,7 @@ public:
         std::optional<bool> matchTones; // --match-tones, --no-match-tones
         std::optional<compose::BlendMode> blend;
         std::optional<int> edge;
+        bool seam = false; // --seam: the soft or multiband edge passes around what moved
         // An image in place of the project's peephole (white secondary, black primary), or empty.
         QString mask;
         bool alignLocally = false; // the secondary following the scene's depth, as the check box does

@@ -12,11 +12,15 @@ const CommandLineOption Options[] = {
         "by the extension of OUTPUT; the result options not given below are the project's"},
     {"--blend MODE",
         "with --export: how the secondary is blended in, feather (the peephole blurred), soft (a soft edge inside "
-        "the peephole) or multiband (bands of detail blended over seams of their own width)"},
+        "the peephole), multiband (bands of detail blended over seams of their own width) or gradient (the "
+        "secondary's detail with a smooth correction that meets the primary at the edge)"},
     {"--blur PERCENT", "with --export: how much feather softens the edge of the peephole, from 0 to 100"},
     {"--edge PIXELS",
         "with --export: the width of the soft and multiband edges, from 0 to 1000 (0: a hundredth of the photo's "
         "longer side)"},
+    {"--seam",
+        "with --export: the soft and multiband edges pass around what moved between the photos, within the edge "
+        "width of where the peephole was painted"},
     {"--match-tones",
         "with --export: fit the colours of the secondary to the primary's (gain and offset per channel, from the "
         "pixels outside the peephole), as the Match tones check box does"},

@@ -450,6 +450,16 @@ TEST(BatchExportArguments, AcceptsProjectOutputAndAnOptionalBlurPercent)
     EXPECT_EQ(parsed->output, "b.png");
     EXPECT_EQ(parsed->blurPercent, 30);
     EXPECT_EQ(CBatchExport::Parse({"--export", "a.fotoweld", "b.png"})->blurPercent, std::nullopt) << "the project's";
+    const auto options = CBatchExport::Parse(
+        {"--export", "a.fotoweld", "b.png", "--seam", "--blend", "gradient", "--edge", "12", "--no-match-tones"});
+    ASSERT_TRUE(options.has_value());
+    EXPECT_TRUE(options->seam);
+    EXPECT_EQ(options->blend, compose::BlendMode::Gradient);
+    EXPECT_EQ(options->edge, 12);
+    EXPECT_EQ(options->matchTones, false);
+    for (const char* wrong : {"poisson", "--seam"})
+        EXPECT_FALSE(CBatchExport::Parse({"--export", "a.fotoweld", "b.png", "--seam", "--blend", wrong}).has_value())
+            << wrong;
     for (const QStringList& wrong : {QStringList{"--export", "a.fotoweld"}, QStringList{"--export", "a", "b", "--blur"},
              QStringList{"--export", "a", "b", "--blur", "101"}, QStringList{"--export", "a", "b", "--size", "3"},
              QStringList{"a", "b", "c"}})
