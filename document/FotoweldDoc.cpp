@@ -269,7 +269,7 @@ void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
 {
     const WorkflowSpaces spaces = *FindWorkspaces();
     const bool mergeable = spaces.dualMarker.CanMerge() && spaces.PrimaryControl().GetMarkers().size() <= mergePairLimit;
-    if (!mergeable || !workflow.MergeIntoCrossfade()) {
+    if (!mergeable || !workflow.MergeIntoCrossfade(false)) {
         KeepUnreplayedStrokes(archive);
         workflow.SwitchToStep(StepMarking);
         return;
@@ -277,6 +277,9 @@ void CFotoweldDoc::LoadPeephole(fw::Archive& archive)
     CImageViewCrossfade& crossfadeControl = spaces.CrossfadeControl();
     spaces.crossfade->Serialize(archive);
     CheckBaseMaskSize();
+    // Aligned locally outside the peephole just loaded.
+    if (workflow.resultRecipe.localAlignment)
+        workflow.AlignMergeForPreview();
     if (host)
         host->ShowCrossfadePosition(int(crossfadeControl.GetFade() * 100.0f));
     workflow.SwitchToStep(crossfadeControl.HasPeephole() ? StepCrossfade : StepMarking);

@@ -100,7 +100,7 @@ void CWorkflow::SwitchToStep(WorkflowStep step)
     currentStep = step;
 }
 
-bool CWorkflow::MergeIntoCrossfade()
+bool CWorkflow::MergeIntoCrossfade(bool alignPreview)
 {
     const std::optional<WorkflowSpaces> spaces = FindAllWorkspaces();
     if (!spaces || !spaces->dualMarker.Merge())
@@ -109,8 +109,7 @@ bool CWorkflow::MergeIntoCrossfade()
     spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
     fallbackToTell = false;
     fallbackTold = false;
-    // Unseen, the preview needs no local alignment: Show result aligns for the result.
-    if (resultRecipe.localAlignment && previewOnScreen)
+    if (alignPreview && resultRecipe.localAlignment)
         AlignMergeForPreview();
     return true;
 }
@@ -134,13 +133,14 @@ DisplacementFailure CWorkflow::AlignMerge(const WorkflowSpaces& spaces, const cv
 
 DisplacementFailure CWorkflow::AlignMergeForPreview()
 {
+    // Unseen, the preview needs no local alignment: Show result aligns for the result.
     const std::optional<WorkflowSpaces> spaces = FindAllWorkspaces();
-    if (!spaces)
+    if (!spaces || !previewOnScreen)
         return DisplacementFailure::None;
     CImageViewCrossfade& control = spaces->CrossfadeControl();
     cv::Mat aligned;
     cv::Mat validity;
-    return AlignMerge(*spaces, control.HasStrokes() ? control.GetPeephole() : cv::Mat(), aligned, validity);
+    return AlignMerge(*spaces, control.HasPeephole() ? control.GetPeephole() : cv::Mat(), aligned, validity);
 }
 
 DisplacementFailure CWorkflow::ComposeResult()

@@ -84,13 +84,14 @@ public:
     // Shows the workspace of `step` in place of the current one (nothing when it is current
     // or a workspace is missing).
     void SwitchToStep(WorkflowStep step);
-    // Merges the marked pairs and hands the merge to the crossfade workspace, aligned locally
-    // outside the strokes painted so far when the recipe asks and the controls draw on screen.
-    // False, with the crossfade workspace unchanged, when the pairs do not define an alignment.
-    bool MergeIntoCrossfade();
+    // Merges the marked pairs and hands the merge to the crossfade workspace, with
+    // `alignPreview` aligned for the preview as AlignMergeForPreview does (a project read
+    // aligns once its peephole is loaded). False, with the crossfade workspace unchanged, when
+    // the pairs do not define an alignment.
+    bool MergeIntoCrossfade(bool alignPreview = true);
     // Hands the crossfade workspace the shown merge aligned as the recipe says: locally
-    // outside the strokes painted so far, or by the homography alone. Why local alignment
-    // fell back to the homography, or None.
+    // outside the peephole painted so far, or by the homography alone; nothing while the
+    // controls are kept off screen. Why local alignment fell back to the homography, or None.
     DisplacementFailure AlignMergeForPreview();
     // Composes the peephole painted over the merge into the composite workspace, with the
     // project's recipe: the merge aligned locally outside that peephole first when the recipe

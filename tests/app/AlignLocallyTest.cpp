@@ -127,6 +127,23 @@ TEST_F(AlignLocallyTest, EachToggleIsAnUndoStepThatTakesThePreviewWithIt)
     EXPECT_EQ(CrossfadeControl().PresentedFrame(), local);
 }
 
+TEST_F(AlignLocallyTest, AProjectSavedWithItOpensWithTheBoxSetAndThePreviewAligned)
+{
+    WritePhotos(WithParallax(primary));
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    EXPECT_EQ(Frame().QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 0) << "a project without it";
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_ALIGN_LOCALLY));
+    const QImage local = CrossfadeControl().PresentedFrame();
+    SaveAs("aligned.fotoweld");
+
+    ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    EXPECT_EQ(Frame().QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 0);
+    ASSERT_NE(application->OpenDocumentFile(folder.filePath("aligned.fotoweld")), nullptr);
+    EXPECT_EQ(Frame().QueryCommandState(ID_BTN_ALIGN_LOCALLY).GetCheck(), 1);
+    EXPECT_EQ(CrossfadeControl().PresentedFrame(), local);
+}
+
 TEST_F(AlignLocallyTest, PhotosTheFlowCannotFollowAreAlignedByThePairsAloneAndTheLogSaysWhy)
 {
     cv::Mat noise(primary.size(), CV_8UC3);
