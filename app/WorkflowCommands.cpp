@@ -436,6 +436,14 @@ void CMainFrame::BindWorkflowCommands()
     OnCommand(ID_SLD_BLUR, [this] {
         ApplySlider(*this, ID_SLD_BLUR, "Blur size", &compose::ResultRecipe::blurPercent);
     });
+    OnCommand(ID_BTN_SEAM, [this] {
+        ChangeResultOptions(*this, "Seam", [](compose::ResultRecipe& recipe) { recipe.seam = !recipe.seam; });
+    });
+    OnUpdateCommand(ID_BTN_SEAM, [](fw::CommandState* state) {
+        EnableIn(state, StepComposite);
+        const CWorkflow* workflow = CWorkflow::Get();
+        state->SetCheck(workflow && workflow->resultRecipe.seam ? 1 : 0);
+    });
     OnCommand(ID_SLD_EDGE, [this] { ApplySlider(*this, ID_SLD_EDGE, "Edge width", &compose::ResultRecipe::edge); });
     OnUpdateCommand(ID_SLD_EDGE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
     for (const auto& [id, mode] : {std::pair{ID_BTN_BLEND_FEATHER, compose::BlendMode::Feather},

@@ -91,6 +91,7 @@ constexpr UINT ID_BTN_DIFFERENCE = 32841; // check box
 constexpr UINT ID_BTN_BLEND_FEATHER = 32850;
 constexpr UINT ID_BTN_BLEND_SOFT = 32851;
 constexpr UINT ID_BTN_BLEND_MULTIBAND = 32852;
+constexpr UINT ID_BTN_SEAM = 32853; // check box
 constexpr UINT ID_SLD_EDGE = 32854;
 constexpr UINT ID_BTN_LOAD_PEEPHOLE = 32856;
 

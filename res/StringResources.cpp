@@ -73,6 +73,8 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
         "Fade the secondary in over the edge width inside the painted edge, and show it alone beyond\nSoft edge");
     table.Add(ID_BTN_BLEND_MULTIBAND,
         "Blend fine detail over a narrow seam and broad tones over a wider one, within the peephole\nMulti-band");
+    table.Add(ID_BTN_SEAM, "Move the soft or multi-band edge, within the edge width, around what moved between "
+                           "the photos\nSeam");
     table.Add(ID_SLD_EDGE, "Set the width of the soft edge and the multi-band seam in pixels; 0 picks a hundredth of "
                            "the photo's longer side\nEdge width");
     table.Add(ID_BTN_LOAD_PEEPHOLE, "Set the peephole from an image of the primary's size: white shows the "

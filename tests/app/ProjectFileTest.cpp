@@ -216,6 +216,8 @@ TEST_F(ProjectFileTest, ResultOptionsComeBackWithTheProjectAndADamagedSectionOnl
 
     ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
     ASSERT_TRUE(Frame().SendCommand(ID_BTN_BLEND_SOFT));
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_SEAM));
+    EXPECT_EQ(Frame().QueryCommandState(ID_BTN_SEAM).GetCheck(), 1);
     Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_EDGE)->SetPos(12);
     ASSERT_TRUE(Frame().SendCommand(ID_SLD_EDGE));
     EXPECT_TRUE(Document().IsModified());
@@ -226,6 +228,7 @@ TEST_F(ProjectFileTest, ResultOptionsComeBackWithTheProjectAndADamagedSectionOnl
     ASSERT_NE(application->OpenDocumentFile(folder.filePath("options.fotoweld")), nullptr);
     EXPECT_EQ(application->resultRecipe.mode, compose::BlendMode::SoftEdge);
     EXPECT_EQ(application->resultRecipe.edge, 12);
+    EXPECT_TRUE(application->resultRecipe.seam);
     EXPECT_EQ(Frame().GetRibbonBar().FindByID<fw::RibbonSlider>(ID_SLD_EDGE)->GetPos(), 12);
     EXPECT_FALSE(Document().IsModified());
 }
