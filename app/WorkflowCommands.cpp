@@ -446,9 +446,12 @@ void CMainFrame::BindWorkflowCommands()
     });
     OnCommand(ID_SLD_EDGE, [this] { ApplySlider(*this, ID_SLD_EDGE, "Edge width", &compose::ResultRecipe::edge); });
     OnUpdateCommand(ID_SLD_EDGE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
-    for (const auto& [id, mode] : {std::pair{ID_BTN_BLEND_FEATHER, compose::BlendMode::Feather},
+    for (const auto& command : {std::pair{ID_BTN_BLEND_FEATHER, compose::BlendMode::Feather},
              std::pair{ID_BTN_BLEND_SOFT, compose::BlendMode::SoftEdge},
              std::pair{ID_BTN_BLEND_MULTIBAND, compose::BlendMode::MultiBand}}) {
+        // Named copies: clang 14 cannot capture a structured binding.
+        const auto id = command.first;
+        const compose::BlendMode mode = command.second;
         OnCommand(id, [this, mode] { ChooseBlendMode(*this, mode); });
         OnUpdateCommand(id, [mode](fw::CommandState* state) {
             EnableIn(state, StepComposite);

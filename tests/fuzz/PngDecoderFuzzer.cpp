@@ -52,5 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!HasPngSignature({data, size}))
         return 0;
     const std::vector<std::uint8_t> file = WithCrcsMended({data, size});
-    return fuzz::CheckAgainstOpenCv(file, DecodePngToRGBA);
+    return fuzz::CheckAgainstOpenCv(file, [](std::span<const std::uint8_t> bytes) { return DecodePngToRGBA(bytes); });
 }

@@ -149,8 +149,9 @@ protected:
             QFile file(path);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(reinterpret_cast<const char*>(GetParam().bytes.data()), qint64(GetParam().bytes.size()));
-            if (GetParam().fixture == Fixture::SparseGigabyte)
+            if (GetParam().fixture == Fixture::SparseGigabyte) {
                 EXPECT_TRUE(file.resize(qint64(1) << 30));
+            }
             break;
         }
         case Fixture::Fifo: EXPECT_EQ(mkfifo(native.c_str(), 0600), 0); break;
