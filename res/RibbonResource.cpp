@@ -66,11 +66,12 @@ QString RibbonXml()
       <checkBox id="32850" text="Feather" keytip="J"/>
       <checkBox id="32851" text="Soft edge" keytip="3"/>
       <checkBox id="32852" text="Multi-band" keytip="Y"/>
-      <checkBox id="32853" text="Seam" keytip="5"/>
       <slider id="32785" keytip="Z" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
+      <checkBox id="32853" text="Seam" keytip="5"/>
       <slider id="32854" keytip="G" width="100" min="0" max="200" pos="0"/>
       <label text="Edge width"/>
+      <separator/>
       <slider id="32797" keytip="Q" width="100" min="1" max="100" pos="95"/>
       <label text="JPEG quality"/>
       <button id="32784" text="Save result" keytip="V" large="5" alwaysLarge="1"/>
