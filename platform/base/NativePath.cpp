@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace base {
@@ -130,6 +131,44 @@ QString AbsolutePath(const QString& path)
     const std::unique_ptr<char, decltype(&free)> current(getcwd(nullptr, 0), &free);
     const QString folder = current ? PathFromNative(current.get()) : QDir::currentPath();
     return QDir::cleanPath(folder + '/' + path);
+}
+
+namespace {
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+
+// The entry of `folder` that Qt would list as `listed`, with its own bytes; `listed` itself
+// when no entry, or more than one, reads so.
+QString ListedEntry(const QString& folder, const QString& listed)
+{
+    const std::unique_ptr<DIR, FolderCloser> entries(opendir(NativePath(folder).constData()));
+    if (!entries)
+        return listed;
+    QString found;
+    int matches = 0;
+    while (const dirent* entry = readdir(entries.get())) {
+        if (QString::fromUtf8(entry->d_name) == listed) {
+            found = PathFromNative(entry->d_name);
+            ++matches;
+        }
+    }
+    return matches == 1 ? found : listed;
+}
+
+} // namespace
+
+QString PathFromListedName(const QString& listed)
+{
+    if (!listed.contains(QChar::ReplacementCharacter) || !QDir::isAbsolutePath(listed))
+        return listed;
+    QString path;
+    for (const QString& part : listed.split('/', Qt::SkipEmptyParts)) {
+        const QString folder = path.isEmpty() ? QStringLiteral("/") : path;
+        path += '/' + (part.contains(QChar::ReplacementCharacter) ? ListedEntry(folder, part) : part);
+    }
+    return path;
 }
 
 QStringList ArgumentsFromNative(int argc, const char* const* argv)

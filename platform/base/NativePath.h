@@ -26,6 +26,10 @@ QString PathFromWide(const wchar_t* path);
 // `path` made absolute against the current folder, whose name keeps its bytes too (QDir and
 // QFileInfo decode it as UTF-8), and cleaned of "." and "..". An empty path stays empty.
 QString AbsolutePath(const QString& path);
+// An absolute path as Qt's folder listings (its file dialog) decode it, where a byte that is not
+// UTF-8 became U+FFFD, given back with the bytes of the one entry of each folder that reads so;
+// a part that matches no entry, or more than one, stays as it is.
+QString PathFromListedName(const QString& listed);
 // The command line after the program's name, each argument through PathFromNative.
 QStringList ArgumentsFromNative(int argc, const char* const* argv);
 

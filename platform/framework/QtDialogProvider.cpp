@@ -1,5 +1,6 @@
 #include "platform/framework/QtDialogProvider.h"
 
+#include "platform/base/NativePath.h"
 #include "platform/framework/FileDialog.h"
 
 #include <QColorDialog>
@@ -57,7 +58,8 @@ QString QtDialogProvider::GetFileName(const FileDialogRequest& request)
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().front();
+    // The dialog lists a name that is not UTF-8 with U+FFFD in it, which names no file.
+    return base::PathFromListedName(dialog.selectedFiles().front());
 }
 
 std::optional<QColor> QtDialogProvider::GetColor(const QColor& initial, QWidget* parent)

@@ -1,8 +1,11 @@
 #include "platform/base/NativePath.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +63,29 @@ TEST(NativePath, RelativePathIsMadeAbsoluteInAFolderThatIsNotUtf8)
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(base::NativePath(absolute), folder + "/result.png");
     EXPECT_TRUE(empty.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Qt's file dialog lists a name that is not UTF-8 with U+FFFD in it: the name chosen there
+// opens the file of the folder that reads so, in a folder of such a name too.
+TEST(NativePathListedNameTest, AListedNameGivesTheBytesOfTheEntryThatReadsSo)
+{
+    const QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QByteArray folder = QFile::encodeName(temporary.path()) + "/dossier-\xE9";
+    ASSERT_EQ(mkdir(folder.constData(), 0700), 0);
+    const QByteArray file = folder + "/latin1-\xE9.jpg";
+    ASSERT_TRUE(fclose(fopen(file.constData(), "w")) == 0);
+    const QString listed = QString::fromUtf8(file);
+    ASSERT_TRUE(listed.contains(QChar::ReplacementCharacter));
+
+    EXPECT_EQ(base::NativePath(base::PathFromListedName(listed)), file);
+    const QString unknown = QString::fromUtf8(folder + "/other-\xE9.jpg");
+    EXPECT_EQ(base::PathFromListedName(unknown), base::PathFromNative(folder) + "/" + unknown.section('/', -1));
+    EXPECT_EQ(base::PathFromListedName(QStringLiteral("/plain/name.jpg")), QStringLiteral("/plain/name.jpg"));
 }
 
 } // namespace
