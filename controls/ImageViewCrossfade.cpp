@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 using gpu::ComPtr;
 
@@ -179,7 +180,7 @@ void CImageViewCrossfade::CreateOverlay()
     if (kept && peepholeBitmap) {
         peepholeBitmap->CopyFromBitmap(nullptr, kept.Get(), nullptr);
     } else {
-        FillPeephole(EraseColour);
+        ResetOverlay();
     }
     CreateStrokeBrush();
 }
@@ -206,6 +207,58 @@ void CImageViewCrossfade::FillPeephole(const D2D1_COLOR_F& colour)
     peepholeTarget->BeginDraw();
     peepholeTarget->Clear(colour);
     peepholeTarget->EndDraw();
+}
+
+void CImageViewCrossfade::ResetOverlay()
+{
+    if (!BaseMaskFits() || !PaintBaseMaskOnOverlay())
+        FillPeephole(EraseColour);
+}
+
+bool CImageViewCrossfade::PaintBaseMaskOnOverlay()
+{
+    if (!peepholeBitmap)
+        return false;
+    // Opaque premultiplied pixels, mixed from the erase tint (0) to the paint tint (255), in the
+    // bitmap's byte order; one row at a time keeps a 24-megapixel mask from doubling in memory.
+    const bool redFirst = peepholeBitmap->GetPixelFormat().format == DXGI_FORMAT_R8G8B8A8_UNORM;
+    const int width = baseMask.cols;
+    std::vector<std::uint8_t> row(std::size_t(width) * 4);
+    for (int y = 0; y < baseMask.rows; ++y) {
+        const std::uint8_t* value = baseMask.ptr<std::uint8_t>(y);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = row.data() + std::size_t(x) * 4;
+            pixel[redFirst ? 0 : 2] = std::uint8_t(255 - value[x]);
+            pixel[1] = value[x];
+            pixel[redFirst ? 2 : 0] = 0;
+            pixel[3] = 0xFF;
+        }
+        const D2D1_RECT_U rect{0, UINT32(y), UINT32(width), UINT32(y + 1)};
+        const HRESULT hr = peepholeBitmap->CopyFromMemory(&rect, row.data(), UINT32(row.size()));
+        if (FAILED(hr)) {
+            LogFailure("CImageViewCrossfade::SetBaseMask() - unable to show the base mask on the overlay", hr);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CImageViewCrossfade::BaseMaskFits() const
+{
+    return baseMask.rows == int(GetImageHeight()) && baseMask.cols == int(GetImageWidth())
+        && baseMask.type() == CV_8UC1;
+}
+
+void CImageViewCrossfade::SetBaseMask(const cv::Mat& mask)
+{
+    // Undo restores the same mask with every change of the result options: nothing to redraw.
+    const bool same = mask.data == baseMask.data && mask.size() == baseMask.size();
+    baseMask = mask;
+    if (same || IsOffScreen() || !peepholeTarget)
+        return;
+    ResetOverlay();
+    ReplayOnOverlay(0);
+    DrawScene();
 }
 
 void CImageViewCrossfade::CreateStrokeBrush()
@@ -324,7 +377,7 @@ void CImageViewCrossfade::SetBrushSize(float size)
 void CImageViewCrossfade::ClearPeephole()
 {
     strokes.clear();
-    FillPeephole(EraseColour);
+    ResetOverlay();
     DrawScene();
 }
 
@@ -335,7 +388,7 @@ void CImageViewCrossfade::SetStrokes(std::vector<PeepholeStroke> newStrokes)
     const bool grows = newStrokes.size() >= strokes.size()
         && std::equal(strokes.begin(), strokes.end(), newStrokes.begin());
     if (!grows)
-        FillPeephole(EraseColour);
+        ResetOverlay();
     {
         const ImageExtent image = ExtentOf(*this);
         OverlayReplay replay(peepholeTarget.Get(), strokeBrush.Get(), ModeColour(), image);
@@ -506,7 +559,7 @@ bool CImageViewCrossfade::CombineWithValidityMask(cv::Mat& result)
     }
 
     const cv::Mat& validity = displayedMask;
-    const bool overBase = baseMask.rows == height && baseMask.cols == width && baseMask.type() == CV_8UC1;
+    const bool overBase = BaseMaskFits();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const BYTE* coverage = bits + std::size_t(y) * stride;

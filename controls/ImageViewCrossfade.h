@@ -38,8 +38,8 @@ public:
     float GetBrushSize() const { return brushSize; }
     // The mask the strokes are drawn over (8-bit, 1 channel, the image's size: 255 shows the
     // secondary, grey mixes), or an empty one for none; its pixels are shared. GetPeephole
-    // uses it; the overlay shows only the strokes.
-    void SetBaseMask(const cv::Mat& mask) { baseMask = mask; }
+    // uses it, and the overlay shows it under the strokes (grey as a mix of the two tints).
+    void SetBaseMask(const cv::Mat& mask);
     const cv::Mat& GetBaseMask() const { return baseMask; }
     // Strokes or a base mask: Show result has a peephole to compose.
     bool HasPeephole() const { return HasStrokes() || !baseMask.empty(); }
@@ -48,7 +48,7 @@ public:
     bool IsPaintMode() const { return paintMode; }
     bool HasStrokes() const { return !strokes.empty(); }
     const std::vector<PeepholeStroke>& GetStrokes() const { return strokes; }
-    // Forgets every stroke and empties the overlay.
+    // Forgets every stroke; the overlay shows the base mask alone.
     void ClearPeephole();
     // Replaces the stroke list with `newStrokes` and shows it on the overlay.
     void SetStrokes(std::vector<PeepholeStroke> newStrokes);
@@ -104,6 +104,12 @@ private:
     // A new overlay target of the image's size; false (logged) when it could not be made.
     bool CreatePeepholeTarget();
     void FillPeephole(const D2D1_COLOR_F& colour);
+    // The overlay before any stroke: the base mask in the two tints, or all erased.
+    void ResetOverlay();
+    // false (logged) when the overlay could not take the base mask's pixels.
+    bool PaintBaseMaskOnOverlay();
+    // A base mask of the image's size, which GetPeephole and the overlay use; another is ignored.
+    bool BaseMaskFits() const;
     void CreateCircleBrush();
     void DrawBrushCircle();
     void CreateStrokeBrush();

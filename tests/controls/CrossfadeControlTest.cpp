@@ -332,6 +332,57 @@ TEST(CrossfadeControl, ClearPeepholeForgetsTheStrokesAndTurnsTheOverlayRed)
     EXPECT_EQ(cv::countNonZero(control->GetPeephole()), 0);
 }
 
+// The base mask shows on the overlay as painted strokes do, and strokes still paint and erase
+// over it, whichever way the overlay is drawn again.
+TEST(CrossfadeControl, TheBaseMaskShowsUnderTheStrokes)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100); // zoom 1
+    cv::Mat base = UniformMask(100, 100, 0);
+    base.colRange(0, 50).setTo(255);
+    control->SetBaseMask(base);
+    EXPECT_EQ(TintAt(*control, 20, 20), Tint::Green);
+    EXPECT_EQ(TintAt(*control, 80, 20), Tint::Red);
+
+    control->PaintSegment({80.0f, 80.0f}, {80.0f, 80.0f});
+    control->SetPaintMode(false);
+    control->PaintSegment({20.0f, 80.0f}, {20.0f, 80.0f});
+    const auto expectStrokesOverBase = [&control](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(TintAt(*control, 20, 20), Tint::Green);
+        EXPECT_EQ(TintAt(*control, 80, 20), Tint::Red);
+        EXPECT_EQ(TintAt(*control, 80, 80), Tint::Green);
+        EXPECT_EQ(TintAt(*control, 20, 80), Tint::Red);
+        const cv::Mat peephole = control->GetPeephole();
+        EXPECT_EQ(peephole.at<std::uint8_t>(20, 20), 255);
+        EXPECT_EQ(peephole.at<std::uint8_t>(80, 80), 255);
+        EXPECT_EQ(peephole.at<std::uint8_t>(80, 20), 0);
+    };
+    expectStrokesOverBase("painting");
+    std::vector<PeepholeStroke> strokes = control->GetStrokes();
+    control->SetStrokes({});
+    control->SetStrokes(strokes); // as undo and redo give them back
+    expectStrokesOverBase("new strokes");
+    control->SetBaseMask(base.clone()); // as a newly found mask arrives
+    expectStrokesOverBase("new base mask");
+
+    control->ClearPeephole();
+    EXPECT_EQ(TintAt(*control, 20, 80), Tint::Green);
+    EXPECT_EQ(TintAt(*control, 80, 80), Tint::Red);
+    control->SetBaseMask(cv::Mat());
+    EXPECT_EQ(TintAt(*control, 20, 80), Tint::Red);
+}
+
+// A grey base mask mixes the tints as it mixes the photos.
+TEST(CrossfadeControl, AGreyBaseMaskMixesTheTints)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100);
+    control->SetBaseMask(UniformMask(100, 100, 128));
+    const QColor shown = FramePixel(*control, 50, 50);
+    EXPECT_NEAR(shown.red(), shown.green(), 2);
+    EXPECT_LT(shown.blue(), shown.red() - 30); // half red, half green: neither tint alone nor none
+    EXPECT_LT(shown.red(), Grey + 10);
+}
+
 // ---- Project file ---------------------------------------------------------------------------
 
 QByteArray StrokeBytes(const std::vector<PeepholeStroke>& strokes, const std::vector<std::uint8_t>& flags)
