@@ -14,7 +14,7 @@
 #include <iterator>
 
 // The tools of the marking, painting and checking steps: the nudge keys, linked views, the
-// brush size with its keys and slider, the Difference view.
+// brush size with its keys and slider, the Difference view and Find differences.
 namespace {
 
 using commands::EnableIn;
@@ -49,6 +49,20 @@ void NudgeMarker(CMainFrame& frame, UINT id)
                             .arg(&control == &spaces.SecondaryControl() ? 1 : 0)
                             .arg(control.GetSelectedMarker());
     RecordEdit(frame, "Nudge marker", run);
+}
+
+// All regions found go into the peephole as one step of the history.
+void FindDifferences(CMainFrame& frame)
+{
+    bool added = false;
+    {
+        fw::WaitCursor wait;
+        added = FindWorkspaces()->crossfade->AddDifferencesToPeephole();
+    }
+    if (!added)
+        return;
+    RecordEdit(frame, "Find differences");
+    frame.RefreshWorkspace();
 }
 
 const QString BrushSizeEntry = QStringLiteral("BrushSize");
@@ -98,6 +112,8 @@ void CMainFrame::BindToolCommands()
         const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->HasLaterSteps() && spaces->CrossfadeControl().ShowsDifference() ? 1 : 0);
     });
+    OnCommand(ID_BTN_FIND_DIFFERENCES, [this] { FindDifferences(*this); });
+    OnUpdateCommand(ID_BTN_FIND_DIFFERENCES, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_BTN_BRUSH_LARGER, [this] { ApplyBrushSize(*this, imageview::LargerBrush(CurrentBrushSize())); });
     OnUpdateCommand(ID_BTN_BRUSH_LARGER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_BTN_BRUSH_SMALLER, [this] { ApplyBrushSize(*this, imageview::SmallerBrush(CurrentBrushSize())); });

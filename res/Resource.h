@@ -87,6 +87,7 @@ constexpr UINT ID_BTN_NUDGE_FIRST = 32830;
 constexpr UINT ID_BTN_NUDGE_LAST = 32837;
 constexpr UINT ID_BTN_LINK_VIEWS = 32840; // check box
 constexpr UINT ID_BTN_DIFFERENCE = 32841; // check box
+constexpr UINT ID_BTN_FIND_DIFFERENCES = 32842;
 // The result's blend (check boxes, one checked), its edge and the peephole from an image.
 constexpr UINT ID_BTN_BLEND_FEATHER = 32850;
 constexpr UINT ID_BTN_BLEND_SOFT = 32851;

@@ -50,6 +50,7 @@ QString RibbonXml()
       <button id="32782" text="Erase" keytip="E" small="4"/>
       <button id="32783" text="Clear" keytip="L" small="0"/>
       <button id="32856" text="Load peephole…" keytip="4"/>
+      <button id="32842" text="Find differences" keytip="6"/>
       <checkBox id="32791" text="Match tones" keytip="T"/>
       <slider id="32820" keytip="W" width="100" min="0" max="100" pos="55"/>
       <label text="Brush"/>

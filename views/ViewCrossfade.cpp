@@ -5,6 +5,8 @@
 #include "views/Workflow.h"
 #include "compose/ToneMatch.h"
 
+#include <opencv2/core.hpp>
+
 CViewCrossfade::~CViewCrossfade()
 {
     CWorkflow* workflow = CWorkflow::Get();
@@ -92,6 +94,26 @@ void CViewCrossfade::ShowPreviewSecondary()
     crossfadeControl.ReplaceSecondaryImage(secondary);
     if (crossfadeControl.ShowsDifference())
         crossfadeControl.ShowDifference(compose::DifferenceImage(primaryCopy, secondary, validityMask));
+}
+
+bool CViewCrossfade::AddDifferencesToPeephole()
+{
+    if (!crossfadeControl.HasImage() || alignedSecondary.empty())
+        return false;
+    const cv::Mat regions = compose::FindDifferences(primaryCopy, alignedSecondary, validityMask);
+    const cv::Mat& base = crossfadeControl.GetBaseMask();
+    if (base.size() != regions.size()) {
+        if (cv::countNonZero(regions) == 0)
+            return false;
+        crossfadeControl.SetBaseMask(regions);
+        return true;
+    }
+    // A region only adds: grey the user loaded stays where no region covers it.
+    cv::Mat combined = cv::max(base, regions);
+    if (cv::countNonZero(combined != base) == 0)
+        return false;
+    crossfadeControl.SetBaseMask(combined);
+    return true;
 }
 
 void CViewCrossfade::ShowDifference(bool on)

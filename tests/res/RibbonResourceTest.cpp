@@ -77,7 +77,7 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
             {"button 32778", "button 32777", "colour 32779", "button 32795", "button 32796", "button 32773",
                 "separator", "button 32775"}},
         {"Composite image",
-            {"button 32781", "button 32782", "button 32783", "button 32856", "check 32791", "slider 32820", "label Brush",
+            {"button 32781", "button 32782", "button 32783", "button 32856", "button 32842", "check 32791", "slider 32820", "label Brush",
                 "separator", "slider 32786", "label Adjust crossfade", "check 32870", "separator", "button 32774",
                 "separator", "button 32776"}},
         {"Save results",
