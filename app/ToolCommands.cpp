@@ -51,20 +51,6 @@ void NudgeMarker(CMainFrame& frame, UINT id)
     RecordEdit(frame, "Nudge marker", run);
 }
 
-// All regions found go into the peephole as one step of the history.
-void FindDifferences(CMainFrame& frame)
-{
-    bool added = false;
-    {
-        fw::WaitCursor wait;
-        added = FindWorkspaces()->crossfade->AddDifferencesToPeephole();
-    }
-    if (!added)
-        return;
-    RecordEdit(frame, "Find differences");
-    frame.RefreshWorkspace();
-}
-
 const QString BrushSizeEntry = QStringLiteral("BrushSize");
 
 // The brush of the crossfade control becomes `size`; the slider shows it and the settings keep
@@ -112,7 +98,11 @@ void CMainFrame::BindToolCommands()
         const std::optional<WorkflowSpaces> spaces = FindWorkspaces();
         state->SetCheck(spaces && spaces->HasLaterSteps() && spaces->CrossfadeControl().ShowsDifference() ? 1 : 0);
     });
-    OnCommand(ID_BTN_FIND_DIFFERENCES, [this] { FindDifferences(*this); });
+    // Only outlines: each region a click adds is its own step of the history.
+    OnCommand(ID_BTN_FIND_DIFFERENCES, [] {
+        fw::WaitCursor wait;
+        FindWorkspaces()->crossfade->OutlineDifferences();
+    });
     OnUpdateCommand(ID_BTN_FIND_DIFFERENCES, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });
     OnCommand(ID_BTN_BRUSH_LARGER, [this] { ApplyBrushSize(*this, imageview::LargerBrush(CurrentBrushSize())); });
     OnUpdateCommand(ID_BTN_BRUSH_LARGER, [](fw::CommandState* state) { EnableIn(state, StepCrossfade); });

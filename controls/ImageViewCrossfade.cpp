@@ -4,11 +4,13 @@
 #include "platform/framework/Archive.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QApplication>
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -20,6 +22,9 @@ namespace {
 constexpr float OverlayOpacity = 0.35f;
 constexpr D2D1_COLOR_F BrushRingDark{0.0f, 0.0f, 0.0f, 0.8f};
 constexpr D2D1_COLOR_F BrushRingLight{1.0f, 1.0f, 1.0f, 0.9f};
+constexpr D2D1_COLOR_F OutlineColour{1.0f, 0.9f, 0.0f, 1.0f};
+// A press and release this close (client pixels) is a click, not a pan.
+constexpr float ClickSlack = 3.0f;
 constexpr D2D1_COLOR_F MaskPaint{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr D2D1_COLOR_F MaskErase{0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -130,6 +135,7 @@ void CImageViewCrossfade::LoadImages()
 {
     // Nothing of the previous peephole may survive into the new image.
     peepholeBitmap.Reset();
+    ForgetRegions();
     CreatePeepholeMaskSurface();
     OnD2DRenderTargetReleased();
     OnD2DRenderTargetCreated();
@@ -280,6 +286,7 @@ void CImageViewCrossfade::CreateCircleBrush()
 void CImageViewCrossfade::OnImageCleared()
 {
     CImageViewComposite::OnImageCleared();
+    ForgetRegions();
     differenceImage.Release();
     flickering = false;
     strokes.clear();
@@ -301,6 +308,74 @@ void CImageViewCrossfade::PaintSegment(const D2D1_POINT_2F& from, const D2D1_POI
     }
     strokes.push_back(stroke);
     DrawScene();
+}
+
+// ---- Regions ----------------------------------------------------------------------------
+
+void CImageViewCrossfade::ForgetRegions()
+{
+    regionLabels.release();
+    regionStats.release();
+    outlines.clear();
+}
+
+void CImageViewCrossfade::SetRegions(const cv::Mat& regions)
+{
+    ForgetRegions();
+    if (!regions.empty() && regions.type() == CV_8UC1 && regions.rows == int(GetImageHeight())
+        && regions.cols == int(GetImageWidth())) {
+        cv::Mat centroids;
+        if (cv::connectedComponentsWithStats(regions, regionLabels, regionStats, centroids, 8, CV_32S) <= 1)
+            regionLabels.release();
+        else
+            cv::findContours(regions, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    }
+    DrawScene();
+}
+
+int CImageViewCrossfade::RegionAt(const imageview::ClientPoint& at)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    if (regionLabels.empty() || !ClientToImage(int(at.x), int(at.y), &x, &y))
+        return 0;
+    const int column = std::clamp(int(x + 0.5f), 0, regionLabels.cols - 1);
+    const int row = std::clamp(int(y + 0.5f), 0, regionLabels.rows - 1);
+    return regionLabels.at<int>(row, column);
+}
+
+bool CImageViewCrossfade::SetRegionInBaseMask(int label, std::uint8_t value)
+{
+    // Only the region's box is looked at; the copy is what makes the change an undo step.
+    const cv::Rect box(regionStats.at<int>(label, cv::CC_STAT_LEFT), regionStats.at<int>(label, cv::CC_STAT_TOP),
+                       regionStats.at<int>(label, cv::CC_STAT_WIDTH), regionStats.at<int>(label, cv::CC_STAT_HEIGHT));
+    const cv::Mat inRegion = regionLabels(box) == label;
+    const cv::Mat old = BaseMaskFits() ? baseMask : cv::Mat::zeros(regionLabels.size(), CV_8UC1);
+    if (cv::countNonZero((old(box) != value) & inRegion) == 0)
+        return false;
+    cv::Mat changed = old.clone();
+    changed(box).setTo(value, inRegion);
+    SetBaseMask(changed);
+    return true;
+}
+
+bool CImageViewCrossfade::OnImageLButtonDown(int x, int y)
+{
+    pressed = imageview::ClientPoint{float(x), float(y)};
+    return true; // the press still starts a pan
+}
+
+void CImageViewCrossfade::OnLButtonUp(UINT flags, QPoint point)
+{
+    CImageViewComposite::OnLButtonUp(flags, point);
+    const std::optional<imageview::ClientPoint> from = std::exchange(pressed, std::nullopt);
+    const imageview::ClientPoint at{float(point.x()), float(point.y())};
+    if (!from || std::abs(from->x - at.x) > ClickSlack || std::abs(from->y - at.y) > ClickSlack)
+        return;
+    const int label = RegionAt(at);
+    const bool remove = (flags & MK_SHIFT) != 0;
+    if (label > 0 && SetRegionInBaseMask(label, remove ? 0 : 0xFF))
+        NotifyEdited(remove ? "Remove region" : "Add region");
 }
 
 bool CImageViewCrossfade::OnImageRButtonDown(int x, int y)
@@ -486,8 +561,24 @@ void CImageViewCrossfade::DrawOverlay()
     d2dRenderTarget->DrawBitmap(peepholeBitmap.Get(), D2D1::RectF(p.x, p.y, q.x, q.y), OverlayOpacity,
                                 D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                                 D2D1::RectF(sourceP.x, sourceP.y, sourceQ.x, sourceQ.y));
+    DrawRegionOutlines();
     DrawBrushCircle();
     d2dRenderTarget->EndDraw();
+}
+
+void CImageViewCrossfade::DrawRegionOutlines()
+{
+    if (outlines.empty() || !circleBrush)
+        return;
+    circleBrush->SetColor(OutlineColour);
+    for (const std::vector<cv::Point>& outline : outlines) {
+        imageview::ClientPoint from = ImageToClient(float(outline.back().x), float(outline.back().y));
+        for (const cv::Point& corner : outline) {
+            const imageview::ClientPoint to = ImageToClient(float(corner.x), float(corner.y));
+            d2dRenderTarget->DrawLine({from.x, from.y}, {to.x, to.y}, circleBrush.Get(), 1.5f);
+            from = to;
+        }
+    }
 }
 
 void CImageViewCrossfade::DrawBrushCircle()

@@ -11,6 +11,7 @@
 #include "controls/ImageViewComposite.h"
 #include "controls/PeepholeStroke.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // uses it, and the overlay shows it under the strokes (grey as a mix of the two tints).
     void SetBaseMask(const cv::Mat& mask);
     const cv::Mat& GetBaseMask() const { return baseMask; }
+    // Outlines `regions` (8-bit, 1 channel, the image's size, non-zero inside) on the overlay;
+    // a left click inside one adds it to the base mask, with Shift removes it, each an edit.
+    // An empty mask, new images or none of the image's size forget them.
+    void SetRegions(const cv::Mat& regions);
+    bool HasRegions() const { return !regionLabels.empty(); }
     // Strokes or a base mask: Show result has a peephole to compose.
     bool HasPeephole() const { return HasStrokes() || !baseMask.empty(); }
     // true: strokes paint; false: strokes erase.
@@ -73,6 +79,9 @@ protected:
     void OnD2DRenderTargetCreated() override;
     void OnD2DRenderTargetReleased() override;
     bool OnImageCaptureChanged() override;
+    bool OnImageLButtonDown(int x, int y) override;
+    // A click (no pan) on a region adds it to the base mask, with Shift removes it.
+    void OnLButtonUp(UINT flags, QPoint point) override;
     bool OnImageRButtonDown(int x, int y) override;
     bool OnImageRButtonUp(int x, int y) override;
     bool OnImageMouseMove(int x, int y) override;
@@ -80,6 +89,10 @@ protected:
     void LoadImages() override;
 
     cv::Mat baseMask;
+    cv::Mat regionLabels;                          // 32-bit labels of the outlined regions, 0 outside
+    cv::Mat regionStats;                           // their bounding boxes, as connectedComponentsWithStats gives
+    std::vector<std::vector<cv::Point>> outlines;  // in image pixels
+    std::optional<imageview::ClientPoint> pressed; // where the left button went down
     bool isPainting = false;
     bool paintMode = true;
     float brushSize = imageview::DefaultBrushSize; // client pixels
@@ -112,6 +125,12 @@ private:
     bool BaseMaskFits() const;
     void CreateCircleBrush();
     void DrawBrushCircle();
+    void ForgetRegions();
+    void DrawRegionOutlines();
+    // The region under the client point `at`, or 0.
+    int RegionAt(const imageview::ClientPoint& at);
+    // The base mask as a new mask with region `label` set to `value`; false when nothing changes.
+    bool SetRegionInBaseMask(int label, std::uint8_t value);
     void CreateStrokeBrush();
     const D2D1_COLOR_F& ModeColour() const { return paintMode ? PaintColour : EraseColour; }
     // Replays the strokes into the mask surface: white paint and black erasure on black.

@@ -77,8 +77,8 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
                            "the photos\nSeam");
     table.Add(ID_SLD_EDGE, "Set the width of the soft edge and the multi-band seam in pixels; 0 picks a hundredth of "
                            "the photo's longer side\nEdge width");
-    table.Add(ID_BTN_FIND_DIFFERENCES, "Add the regions where the aligned photos differ, people and things that "
-                                       "moved in either, to the peephole; the strokes are drawn over them\n"
+    table.Add(ID_BTN_FIND_DIFFERENCES, "Outline the regions where the aligned photos differ, people and things that "
+                                       "moved in either: a click adds one to the peephole, Shift+click removes it\n"
                                        "Find differences");
     table.Add(ID_BTN_LOAD_PEEPHOLE, "Set the peephole from an image of the primary's size: white shows the "
                                     "secondary, black the primary, grey mixes; the strokes are drawn over it\n"

@@ -5,7 +5,6 @@
 #include "views/Workflow.h"
 #include "compose/ToneMatch.h"
 
-#include <opencv2/core.hpp>
 
 CViewCrossfade::~CViewCrossfade()
 {
@@ -96,24 +95,10 @@ void CViewCrossfade::ShowPreviewSecondary()
         crossfadeControl.ShowDifference(compose::DifferenceImage(primaryCopy, secondary, validityMask));
 }
 
-bool CViewCrossfade::AddDifferencesToPeephole()
+void CViewCrossfade::OutlineDifferences()
 {
-    if (!crossfadeControl.HasImage() || alignedSecondary.empty())
-        return false;
-    const cv::Mat regions = compose::FindDifferences(primaryCopy, alignedSecondary, validityMask);
-    const cv::Mat& base = crossfadeControl.GetBaseMask();
-    if (base.size() != regions.size()) {
-        if (cv::countNonZero(regions) == 0)
-            return false;
-        crossfadeControl.SetBaseMask(regions);
-        return true;
-    }
-    // A region only adds: grey the user loaded stays where no region covers it.
-    cv::Mat combined = cv::max(base, regions);
-    if (cv::countNonZero(combined != base) == 0)
-        return false;
-    crossfadeControl.SetBaseMask(combined);
-    return true;
+    if (crossfadeControl.HasImage() && !alignedSecondary.empty())
+        crossfadeControl.SetRegions(compose::FindDifferences(primaryCopy, alignedSecondary, validityMask));
 }
 
 void CViewCrossfade::ShowDifference(bool on)

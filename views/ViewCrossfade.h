@@ -38,10 +38,9 @@ public:
     // tone matching and alignment changes until turned off.
     void ShowDifference(bool on);
 
-    // Adds the regions where the shown merge's photos differ (moving people and things of
-    // either) to the peephole's base mask, as a new mask. false without a merge, or when the
-    // regions add nothing.
-    bool AddDifferencesToPeephole();
+    // Outlines the regions where the shown merge's photos differ (moving people and things of
+    // either) on the control, for clicks to add to the peephole; nothing without a merge.
+    void OutlineDifferences();
     // The photos changed: the control shows nothing and the aligned secondary goes; the
     // strokes stay for the next merge.
     void ForgetMerge();

@@ -383,6 +383,23 @@ TEST(CrossfadeControl, AGreyBaseMaskMixesTheTints)
     EXPECT_LT(shown.red(), Grey + 10);
 }
 
+TEST(CrossfadeControl, RegionsAreOutlinedUntilNewImagesCome)
+{
+    auto control = MakeCrossfade(100, 100, 100, 100); // zoom 1
+    cv::Mat regions = UniformMask(100, 100, 0);
+    regions(cv::Rect(20, 20, 40, 40)).setTo(255);
+    const QColor before = FramePixel(*control, 20, 40);
+    control->SetRegions(regions);
+    const QColor outline = FramePixel(*control, 20, 40);
+    EXPECT_GT(outline.green(), before.green() + 60);
+    EXPECT_EQ(FramePixel(*control, 40, 40), before) << "inside, the overlay alone";
+
+    control->SetSourceImages(Uniform(100, 100, Grey, Grey, Grey), Uniform(100, 100, Grey, Grey, Grey),
+                             UniformMask(100, 100, 255));
+    EXPECT_FALSE(control->HasRegions());
+    EXPECT_EQ(FramePixel(*control, 20, 40), before);
+}
+
 // ---- Project file ---------------------------------------------------------------------------
 
 QByteArray StrokeBytes(const std::vector<PeepholeStroke>& strokes, const std::vector<std::uint8_t>& flags)
