@@ -74,6 +74,8 @@ void CViewCrossfade::ShowAlignment(const cv::Mat& aligned, const cv::Mat& validi
 {
     alignedSecondary = aligned;
     validityMask = validity;
+    // Regions found in the old alignment would outline what no longer differs.
+    crossfadeControl.SetRegions(cv::Mat());
     ShowPreviewSecondary();
 }
 

@@ -28,7 +28,7 @@ public:
     void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity);
     // Another alignment of the shown merge (local, or the homography's again) takes the
     // place of the kept aligned secondary and validity mask and of the secondary the control
-    // shows; peephole, fade and view stay.
+    // shows; peephole, fade and view stay, outlined regions go.
     void ShowAlignment(const cv::Mat& aligned, const cv::Mat& validity);
     // Turns tone matching of the preview on or off. A shown merge gets the secondary that
     // goes with it; peephole, fade and view stay.

@@ -87,5 +87,13 @@ TEST_F(FindDifferencesTest, AClickAddsARegionToTheBaseMaskAndShiftClickRemovesIt
     EXPECT_EQ(CrossfadeControl().GetBaseMask().data, loaded.data);
 }
 
+TEST_F(FindDifferencesTest, AnotherAlignmentTakesTheOutlinesAway)
+{
+    ASSERT_TRUE(Send(ID_BTN_FIND_DIFFERENCES));
+    ASSERT_TRUE(CrossfadeControl().HasRegions());
+    ASSERT_TRUE(Send(ID_BTN_ALIGN_LOCALLY));
+    EXPECT_FALSE(CrossfadeControl().HasRegions());
+}
+
 } // namespace
 } // namespace apptest
