@@ -83,6 +83,20 @@ protected:
         return hr;
     }
 
+    // The file the writer makes of `merged` and `layers` under `name`, read back as its zip entries.
+    std::vector<ZipEntry> WriteAndRead(const QString& name, const cv::Mat& image, const gpu::OpenRasterLayers& layers)
+    {
+        const QString path = folder.filePath(name);
+        FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+        EXPECT_NE(file, nullptr);
+        if (!file)
+            return {};
+        const bool written = gpu::WriteOpenRaster(file, image, layers);
+        std::fclose(file);
+        EXPECT_TRUE(written);
+        return testsupport::ReadZipEntries(ReadFileBytes(path));
+    }
+
     QTemporaryDir folder;
     const cv::Mat primary = Gradient(10);
     const cv::Mat secondary = Gradient(90);
@@ -144,13 +158,8 @@ TEST_F(OpenRasterTest, ThumbnailFitsTheLargestSideTheFormatAllows)
     const cv::Size large(600, 150);
     cv::Mat wide(large, CV_8UC3, cv::Scalar(1, 2, 3));
     const gpu::OpenRasterLayers layers{wide, wide, cv::Mat(large, CV_8UC1, cv::Scalar(255))};
-    const QString path = folder.filePath("wide.ora");
-    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
-    ASSERT_NE(file, nullptr);
-    const bool written = gpu::WriteOpenRaster(file, wide, layers);
-    std::fclose(file);
-    ASSERT_TRUE(written);
-    const std::vector<ZipEntry> entries = testsupport::ReadZipEntries(ReadFileBytes(path));
+    const std::vector<ZipEntry> entries = WriteAndRead("wide.ora", wide, layers);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(Decoded(FindZipEntry(entries, "Thumbnails/thumbnail.png")).size(), cv::Size(256, 64));
 }
 
@@ -162,14 +171,9 @@ TEST_F(OpenRasterTest, SixteenBitPhotosGiveSixteenBitLayers)
     secondary.convertTo(deepSecondary, CV_16U, 257);
     deepPrimary += cv::Scalar(3, 100, 200); // detail in the low bytes
     const cv::Mat deepMerged = deepPrimary.clone();
-    const QString path = folder.filePath("deep.ora");
-    FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
-    ASSERT_NE(file, nullptr);
-    const bool written = gpu::WriteOpenRaster(file, deepMerged, {deepPrimary, deepSecondary, alpha});
-    std::fclose(file);
-    ASSERT_TRUE(written);
+    const std::vector<ZipEntry> entries = WriteAndRead("deep.ora", deepMerged, {deepPrimary, deepSecondary, alpha});
+    ASSERT_FALSE(HasFailure());
 
-    const std::vector<ZipEntry> entries = testsupport::ReadZipEntries(ReadFileBytes(path));
     const cv::Mat bottom = Decoded(FindZipEntry(entries, "data/primary.png"));
     ASSERT_EQ(bottom.type(), CV_16UC3);
     EXPECT_EQ(cv::norm(bottom, deepPrimary, cv::NORM_INF), 0);
