@@ -1,5 +1,7 @@
 #include "compose/MaskBlend.h"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +14,58 @@ inline std::uint8_t DivideBy255(unsigned x)
 {
     x += 128;
     return std::uint8_t((x + (x >> 8)) >> 8);
+}
+
+// DivideBy255 in eight 16-bit lanes: x + 128 + ((x + 128) >> 8) stays below 65536.
+inline __m128i DivideBy255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// The blend of eight 8-bit values held in the low bytes of 16-bit lanes.
+inline __m128i BlendLanes(__m128i p, __m128i s, __m128i weight)
+{
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), weight);
+    return DivideBy255(_mm_add_epi16(_mm_mullo_epi16(p, keep), _mm_mullo_epi16(s, weight)));
+}
+
+// Four-byte pixels [x, end) blended four at a time, each pixel's weight spread over its bytes;
+// the pixels left over for the scalar loop are returned as the new start.
+int BlendFourBytePixels(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* m, std::uint8_t* out, int x,
+                        int end)
+{
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= end; x += 4) {
+        std::int32_t fourWeights;
+        std::memcpy(&fourWeights, m + x, 4);
+        const __m128i w8 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fourWeights), zero); // w0 w1 w2 w3 in 16 bits
+        const __m128i w16 = _mm_unpacklo_epi16(w8, w8);                            // w0 w0 w1 w1 ...
+        const __m128i low = _mm_unpacklo_epi32(w16, w16);                          // pixels 0 and 1
+        const __m128i high = _mm_unpackhi_epi32(w16, w16);                         // pixels 2 and 3
+        const __m128i pp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x * 4));
+        const __m128i ss = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+        const __m128i blendedLow =
+            BlendLanes(_mm_unpacklo_epi8(pp, zero), _mm_unpacklo_epi8(ss, zero), low);
+        const __m128i blendedHigh =
+            BlendLanes(_mm_unpackhi_epi8(pp, zero), _mm_unpackhi_epi8(ss, zero), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_packus_epi16(blendedLow, blendedHigh));
+    }
+    return x;
+}
+
+// Pixels [x, end), none of weight 0 or 255.
+void BlendSpan(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* m, std::uint8_t* out, int x, int end,
+               int channels)
+{
+    if (channels == 4)
+        x = BlendFourBytePixels(p, s, m, out, x, end);
+    for (; x < end; ++x) {
+        const unsigned w = m[x];
+        const unsigned keep = 255 - w;
+        for (int c = x * channels; c < (x + 1) * channels; ++c)
+            out[c] = DivideBy255(p[c] * keep + s[c] * w);
+    }
 }
 
 void BlendRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* m, std::uint8_t* out, int width,
@@ -28,10 +82,9 @@ void BlendRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* 
             const std::uint8_t* source = weight == 0 ? p : s;
             std::memcpy(out + x * channels, source + x * channels, std::size_t(end - x) * channels);
         } else {
-            const unsigned w = weight;
-            const unsigned keep = 255 - w;
-            for (int c = x * channels; c < end * channels; ++c)
-                out[c] = DivideBy255(p[c] * keep + s[c] * w);
+            while (end < width && m[end] != 0 && m[end] != 255)
+                ++end;
+            BlendSpan(p, s, m, out, x, end, channels);
         }
         x = end;
     }

@@ -9,6 +9,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace compose {
 namespace {
@@ -105,6 +106,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, Feather,
     testing::Values(FeatherCase{"HalfOfBgr", CV_8UC3, 50}, FeatherCase{"FullOfRgba", CV_8UC4, 100},
                     FeatherCase{"OddBox", CV_8UC3, 63}, FeatherCase{"HardEdge", CV_8UC3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Four-byte pixels take a vector path of their own; it must round exactly as three-byte pixels
+// do, at every weight (the blur's ramp) and on rows whose width is no multiple of four.
+TEST(Feather, RgbaPixelsBlendExactlyAsBgrPixels)
+{
+    const cv::Rect odd(0, 0, Width - 3, Height);
+    const cv::Mat primary = Textured(CV_8UC3, 7)(odd).clone();
+    const cv::Mat secondary = Textured(CV_8UC3, 8)(odd).clone();
+    const cv::Mat peephole = Rectangle(Square)(odd).clone();
+    cv::Mat primaryRgba, secondaryRgba;
+    cv::cvtColor(primary, primaryRgba, cv::COLOR_BGR2BGRA);
+    cv::cvtColor(secondary, secondaryRgba, cv::COLOR_BGR2BGRA);
+    ResultRecipe recipe;
+    recipe.blurPercent = 70;
+
+    const cv::Mat bgr = ComposeResult(Inputs(primary, secondary, peephole), recipe).image;
+    const cv::Mat rgba = ComposeResult(Inputs(primaryRgba, secondaryRgba, peephole), recipe).image;
+
+    cv::Mat rgbaAsBgr;
+    cv::cvtColor(rgba, rgbaAsBgr, cv::COLOR_BGRA2BGR);
+    EXPECT_EQ(LargestDifference(rgbaAsBgr, bgr), 0.0);
+    std::vector<cv::Mat> planes;
+    cv::split(rgba, planes);
+    EXPECT_EQ(cv::countNonZero(planes[3] != 255), 0);
+}
 
 // ---- What every mode keeps ----------------------------------------------------------------------
 
