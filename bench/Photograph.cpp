@@ -35,10 +35,13 @@ std::vector<cv::Point2f> Moved(const std::vector<cv::Point2f>& points, cv::Size 
 
 } // namespace
 
-// Separable gradients per channel (a wave along x plus one along y) with Gaussian grain.
-cv::Mat MakePrimaryPhoto(cv::Size size)
+// Separable gradients per channel (a wave along x plus one along y) with Gaussian grain; at
+// 16 bits the same scene 257 times finer, so the low bytes carry the gradients' fractions
+// and the grain, as a developed raw photo's do.
+template <typename Sample>
+cv::Mat MakeGradients(cv::Size size, float scale)
 {
-    cv::Mat photo(size, CV_8UC3);
+    cv::Mat photo(size, CV_MAKETYPE(cv::DataDepth<Sample>::value, 3));
     const float bases[3] = {110.0f, 125.0f, 140.0f};
     std::vector<float> across[3], down[3];
     for (int c = 0; c < 3; ++c) {
@@ -47,17 +50,24 @@ cv::Mat MakePrimaryPhoto(cv::Size size)
     }
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
-            auto* row = photo.ptr<cv::Vec3b>(y);
+            auto* row = photo.ptr<cv::Vec<Sample, 3>>(y);
             for (int x = 0; x < size.width; ++x) {
                 for (int c = 0; c < 3; ++c)
-                    row[x][c] = cv::saturate_cast<uchar>(bases[c] + across[c][size_t(x)] + down[c][size_t(y)]);
+                    row[x][c] = cv::saturate_cast<Sample>(scale * (bases[c] + across[c][size_t(x)] + down[c][size_t(y)]));
             }
         }
     });
+    return photo;
+}
+
+cv::Mat MakePrimaryPhoto(cv::Size size, int depth)
+{
+    const float scale = depth == CV_16U ? 257.0f : 1.0f;
+    cv::Mat photo = depth == CV_16U ? MakeGradients<ushort>(size, scale) : MakeGradients<uchar>(size, scale);
     cv::Mat grain(photo.size(), CV_16SC3);
     cv::theRNG().state = 20261215;
-    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(9));
-    cv::add(photo, grain, photo, cv::noArray(), CV_8UC3);
+    cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(9.0 * scale));
+    cv::add(photo, grain, photo, cv::noArray(), photo.type());
     return photo;
 }
 
@@ -97,6 +107,12 @@ const cv::Mat& HeldPrimaryPhoto()
 const cv::Mat& HeldSecondaryPhoto()
 {
     static const cv::Mat photo = ToRGBA(SecondaryPhoto());
+    return photo;
+}
+
+const cv::Mat& HeldDeepPrimaryPhoto()
+{
+    static const cv::Mat photo = ToRGBA(MakePrimaryPhoto(PhotoSize, CV_16U));
     return photo;
 }
 

@@ -21,14 +21,16 @@ constexpr int LargePhotoHeight = 8400;
 // 8-bit B, G, R, PhotoWidth x PhotoHeight; made once per process and kept.
 const cv::Mat& PrimaryPhoto();
 const cv::Mat& SecondaryPhoto();
-// The same scene at any size, made anew.
-cv::Mat MakePrimaryPhoto(cv::Size size);
+// The same scene at any size and depth (CV_8U or CV_16U), made anew.
+cv::Mat MakePrimaryPhoto(cv::Size size, int depth = CV_8U);
 cv::Mat MakeSecondaryPhoto(const cv::Mat& primary);
-// The same pixels (B, G, R or a 1-channel mask) as R, G, B, A bytes, as a texture holds them.
+// The same pixels (B, G, R or a 1-channel mask) as R, G, B, A samples, as a texture holds them.
 cv::Mat ToRGBA(const cv::Mat& image);
 // The two photos as the application holds them once decoded (R, G, B, A); made once.
 const cv::Mat& HeldPrimaryPhoto();
 const cv::Mat& HeldSecondaryPhoto();
+// The primary's scene at 16 bits as a 16-bit photo is held (R, G, B, A, alpha 65535); made once.
+const cv::Mat& HeldDeepPrimaryPhoto();
 
 // Six spread points of the primary photo and where they lie on the secondary one.
 std::vector<cv::Point2f> PrimaryPoints(cv::Size size = PhotoSize);

@@ -1,11 +1,13 @@
-// Save result at 24 megapixels: the composite control's SaveImage (render at the image's
-// size, read back, encode) and the imaging layer's encoders alone, beside cv::imwrite of
-// the same blue-green-red pixels, the floor they are measured against. Save result is timed
-// after an untimed first save, as the other commands are.
+// Save result at 24 megapixels: the result image encoded by the file name's extension, and
+// the imaging layer's encoders alone, beside cv::imwrite of the same blue-green-red pixels,
+// the floor they are measured against; at 8 bits a painted session's result, at 16 bits the
+// 16-bit primary as a session holds it (a result is the primary outside its peephole). Save
+// result is timed after an untimed first save, as the other commands are.
 
 #include "bench/PhotoFiles.h"
 #include "bench/Session.h"
 #include "bench/WarmUp.h"
+#include "graphics/Global.h"
 #include "platform/gpu/imaging/WIC.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <string>
 
@@ -43,13 +46,21 @@ const cv::Mat& ResultPixels()
     return pixels;
 }
 
-void SaveResult(benchmark::State& state, const char* fileName)
+// The 16-bit pixels in the floor's layout, B, G, R.
+const cv::Mat& DeepFloorPixels()
 {
-    ResultPixels(); // its own session comes and goes first
-    bench::Session session;
-    session.RunToResult(1000);
+    static const cv::Mat pixels = [] {
+        cv::Mat bgr;
+        cv::cvtColor(bench::HeldDeepPrimaryPhoto(), bgr, cv::COLOR_RGBA2BGR);
+        return bgr;
+    }();
+    return pixels;
+}
+
+void TimeSaves(benchmark::State& state, const cv::Mat& image, const char* fileName)
+{
     const std::string path = PathOf(fileName);
-    const auto save = [&] { return CImageViewBase::SaveImageFile(session.composite->GetResult().image, path.c_str()); };
+    const auto save = [&] { return CImageViewBase::SaveImageFile(image, path.c_str()); };
     if (!bench::WarmUp(state, save))
         return;
     for (auto _ : state) {
@@ -58,6 +69,24 @@ void SaveResult(benchmark::State& state, const char* fileName)
             break;
         }
     }
+}
+
+void SaveResult(benchmark::State& state, const char* fileName)
+{
+    ResultPixels(); // its own session comes and goes first
+    bench::Session session;
+    session.RunToResult(1000);
+    TimeSaves(state, session.composite->GetResult().image, fileName);
+}
+
+// Without a session, the encoders' factory is set up here, as the first control would.
+void SaveDeepResult(benchmark::State& state, const char* fileName)
+{
+    if (CGlobal::Initialise())
+        TimeSaves(state, bench::HeldDeepPrimaryPhoto(), fileName);
+    else
+        state.SkipWithError("no imaging factory");
+    CGlobal::Uninitialise();
 }
 
 // The export's calls, from factory to committed encoder; false at the first failure.
@@ -102,9 +131,9 @@ void SaveResultThroughEncoder(benchmark::State& state, GUID container, const cha
     CoUninitialize();
 }
 
-void SaveResultImwriteFloor(benchmark::State& state, const char* fileName)
+void SaveResultImwriteFloor(benchmark::State& state, const cv::Mat& (*floorPixels)(), const char* fileName)
 {
-    const cv::Mat& pixels = ResultPixels();
+    const cv::Mat& pixels = floorPixels();
     const std::string path = PathOf(fileName);
     for (auto _ : state) {
         if (!bench::WritePhoto(path, pixels)) {
@@ -117,12 +146,18 @@ void SaveResultImwriteFloor(benchmark::State& state, const char* fileName)
 BENCHMARK_CAPTURE(SaveResult, Png, "control.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(SaveResultThroughEncoder, Png, GUID_ContainerFormatPng, "result.png")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png, "floor.png")
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png, ResultPixels, "floor.png")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(SaveResult, Jpeg, "control.jpg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(SaveResultThroughEncoder, Jpeg, GUID_ContainerFormatJpeg, "result.jpg")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_CAPTURE(SaveResultImwriteFloor, Jpeg, "floor.jpg")
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Jpeg, ResultPixels, "floor.jpg")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(SaveDeepResult, Png16, "control16.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png16, DeepFloorPixels, "floor16.png")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SaveDeepResult, Tiff16, "control16.tif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Tiff16, DeepFloorPixels, "floor16.tif")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
