@@ -9,8 +9,8 @@
 
 namespace compose {
 
-// All of one size. The photos are 8-bit B, G, R or R, G, B, A (alpha 255), both of one
-// layout; the masks 8-bit, 1 channel. `peephole` is 255 where the result shows the
+// All of one size. The photos are B, G, R or R, G, B, A (opaque), 8 or 16 bits a channel,
+// both of one layout and depth; the masks 8-bit, 1 channel. `peephole` is 255 where the result shows the
 // secondary, 0 where it keeps the primary, and lies inside `validity` (nonzero where the
 // aligned secondary holds image data).
 struct ComposeInputs {
@@ -21,7 +21,7 @@ struct ComposeInputs {
 };
 
 struct ComposedResult {
-    cv::Mat image; // the photos' layout and size
+    cv::Mat image; // the photos' layout, depth and size
     // 8-bit, 1 channel: how much of the secondary each pixel shows (Feather, Soft edge), or
     // the edge a band blend follows (Multi-band: 255 inside).
     cv::Mat mask;

@@ -8,20 +8,41 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace compose {
 namespace {
 
-void DifferenceRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* valid, std::uint8_t* out,
-    int width, int channels)
+template <typename T>
+void DifferenceRow(const T* p, const T* s, const std::uint8_t* valid, T* out, int width, int channels)
 {
+    constexpr int white = std::numeric_limits<T>::max();
     for (int x = 0; x < width; ++x, p += channels, s += channels, out += channels) {
         const bool inside = valid[x] != 0;
         for (int c = 0; c < 3; ++c)
-            out[c] = inside ? std::uint8_t(std::min(255, DifferenceGain * std::abs(int(p[c]) - int(s[c])))) : 0;
+            out[c] = inside ? T(std::min(white, DifferenceGain * std::abs(int(p[c]) - int(s[c])))) : T(0);
         if (channels == 4)
-            out[3] = 255;
+            out[3] = T(white);
     }
+}
+
+template <typename T>
+void DifferenceRows(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, cv::Mat& difference)
+{
+    const int channels = primary.channels();
+    cv::parallel_for_(cv::Range(0, primary.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y)
+            DifferenceRow(primary.ptr<T>(y), secondary.ptr<T>(y), validity.ptr<std::uint8_t>(y), difference.ptr<T>(y),
+                primary.cols, channels);
+    });
+}
+
+void CheckInputs(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity)
+{
+    CV_Assert((primary.depth() == CV_8U || primary.depth() == CV_16U)
+              && (primary.channels() == 3 || primary.channels() == 4));
+    CV_Assert(secondary.size() == primary.size() && secondary.type() == primary.type());
+    CV_Assert(validity.size() == primary.size() && validity.type() == CV_8UC1);
 }
 
 // The regions are found on copies of at most this many pixels along the long side: people and
@@ -34,7 +55,8 @@ constexpr float NoiseFactor = 4.0f;
 // A region smaller than this share of the working image is noise.
 constexpr double LeastRegionShare = 0.0004;
 
-// Photo -> the working copy: 3-channel, at most WorkingLongSide, smoothed against grain.
+// Photo -> the working copy: 8-bit, 3-channel, at most WorkingLongSide, smoothed against
+// grain. The thresholds are in 8-bit levels; a 16-bit photo is brought to them once small.
 cv::Mat WorkingCopy(const cv::Mat& photo, double scale)
 {
     cv::Mat colour;
@@ -47,6 +69,8 @@ cv::Mat WorkingCopy(const cv::Mat& photo, double scale)
         cv::resize(colour, small, cv::Size(), scale, scale, cv::INTER_AREA);
     else
         small = colour.clone();
+    if (small.depth() == CV_16U)
+        small.convertTo(small, CV_8U, 255.0 / 65535.0);
     cv::GaussianBlur(small, small, cv::Size(5, 5), 1.2);
     return small;
 }
@@ -119,9 +143,7 @@ cv::Mat KeepLargeRegions(const cv::Mat& mask, double leastArea)
 
 cv::Mat FindDifferences(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity)
 {
-    CV_Assert(primary.depth() == CV_8U && (primary.channels() == 3 || primary.channels() == 4));
-    CV_Assert(secondary.size() == primary.size() && secondary.type() == primary.type());
-    CV_Assert(validity.size() == primary.size() && validity.type() == CV_8UC1);
+    CheckInputs(primary, secondary, validity);
     const cv::Mat matched = MatchTones(primary, secondary, validity, cv::Mat());
     const double scale = std::min(1.0, double(WorkingLongSide) / std::max(primary.cols, primary.rows));
     const cv::Mat a = WorkingCopy(primary, scale);
@@ -151,16 +173,12 @@ cv::Mat FindDifferences(const cv::Mat& primary, const cv::Mat& secondary, const 
 
 cv::Mat DifferenceImage(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity)
 {
-    CV_Assert(primary.depth() == CV_8U && (primary.channels() == 3 || primary.channels() == 4));
-    CV_Assert(secondary.size() == primary.size() && secondary.type() == primary.type());
-    CV_Assert(validity.size() == primary.size() && validity.type() == CV_8UC1);
+    CheckInputs(primary, secondary, validity);
     cv::Mat difference(primary.size(), primary.type());
-    const int channels = primary.channels();
-    cv::parallel_for_(cv::Range(0, primary.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y)
-            DifferenceRow(primary.ptr<std::uint8_t>(y), secondary.ptr<std::uint8_t>(y), validity.ptr<std::uint8_t>(y),
-                difference.ptr<std::uint8_t>(y), primary.cols, channels);
-    });
+    if (primary.depth() == CV_16U)
+        DifferenceRows<std::uint16_t>(primary, secondary, validity, difference);
+    else
+        DifferenceRows<std::uint8_t>(primary, secondary, validity, difference);
     return difference;
 }
 

@@ -11,13 +11,15 @@ inline constexpr int DifferenceGain = 4;
 
 // A new image of the photos' size and type: per colour channel |primary - secondary| times
 // DifferenceGain (saturated), opaque where the photos have an alpha channel, black where
-// `validity` is 0. The photos are 8-bit of one layout (3 or 4 channels); `validity` 1-channel.
+// `validity` is 0. The photos are 8- or 16-bit of one layout and depth (3 or 4 channels);
+// `validity` 8-bit, 1-channel.
 cv::Mat DifferenceImage(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity);
 
 // The regions where the aligned photos differ after tone matching: moving objects of either
 // photo, not noise, grain or a misalignment of a pixel or two. A new 8-bit 1-channel mask of
 // the primary's size, 255 inside a region, 0 elsewhere and where `validity` is 0. The photos
-// are 8-bit of one layout, 3 or 4 channels; the secondary aligned to the primary.
+// are 8- or 16-bit of one layout and depth, 3 or 4 channels; the secondary aligned to the
+// primary.
 cv::Mat FindDifferences(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity);
 
 } // namespace compose

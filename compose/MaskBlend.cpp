@@ -9,11 +9,17 @@ namespace compose {
 
 namespace {
 
-// round(x / 255) for x from 0 to 255 x 255, without a division.
-inline std::uint8_t DivideBy255(unsigned x)
+// round(x / 255) for x from 0 to 255 x the largest value of T.
+template <typename T>
+inline T DivideBy255(std::uint32_t x)
 {
-    x += 128;
-    return std::uint8_t((x + (x >> 8)) >> 8);
+    if constexpr (sizeof(T) == 1) {
+        // Without a division, exact up to 255 x 255.
+        x += 128;
+        return T((x + (x >> 8)) >> 8);
+    } else {
+        return T((x + 127) / 255);
+    }
 }
 
 // DivideBy255 in eight 16-bit lanes: x + 128 + ((x + 128) >> 8) stays below 65536.
@@ -55,21 +61,23 @@ int BlendFourBytePixels(const std::uint8_t* p, const std::uint8_t* s, const std:
 }
 
 // Pixels [x, end), none of weight 0 or 255.
-void BlendSpan(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* m, std::uint8_t* out, int x, int end,
-               int channels)
+template <typename T>
+void BlendSpan(const T* p, const T* s, const std::uint8_t* m, T* out, int x, int end, int channels)
 {
-    if (channels == 4)
-        x = BlendFourBytePixels(p, s, m, out, x, end);
+    if constexpr (sizeof(T) == 1) {
+        if (channels == 4)
+            x = BlendFourBytePixels(p, s, m, out, x, end);
+    }
     for (; x < end; ++x) {
-        const unsigned w = m[x];
-        const unsigned keep = 255 - w;
+        const std::uint32_t w = m[x];
+        const std::uint32_t keep = 255 - w;
         for (int c = x * channels; c < (x + 1) * channels; ++c)
-            out[c] = DivideBy255(p[c] * keep + s[c] * w);
+            out[c] = DivideBy255<T>(p[c] * keep + s[c] * w);
     }
 }
 
-void BlendRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* m, std::uint8_t* out, int width,
-              int channels)
+template <typename T>
+void BlendRow(const T* p, const T* s, const std::uint8_t* m, T* out, int width, int channels)
 {
     int x = 0;
     while (x < width) {
@@ -79,8 +87,8 @@ void BlendRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* 
         if (weight == 0 || weight == 255) {
             while (end < width && m[end] == weight)
                 ++end;
-            const std::uint8_t* source = weight == 0 ? p : s;
-            std::memcpy(out + x * channels, source + x * channels, std::size_t(end - x) * channels);
+            const T* source = weight == 0 ? p : s;
+            std::memcpy(out + x * channels, source + x * channels, std::size_t(end - x) * channels * sizeof(T));
         } else {
             while (end < width && m[end] != 0 && m[end] != 255)
                 ++end;
@@ -90,15 +98,25 @@ void BlendRow(const std::uint8_t* p, const std::uint8_t* s, const std::uint8_t* 
     }
 }
 
+template <typename T>
+void BlendRowsAtDepth(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result,
+                      int firstRow, int endRow)
+{
+    const int channels = primary.channels();
+    for (int y = firstRow; y < endRow; ++y)
+        BlendRow(primary.ptr<T>(y), secondary.ptr<T>(y), mask.ptr<std::uint8_t>(y), result.ptr<T>(y), primary.cols,
+                 channels);
+}
+
 } // namespace
 
 void BlendRows(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result, int firstRow,
                int endRow)
 {
-    const int channels = primary.channels();
-    for (int y = firstRow; y < endRow; ++y)
-        BlendRow(primary.ptr<std::uint8_t>(y), secondary.ptr<std::uint8_t>(y), mask.ptr<std::uint8_t>(y),
-                 result.ptr<std::uint8_t>(y), primary.cols, channels);
+    if (primary.depth() == CV_16U)
+        BlendRowsAtDepth<std::uint16_t>(primary, secondary, mask, result, firstRow, endRow);
+    else
+        BlendRowsAtDepth<std::uint8_t>(primary, secondary, mask, result, firstRow, endRow);
 }
 
 } // namespace compose

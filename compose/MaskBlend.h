@@ -6,8 +6,8 @@
 
 namespace compose {
 
-// Blends the rows [firstRow, endRow) of `primary` and `secondary` (8-bit, same layout)
-// through `mask` (8-bit, 1 channel) into `result` (allocated, same size and type).
+// Blends the rows [firstRow, endRow) of `primary` and `secondary` (8- or 16-bit, same layout
+// and depth) through `mask` (8-bit, 1 channel) into `result` (allocated, same size and type).
 void BlendRows(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result, int firstRow,
                int endRow);
 

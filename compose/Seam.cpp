@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace compose {
 
@@ -52,21 +53,31 @@ Band FindBand(const cv::Mat& peephole, int edge)
     return band;
 }
 
-// How much the two photos differ at each pixel: the sum over the colour channels.
+// How much the two photos differ at each pixel: the sum over the colour channels, in 8-bit
+// levels at every depth, as the costs beside it are.
+template <typename T>
 cv::Mat DifferenceCost(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity)
 {
+    constexpr float levelsPerValue = 255.0f / float(std::numeric_limits<T>::max());
     cv::Mat difference;
     cv::absdiff(primary, secondary, difference);
     cv::Mat cost(primary.size(), CV_32FC1);
     const int channels = primary.channels();
     for (int y = 0; y < cost.rows; ++y) {
-        const std::uint8_t* d = difference.ptr<std::uint8_t>(y);
+        const T* d = difference.ptr<T>(y);
         const std::uint8_t* valid = validity.ptr<std::uint8_t>(y);
         float* out = cost.ptr<float>(y);
         for (int x = 0; x < cost.cols; ++x)
-            out[x] = valid[x] ? float(d[x * channels] + d[x * channels + 1] + d[x * channels + 2]) : Forbidden;
+            out[x] = valid[x] ? float(d[x * channels] + d[x * channels + 1] + d[x * channels + 2]) * levelsPerValue
+                              : Forbidden;
     }
     return cost;
+}
+
+cv::Mat DifferenceCost(const ComposeInputs& part)
+{
+    return part.primary.depth() == CV_16U ? DifferenceCost<std::uint16_t>(part.primary, part.secondary, part.validity)
+                                          : DifferenceCost<std::uint8_t>(part.primary, part.secondary, part.validity);
 }
 
 using Graph = cv::detail::GCGraph<float>;
@@ -119,7 +130,7 @@ Graph BuildGraph(const Band& band, const cv::Mat& cost)
 cv::Mat CutBand(const ComposeInputs& part, const cv::Mat& peephole, int reach)
 {
     const Band band = FindBand(peephole, reach);
-    const cv::Mat cost = DifferenceCost(part.primary, part.secondary, part.validity);
+    const cv::Mat cost = DifferenceCost(part);
     Graph graph = BuildGraph(band, cost);
     graph.maxFlow();
     cv::Mat mask = band.source.clone();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -29,11 +30,24 @@ constexpr int Iterations = 12;
 constexpr double SmallestGain = 0.25;
 constexpr double LargestGain = 4.0;
 
-// counts[channel][secondary value * 256 + primary value]: how often the pair occurs.
+// counts[channel][secondary level * 256 + primary level]: how often the pair occurs. 16-bit
+// values are counted at their 8-bit level: the fit needs no finer bins, and its gain and
+// offset stay in 8-bit levels for every depth.
 using JointHistogram = std::vector<uint32_t>;
+
+// round(v x 255 / max): the 8-bit level of a value.
+inline int LevelOf(uchar v)
+{
+    return v;
+}
+inline int LevelOf(ushort v)
+{
+    return (int(v) + 128) / 257;
+}
 
 // One pass over the pixels both images show outside the peephole, bands of rows on every
 // core, each band into a histogram of its own.
+template <typename T>
 JointHistogram CountValuePairs(
     const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
 {
@@ -46,8 +60,8 @@ JointHistogram CountValuePairs(
             const int firstRow = int(int64_t(primary.rows) * band / bands);
             const int endRow = int(int64_t(primary.rows) * (band + 1) / bands);
             for (int y = firstRow; y < endRow; ++y) {
-                const uchar* p = primary.ptr<uchar>(y);
-                const uchar* s = secondary.ptr<uchar>(y);
+                const T* p = primary.ptr<T>(y);
+                const T* s = secondary.ptr<T>(y);
                 const uchar* valid = validity.ptr<uchar>(y);
                 const uchar* hole = peephole.empty() ? nullptr : peephole.ptr<uchar>(y);
                 for (int x = 0; x < primary.cols; ++x) {
@@ -55,7 +69,7 @@ JointHistogram CountValuePairs(
                         continue;
                     const int first = x * stride;
                     for (int c = 0; c < Channels; ++c)
-                        ++counts[c * BinsPerChannel + s[first + c] * Levels + p[first + c]];
+                        ++counts[c * BinsPerChannel + LevelOf(s[first + c]) * Levels + LevelOf(p[first + c])];
                 }
             }
         }
@@ -200,7 +214,9 @@ ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat
     ToneFit fit;
     if (primary.empty())
         return fit;
-    const JointHistogram counts = CountValuePairs(primary, secondary, validity, peephole);
+    const JointHistogram counts = primary.depth() == CV_16U
+                                      ? CountValuePairs<ushort>(primary, secondary, validity, peephole)
+                                      : CountValuePairs<uchar>(primary, secondary, validity, peephole);
     for (int c = 0; c < Channels; ++c) {
         const Line line = FitChannel(counts.data() + size_t(c) * BinsPerChannel);
         fit.gain[size_t(c)] = float(line.gain);
@@ -209,31 +225,48 @@ ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat
     return fit;
 }
 
-cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
+namespace {
+
+// One table lookup per value: the tables of a 16-bit photo take 384 KB and are filled in
+// far less time than the pass over 24 megapixels they serve.
+template <typename T>
+cv::Mat ApplyTonesAtDepth(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
 {
-    uchar table[Channels][Levels];
+    constexpr int values = int(std::numeric_limits<T>::max()) + 1;
+    // The fit's offset is in 8-bit levels.
+    constexpr float levelSize = float(std::numeric_limits<T>::max()) / 255.0f;
+    std::vector<T> tables(size_t(Channels) * values);
     for (int c = 0; c < Channels; ++c) {
-        for (int v = 0; v < Levels; ++v)
-            table[c][v] = cv::saturate_cast<uchar>(fit.gain[size_t(c)] * float(v) + fit.offset[size_t(c)]);
+        for (int v = 0; v < values; ++v)
+            tables[size_t(c) * values + size_t(v)] =
+                cv::saturate_cast<T>(fit.gain[size_t(c)] * float(v) + fit.offset[size_t(c)] * levelSize);
     }
     cv::Mat matched(secondary.size(), secondary.type());
     const int stride = secondary.channels();
     cv::parallel_for_(cv::Range(0, secondary.rows), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
-            const uchar* s = secondary.ptr<uchar>(y);
+            const T* s = secondary.ptr<T>(y);
             const uchar* valid = validity.ptr<uchar>(y);
-            uchar* out = matched.ptr<uchar>(y);
+            T* out = matched.ptr<T>(y);
             for (int x = 0; x < secondary.cols; ++x) {
                 const bool inside = valid[x] != 0;
                 const int first = x * stride;
                 for (int c = 0; c < Channels; ++c)
-                    out[first + c] = inside ? table[c][s[first + c]] : 0;
+                    out[first + c] = inside ? tables[size_t(c) * values + s[first + c]] : T(0);
                 if (stride > Channels)
-                    out[first + Channels] = 255; // opaque, as the warp leaves every pixel
+                    out[first + Channels] = std::numeric_limits<T>::max(); // opaque, as the warp leaves every pixel
             }
         }
     });
     return matched;
+}
+
+} // namespace
+
+cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
+{
+    return secondary.depth() == CV_16U ? ApplyTonesAtDepth<ushort>(secondary, validity, fit)
+                                       : ApplyTonesAtDepth<uchar>(secondary, validity, fit);
 }
 
 cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)

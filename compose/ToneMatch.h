@@ -15,20 +15,22 @@
 namespace compose {
 
 // primary ≈ gain × secondary + offset, per colour channel in the photos' order (blue, green,
-// red, or red, green, blue: alignment/PhotoLayout.h).
+// red, or red, green, blue: alignment/PhotoLayout.h). The offset is in 8-bit levels at
+// every depth (257 16-bit units a level).
 struct ToneFit {
     std::array<float, 3> gain{1.0f, 1.0f, 1.0f};
     std::array<float, 3> offset{0.0f, 0.0f, 0.0f};
 };
 
 // The fit from the pixels where `validity` (the merge's validity mask) is nonzero and
-// `peephole` is zero; an empty peephole excludes nothing. All images are 8-bit and of one
-// size: the photos of one layout (alignment/PhotoLayout.h), the masks 1-channel. With too few pixels
+// `peephole` is zero; an empty peephole excludes nothing. All images are of one size: the
+// photos 8- or 16-bit of one layout and depth (alignment/PhotoLayout.h), the masks 8-bit,
+// 1-channel. With too few pixels
 // to tell, a channel keeps gain 1 and offset 0.
 ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
 
-// A new image: `secondary` with `fit` applied where `validity` is nonzero, black elsewhere
-// (as the warp leaves it).
+// A new image of the secondary's type: `secondary` with `fit` applied where `validity` is
+// nonzero, black elsewhere (as the warp leaves it).
 cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit);
 
 // The secondary fitted to the primary: ApplyTones of FitTones.

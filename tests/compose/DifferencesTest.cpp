@@ -36,6 +36,20 @@ TEST(DifferenceImageTest, ThreeChannelPhotosGiveThreeChannels)
     EXPECT_EQ(difference.at<cv::Vec3b>(1, 1), cv::Vec3b(40, 20, 0));
 }
 
+TEST(DifferenceImageTest, SixteenBitPhotosGiveTheirAmplifiedDifferenceAt16Bits)
+{
+    cv::Mat primary(1, 2, CV_16UC4);
+    cv::Mat secondary(1, 2, CV_16UC4);
+    primary.at<cv::Vec4w>(0, 0) = {1000, 40000, 300, 65535};
+    secondary.at<cv::Vec4w>(0, 0) = {1300, 39990, 300, 65535};
+    primary.at<cv::Vec4w>(0, 1) = {0, 65535, 20000, 65535};
+    secondary.at<cv::Vec4w>(0, 1) = {65535, 0, 10000, 65535};
+    const cv::Mat difference = DifferenceImage(primary, secondary, cv::Mat(1, 2, CV_8UC1, cv::Scalar(255)));
+    ASSERT_EQ(difference.type(), CV_16UC4);
+    EXPECT_EQ(difference.at<cv::Vec4w>(0, 0), cv::Vec4w(1200, 40, 0, 65535));
+    EXPECT_EQ(difference.at<cv::Vec4w>(0, 1), cv::Vec4w(65535, 65535, 40000, 65535));
+}
+
 } // namespace
 } // namespace compose
 
@@ -61,6 +75,18 @@ TEST(FindDifferencesTest, CoversThePeopleOfBothFramesAndLittleOfTheBackground)
     EXPECT_GE(covered / movedPixels, 0.90);
     EXPECT_LE(falseArea / cv::countNonZero(scene.background), 0.03);
     EXPECT_EQ(cv::countNonZero(regions & (scene.validity == 0)), 0);
+}
+
+TEST(FindDifferencesTest, SixteenBitPhotosGiveTheRegionsOfTheir8BitLevels)
+{
+    const WalkingScene scene;
+    cv::Mat primary;
+    cv::Mat secondary;
+    scene.primary.convertTo(primary, CV_16U, 257.0);
+    scene.secondary.convertTo(secondary, CV_16U, 257.0);
+    const cv::Mat deep = FindDifferences(primary, secondary, scene.validity);
+    const cv::Mat regions = FindDifferences(scene.primary, scene.secondary, scene.validity);
+    EXPECT_LE(cv::countNonZero(deep != regions), int(regions.total() / 1000));
 }
 
 TEST(FindDifferencesTest, FindsNothingWhereOnlyNoiseAndAPixelOfMisalignmentDiffer)

@@ -128,6 +128,19 @@ TEST(Seam, StaysOffTheWarpsBlackBorder)
     EXPECT_EQ(cv::countNonZero(mask.colRange(0, 38)), 0);
 }
 
+// The band's costs are in 8-bit levels at every depth, so 16-bit photos take the same path.
+TEST(Seam, TakesThePathOfThe8BitPhotosAt16Bits)
+{
+    ComposeInputs inputs = Scene(5);
+    cv::Mat primary = inputs.primary.clone();
+    primary(cv::Rect(34, 50, 12, 14)).setTo(cv::Scalar(30, 20, 200));
+    inputs.primary = primary;
+    ComposeInputs deep = inputs;
+    inputs.primary.convertTo(deep.primary, CV_16U, 257.0);
+    inputs.secondary.convertTo(deep.secondary, CV_16U, 257.0);
+    EXPECT_EQ(cv::norm(SeamMask(deep, Edge), SeamMask(inputs, Edge), cv::NORM_L1), 0.0);
+}
+
 TEST(Seam, AnEmptyPeepholeStaysEmpty)
 {
     ComposeInputs inputs = Scene(4);
