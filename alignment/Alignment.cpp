@@ -1,6 +1,7 @@
 #include "alignment/Alignment.h"
 
 #include "alignment/MergePairs.h"
+#include "alignment/PhotoLayout.h"
 #include "alignment/WarpBorder.h"
 
 #include "platform/base/LogSink.h"
@@ -95,7 +96,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                       primaryCopy, alignedSecondary, validityMask);
 
     primaryCopy = primary;
-    alignedSecondary = warped;
+    alignedSecondary = photo::AtDepth(warped, primary.depth());
     validityMask = mask;
     if (homography)
         *homography = warp;

@@ -147,8 +147,8 @@ WorkingCopies MakeWorkingCopies(const cv::Mat& primary, const cv::Mat& alignedSe
                                 const cv::Mat& peephole, cv::Size size)
 {
     WorkingCopies copies;
-    copies.primaryColour = Reduced(primary, size);
-    copies.secondaryColour = Reduced(alignedSecondary, size).clone();
+    copies.primaryColour = photo::AtDepth(Reduced(primary, size), CV_8U);
+    copies.secondaryColour = photo::AtDepth(Reduced(alignedSecondary, size), CV_8U).clone();
     copies.valid = ReducedValidity(validity, size);
     copies.overlap = copies.valid & ReducedOutsidePeephole(peephole, size);
     return copies;

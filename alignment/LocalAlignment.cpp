@@ -1,5 +1,6 @@
 #include "alignment/LocalAlignment.h"
 
+#include "alignment/PhotoLayout.h"
 #include "alignment/WarpBorder.h"
 
 #include "platform/base/LogSink.h"
@@ -44,11 +45,11 @@ const char* FailureMessage(DisplacementFailure failure)
 } // namespace
 
 void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const DisplacementField& field,
-                      cv::Size size, cv::Mat& aligned, cv::Mat& validity)
+                      cv::Size size, int depth, cv::Mat& aligned, cv::Mat& validity)
 {
     // New images, never the ones the outputs held: those may be the homography's results,
     // shared with the caller.
-    aligned = cv::Mat(size, secondary.type());
+    aligned = cv::Mat(size, CV_MAKETYPE(depth, secondary.channels()));
     validity = cv::Mat(size, CV_8UC1);
     const cv::Matx33d toSecondary = cv::Matx33d(homography).inv();
     const cv::Scalar border = WarpBorderColour(secondary);
@@ -56,16 +57,22 @@ void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         DisplacementRows rows(field);
         cv::Mat positions(BandRows, size.width, CV_32FC2);
+        // A secondary of another depth is warped at its own, then widened or narrowed band by band.
+        const bool converted = depth != secondary.depth();
+        cv::Mat sampled = converted ? cv::Mat(BandRows, size.width, secondary.type()) : cv::Mat();
         for (int band = range.start; band < range.end; ++band) {
             const int first = band * BandRows;
             const int count = std::min(BandRows, size.height - first);
             cv::Mat bandPositions = positions.rowRange(0, count);
             SamplingPositions(toSecondary, rows, first, bandPositions);
             cv::Mat bandPixels = aligned.rowRange(first, first + count);
+            cv::Mat bandSamples = converted ? sampled.rowRange(0, count) : bandPixels;
             cv::Mat bandValidity = validity.rowRange(first, first + count);
-            cv::remap(secondary, bandPixels, bandPositions, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+            cv::remap(secondary, bandSamples, bandPositions, cv::noArray(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                       border);
-            MarkValidPixels(bandPixels, bandValidity);
+            MarkValidPixels(bandSamples, bandValidity);
+            if (converted)
+                bandSamples.convertTo(bandPixels, depth, photo::DepthScale(secondary.depth(), depth));
         }
     });
 }
@@ -79,6 +86,7 @@ DisplacementFailure AlignLocally(const HomographyAlignment& photos, const cv::Ma
         base::WriteLogLine(FailureMessage(estimate.failure), LogError);
         return estimate.failure;
     }
-    WarpThroughField(photos.secondary, photos.homography, estimate.field, photos.primary.size(), aligned, validity);
+    WarpThroughField(photos.secondary, photos.homography, estimate.field, photos.primary.size(), photos.primary.depth(),
+                     aligned, validity);
     return DisplacementFailure::None;
 }

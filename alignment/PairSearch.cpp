@@ -51,14 +51,14 @@ ReducedPhoto Reduce(const cv::Mat& photo, int longSide)
     ReducedPhoto reduced;
     reduced.factor = std::max(1, int(std::ceil(double(std::max(photo.cols, photo.rows)) / longSide)));
     if (reduced.factor == 1) {
-        cv::cvtColor(photo, reduced.grey, photo::GreyConversion(photo));
+        reduced.grey = photo::EightBitGrey(photo);
         return reduced;
     }
     const cv::Size size(photo.cols / reduced.factor, photo.rows / reduced.factor);
     cv::Mat small;
     cv::resize(photo(cv::Rect(0, 0, size.width * reduced.factor, size.height * reduced.factor)), small, size, 0.0,
                0.0, cv::INTER_AREA);
-    cv::cvtColor(small, reduced.grey, photo::GreyConversion(small));
+    reduced.grey = photo::EightBitGrey(small);
     return reduced;
 }
 

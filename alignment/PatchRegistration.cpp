@@ -61,8 +61,9 @@ cv::Mat SampleGrey(const cv::Mat& image, const cv::Matx33d& windowToImage, int s
     cv::Mat grey = colour;
     if (colour.channels() > 1)
         cv::cvtColor(colour, grey, photo::GreyConversion(colour));
+    // On the 8-bit scale the structure and match thresholds are set for, at any depth.
     cv::Mat values;
-    grey.convertTo(values, CV_32F);
+    grey.convertTo(values, CV_32F, photo::DepthScale(grey.depth(), CV_8U));
     return values;
 }
 

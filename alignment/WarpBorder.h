@@ -7,8 +7,9 @@
 
 #include <cstddef>
 
-// Fills the warp's outside: blue, opaque, for a photo of either layout (PhotoLayout.h). A
-// pixel of exactly this colour counts as outside, even one that came from the secondary image.
+// Fills the warp's outside: full blue, opaque, for a photo of either layout and depth
+// (PhotoLayout.h). A pixel of exactly this colour counts as outside, even one that came from
+// the secondary image.
 cv::Scalar WarpBorderColour(const cv::Mat& photo);
 
 // One pass over `warped`: pixels of exactly the border colour become black and invalid (0) in

@@ -24,8 +24,9 @@ public:
     CImageViewMarker();
     ~CImageViewMarker() override;
 
-    // Shows a decoded 8-bit B, G, R or R, G, B, A image fitted and centred; the marker list
-    // empties without telling the partner. False (and no image) when it cannot be shown.
+    // Shows a decoded 8-bit B, G, R or R, G, B, A image (16-bit R, G, B, A at 8 bits) fitted
+    // and centred; the marker list empties without telling the partner. False (and no image)
+    // when it cannot be shown.
     bool LoadImageMat(const cv::Mat& image);
 
     // Links this control to `other` (null unlinks); with `mutual`, `other` to this one too.

@@ -332,10 +332,24 @@ ID2D1StrokeStyle* CGlobal::GetStrokeStyle() { return NewReference(s_pStrokeStyle
 
 // ---- Decoding -----------------------------------------------------------------------
 
+namespace {
+
+// 16-bit samples to 8-bit ones, rounded (65535 = 255 * 257), in bands of rows on every core.
+void NarrowRows(const cv::Mat& image, cv::Mat& target)
+{
+    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        cv::Mat band = target.rowRange(rows.start, rows.end);
+        image.rowRange(rows.start, rows.end).convertTo(band, CV_8U, 1.0 / 257.0);
+    });
+}
+
+} // namespace
+
 bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 {
     // Reading any other layout as one, three or four bytes a pixel would run past the image's rows.
-    if (image.empty() || (image.type() != CV_8UC1 && image.type() != CV_8UC3 && image.type() != CV_8UC4)) {
+    if (image.empty()
+        || (image.type() != CV_8UC1 && image.type() != CV_8UC3 && image.type() != CV_8UC4 && image.type() != CV_16UC4)) {
         LogMessage("CGlobal::DecodeRGBAFromOpenCV() - image not loaded, image is empty or not 8-bit with 3 channels",
                    LogError);
         return false;
@@ -372,6 +386,10 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 
     // One pass straight into the locked rows; the rows' padding is left alone.
     cv::Mat target(image.rows, image.cols, CV_8UC4, data, stride);
+    if (image.depth() == CV_16U) {
+        NarrowRows(image, target);
+        return true;
+    }
     if (image.channels() == 3) {
         cv::cvtColor(image, target, cv::COLOR_BGR2RGBA);
         return true;

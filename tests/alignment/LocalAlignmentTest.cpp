@@ -388,6 +388,51 @@ TEST(AlignLocallyTest, RedGreenBlueAlphaPhotosGiveTheSamePixels)
     EXPECT_EQ(cv::norm(rgbaValidity, validity, cv::NORM_INF), 0.0);
 }
 
+struct SampleDepthCase {
+    const char* name;
+    friend void PrintTo(const SampleDepthCase& c, std::ostream* os) { *os << c.name; }
+    int primaryDepth;
+    int secondaryDepth;
+    double tolerance; // in the primary's units, against the 8-bit alignment at that depth
+};
+
+class AlignLocallySampleDepthTest : public testing::TestWithParam<SampleDepthCase> {};
+
+// The flow works on 8-bit copies, so photos of either depth move by the same field; the warp
+// keeps the secondary's samples and gives the primary's depth.
+TEST_P(AlignLocallySampleDepthTest, FollowsTheSameFieldAtThePrimarysDepth)
+{
+    const SampleDepthCase& c = GetParam();
+    HomographyAlignment photos = DepthScene();
+    cv::cvtColor(photos.primary, photos.primary, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(photos.secondary, photos.secondary, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(photos.alignedSecondary, photos.alignedSecondary, cv::COLOR_BGR2RGBA);
+    cv::Mat eightBits, eightBitValidity;
+    ASSERT_EQ(AlignLocally(photos, ScenePeephole(), eightBits, eightBitValidity), DisplacementFailure::None);
+
+    const auto atDepth = [](const cv::Mat& image, int depth) {
+        cv::Mat converted;
+        image.convertTo(converted, depth, depth == CV_16U ? 257.0 : 1.0);
+        return converted;
+    };
+    HomographyAlignment deep = photos;
+    deep.primary = atDepth(photos.primary, c.primaryDepth);
+    deep.secondary = atDepth(photos.secondary, c.secondaryDepth);
+    deep.alignedSecondary = atDepth(photos.alignedSecondary, c.primaryDepth);
+    cv::Mat aligned, validity;
+    ASSERT_EQ(AlignLocally(deep, ScenePeephole(), aligned, validity), DisplacementFailure::None);
+    ASSERT_EQ(aligned.type(), deep.primary.type());
+    EXPECT_LE(cv::norm(aligned, atDepth(eightBits, c.primaryDepth), cv::NORM_INF), c.tolerance);
+    EXPECT_EQ(cv::norm(validity, eightBitValidity, cv::NORM_INF), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SampleDepths, AlignLocallySampleDepthTest,
+    testing::Values(SampleDepthCase{"SixteenBits", CV_16U, CV_16U, 257.0 / 2 + 1.0},
+                    // Warped at 8 bits like the 8-bit pair, then widened: the same pixels.
+                    SampleDepthCase{"EightBitSecondaryWidened", CV_16U, CV_8U, 0.0}),
+    [](const testing::TestParamInfo<SampleDepthCase>& info) { return info.param.name; });
+
 // A field of one vector everywhere moves the result as a shift after the homography would.
 struct ShiftCase {
     const char* name;
@@ -406,7 +451,7 @@ TEST_P(WarpThroughFieldTest, AUniformFieldIsAShiftAfterTheHomography)
     // On a reduced grid that does not divide the photo evenly.
     const DisplacementField field{cv::Mat(7, 11, CV_32FC2, cv::Scalar(shift[0], shift[1])), size};
     cv::Mat aligned, validity;
-    WarpThroughField(secondary, cv::Mat(homography), field, size, aligned, validity);
+    WarpThroughField(secondary, cv::Mat(homography), field, size, secondary.depth(), aligned, validity);
 
     // Pixel x shows secondary H⁻¹(x + shift): the warp by the homography, then by -shift.
     const cv::Matx33d shifted = cv::Matx33d(1, 0, -shift[0], 0, 1, -shift[1], 0, 0, 1) * homography;

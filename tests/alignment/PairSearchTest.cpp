@@ -379,6 +379,42 @@ TEST(RefineMarkerPairsTest, RedGreenBlueAlphaPhotosGiveTheSamePairs)
     EXPECT_EQ(refinedRGBA.unmatched, refined.unmatched);
 }
 
+// Pairs placed within a hundredth of a pixel of each other.
+void ExpectSamePlaces(const std::vector<cv::Point2f>& placed, const std::vector<cv::Point2f>& expected)
+{
+    ASSERT_EQ(placed.size(), expected.size());
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        EXPECT_LT(cv::norm(placed[i] - expected[i]), 0.01) << "pair " << i;
+}
+
+// 16-bit photos are searched on 8-bit copies and placed on their own samples scaled to 8
+// bits: the pairs of the same photos widened are those of the 8-bit ones.
+TEST(RefineMarkerPairsTest, SixteenBitPhotosGiveTheSamePairs)
+{
+    cv::Mat primary;
+    cv::Mat secondary;
+    cv::cvtColor(Photo(), primary, cv::COLOR_BGR2RGBA);
+    cv::cvtColor(SecondShot(Photo(), PrimaryToSecondary(1.0)), secondary, cv::COLOR_BGR2RGBA);
+    cv::Mat primary16;
+    cv::Mat secondary16;
+    primary.convertTo(primary16, CV_16U, 257.0);
+    secondary.convertTo(secondary16, CV_16U, 257.0);
+
+    const PairSearchResult found = FindMarkerPairs(primary, secondary, {});
+    const PairSearchResult found16 = FindMarkerPairs(primary16, secondary16, {});
+    ASSERT_EQ(found16.failure, PairSearchFailure::None);
+    EXPECT_EQ(found16.pairs.primary, found.pairs.primary);
+    ExpectSamePlaces(found16.pairs.secondary, found.pairs.secondary);
+
+    MarkerPairs nudged = found.pairs;
+    for (cv::Point2f& point : nudged.secondary)
+        point += cv::Point2f(1.5f, -1.0f);
+    const PairRefinement refined = RefineMarkerPairs(primary, secondary, nudged);
+    const PairRefinement refined16 = RefineMarkerPairs(primary16, secondary16, nudged);
+    ExpectSamePlaces(refined16.secondary, refined.secondary);
+    EXPECT_EQ(refined16.unmatched, refined.unmatched);
+}
+
 TEST(RefineMarkerPairsTest, PairsThatCannotBeMatchedStayAndAreNamed)
 {
     cv::Mat primary = Photo();
