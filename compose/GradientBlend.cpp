@@ -4,6 +4,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace compose {
@@ -17,6 +20,11 @@ constexpr int Margin = 1;
 constexpr int CoarsestSide = 16;
 constexpr int CoarsestSweeps = 400;
 constexpr int SweepsPerLevel = 12;
+// A ring difference this far from the ring's smooth surface is something that moved between
+// the photos, a passer-by crossing the edge, not a tone difference.
+constexpr double MovedLevels = 20.0;
+// 16-bit photos count 257 units an 8-bit level.
+constexpr double UnitsPerLevel16 = 257.0;
 
 // What a cell of a grid is to the membrane.
 enum Cell : std::uint8_t {
@@ -31,7 +39,131 @@ struct Grid {
     cv::Mat cells;
 };
 
-// The finest grid over `region`: the peephole's pixels are the unknowns.
+// The ring of known cells beside the unknowns, in scan order.
+std::vector<cv::Point> Ring(const Grid& grid)
+{
+    std::vector<cv::Point> ring;
+    const cv::Mat& cells = grid.cells;
+    for (int y = 0; y < cells.rows; ++y)
+        for (int x = 0; x < cells.cols; ++x) {
+            if (cells.at<std::uint8_t>(y, x) != Known)
+                continue;
+            const bool beside = (x > 0 && cells.at<std::uint8_t>(y, x - 1) == Unknown)
+                || (x + 1 < cells.cols && cells.at<std::uint8_t>(y, x + 1) == Unknown)
+                || (y > 0 && cells.at<std::uint8_t>(y - 1, x) == Unknown)
+                || (y + 1 < cells.rows && cells.at<std::uint8_t>(y + 1, x) == Unknown);
+            if (beside)
+                ring.push_back({x, y});
+        }
+    return ring;
+}
+
+// The ring's differences of one channel as a smooth surface over the region, a quadratic
+// (an exposure falling off across the photo is one), fitted robustly: Tukey's weights from
+// the ring's median on, so that a passer-by along the edge gets none.
+constexpr int SurfaceTerms = 6;
+constexpr int FitIterations = 8;
+constexpr double TukeyWidth = 4.685;
+constexpr double MadToSigma = 1.4826;
+constexpr double SmallestSigma = 1.0;
+
+using Terms = std::array<double, SurfaceTerms>;
+
+Terms SurfaceTermsAt(cv::Point p, cv::Size size)
+{
+    const double u = 2.0 * p.x / std::max(1, size.width) - 1.0;
+    const double v = 2.0 * p.y / std::max(1, size.height) - 1.0;
+    return {1.0, u, v, u * u, u * v, v * v};
+}
+
+double Evaluate(const cv::Mat& coefficients, const Terms& terms)
+{
+    double value = 0.0;
+    for (int t = 0; t < SurfaceTerms; ++t)
+        value += coefficients.at<double>(t) * terms[std::size_t(t)];
+    return value;
+}
+
+double Median(std::vector<double> values)
+{
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// The deviation of every ring cell's difference from the channel's fitted surface; the
+// values count `level` a level.
+std::vector<double> SurfaceDeviations(const std::vector<double>& values, const std::vector<Terms>& terms, double level)
+{
+    cv::Mat coefficients = cv::Mat::zeros(SurfaceTerms, 1, CV_64F);
+    coefficients.at<double>(0) = Median(values);
+    std::vector<double> deviations(values.size());
+    for (int iteration = 0;; ++iteration) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            deviations[i] = values[i] - Evaluate(coefficients, terms[i]);
+        if (iteration == FitIterations)
+            return deviations;
+        std::vector<double> magnitudes(deviations.size());
+        std::transform(deviations.begin(), deviations.end(), magnitudes.begin(), [](double d) { return std::abs(d); });
+        const double width = TukeyWidth * std::max(SmallestSigma * level, MadToSigma * Median(magnitudes));
+        cv::Mat normal = cv::Mat::zeros(SurfaceTerms, SurfaceTerms, CV_64F);
+        cv::Mat right = cv::Mat::zeros(SurfaceTerms, 1, CV_64F);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double u = deviations[i] / width;
+            if (std::abs(u) >= 1.0)
+                continue;
+            const double weight = (1.0 - u * u) * (1.0 - u * u);
+            for (int r = 0; r < SurfaceTerms; ++r) {
+                right.at<double>(r) += weight * terms[i][std::size_t(r)] * values[i];
+                for (int c = 0; c < SurfaceTerms; ++c)
+                    normal.at<double>(r, c) += weight * terms[i][std::size_t(r)] * terms[i][std::size_t(c)];
+            }
+        }
+        // Too few agreeing cells to tell a surface keep the last one.
+        cv::Mat next;
+        if (!cv::solve(normal, right, next, cv::DECOMP_SVD) || cv::countNonZero(next != next) > 0)
+            return deviations;
+        coefficients = next;
+    }
+}
+
+// Which ring cells differ as the smooth surface of the ring's differences says: the others
+// show something that moved.
+std::vector<bool> AgreeWithTheRing(const Grid& grid, const std::vector<cv::Point>& ring, double level)
+{
+    std::vector<bool> agree(ring.size(), true);
+    if (ring.empty())
+        return agree;
+    std::vector<Terms> terms(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        terms[i] = SurfaceTermsAt(ring[i], grid.value.size());
+    const int channels = grid.value.channels();
+    std::vector<double> values(ring.size());
+    for (int c = 0; c < channels; ++c) {
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            values[i] = grid.value.ptr<float>(ring[i].y)[ring[i].x * channels + c];
+        const std::vector<double> deviations = SurfaceDeviations(values, terms, level);
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            agree[i] = agree[i] && std::abs(deviations[i]) <= MovedLevels * level;
+    }
+    return agree;
+}
+
+// Only the ring holds boundary values: known cells farther out would reach the coarse grids
+// and pull the field toward differences the peephole never meets. Where the ring crosses
+// something that moved the field is free, or it would carry that across the peephole.
+void KeepAgreeingRing(Grid& grid, double level)
+{
+    const std::vector<cv::Point> ring = Ring(grid);
+    const std::vector<bool> agree = AgreeWithTheRing(grid, ring, level);
+    grid.cells.setTo(cv::Scalar::all(Absent), grid.cells == Known);
+    for (std::size_t i = 0; i < ring.size(); ++i)
+        if (agree[i])
+            grid.cells.at<std::uint8_t>(ring[i]) = Known;
+}
+
+// The finest grid over `region`: the peephole's pixels are the unknowns, the agreeing ring
+// around them the boundary.
 Grid FinestGrid(const ComposeInputs& inputs, const cv::Rect& region)
 {
     Grid grid;
@@ -42,6 +174,7 @@ Grid FinestGrid(const ComposeInputs& inputs, const cv::Rect& region)
     grid.cells.setTo(cv::Scalar::all(Absent), absent);
     cv::subtract(inputs.primary(region), inputs.secondary(region), grid.value, cv::noArray(), CV_32F);
     grid.value.setTo(cv::Scalar::all(0), inside | absent);
+    KeepAgreeingRing(grid, inputs.primary.depth() == CV_16U ? UnitsPerLevel16 : 1.0);
     return grid;
 }
 

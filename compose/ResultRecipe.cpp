@@ -14,8 +14,9 @@ constexpr std::array<std::string_view, BlendModeCount> ModeNames{"feather", "sof
 ResultRecipe NewProjectRecipe()
 {
     ResultRecipe recipe;
-    // On passers-by removed from a video's frames (tests/compose/PassersByTest.cpp) the soft
-    // edge leaves no ghost and the smallest step at the edge (0.9 against 1.6 for Multi-band).
+    // On passers-by removed from a video's frames (tests/compose/PassersByTest.cpp) Soft edge
+    // and Multi-band both leave no ghost and 3.5 levels of error; Multi-band's step at the
+    // edge is 0.1 ΔE smaller, within the frames' noise, for 3.7 times the time.
     recipe.mode = BlendMode::SoftEdge;
     recipe.matchTones = true;
     return recipe;

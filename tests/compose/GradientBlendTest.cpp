@@ -144,6 +144,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, GradientEdge,
                     EdgeCase{"NoPeephole", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A passer-by of the secondary's own straddles the peephole's edge: the ring there differs
+// by a hundred levels, not by the photos' tone difference, and must not glow across the
+// peephole.
+TEST(Gradient, APasserByAcrossTheEdgeLeavesNoGlowInside)
+{
+    const cv::Size size(120, 90);
+    const cv::Rect peephole(30, 20, 60, 50);
+    const cv::Rect passerBy(22, 25, 16, 40);
+    const cv::Mat primary = Grain(size, CV_8UC3, 5);
+    cv::Mat secondary = Plus(primary, cv::Mat(size, CV_32FC3, cv::Scalar::all(20)));
+    secondary(passerBy).setTo(cv::Scalar::all(15));
+
+    const cv::Mat image = GradientBlend({primary, secondary, AllValid(size), Painted(size, peephole)});
+
+    cv::Mat away = Painted(size, peephole);
+    away(cv::Rect(passerBy.x - 10, passerBy.y - 10, passerBy.width + 20, passerBy.height + 20)).setTo(0);
+    cv::Mat difference;
+    cv::absdiff(image, primary, difference);
+    const cv::Scalar mean = cv::mean(difference, away);
+    EXPECT_LE((mean[0] + mean[1] + mean[2]) / 3.0, 1.0);
+}
+
 // With no primary pixel around it there is nothing to match: the secondary as it is.
 TEST(Gradient, APeepholeOverTheWholePhotoShowsTheSecondary)
 {
