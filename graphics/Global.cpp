@@ -4,7 +4,6 @@
 #include "graphics/PixelMatAllocator.h"
 #include "graphics/ShaderPrograms.h"
 #include "platform/base/SystemErrorText.h"
-#include "platform/gpu/memory/SharedPixels.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -361,7 +360,18 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
     }
     const UINT width = static_cast<UINT>(image.cols);
     const UINT height = static_cast<UINT>(image.rows);
-    HRESULT hr = factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnDemand, bitmap);
+    // The bitmap keeps an R, G, B, A photo's pixels, or a mask's as its grey plane, instead of a copy.
+    if (image.type() == CV_8UC1 || image.type() == CV_8UC4)
+        ListImageForSharing(image);
+    // Rows of 8-bit R, G, B, A without gaps are the bitmap's own layout: it takes them as they are.
+    const bool ownLayout = image.type() == CV_8UC4 && image.isContinuous();
+    HRESULT hr = ownLayout ? factory->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppPBGRA,
+                                                             UINT(image.step[0]), UINT(image.total() * 4), image.data,
+                                                             bitmap)
+                           : factory->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA,
+                                                   WICBitmapCacheOnDemand, bitmap);
+    if (SUCCEEDED(hr) && ownLayout)
+        return true;
     if (FAILED(hr)) {
         LogMessage("CGlobal::DecodeRGBAFromOpenCV() - image not loaded, failed to create bitmap", LogError, hr);
         return false;
@@ -394,12 +404,8 @@ bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
         cv::cvtColor(image, target, cv::COLOR_BGR2RGBA);
         return true;
     }
-    // The bitmap keeps an R, G, B, A photo's pixels, or a mask's as its grey plane, instead of a copy.
-    ListImageForSharing(image);
     if (image.channels() == 1)
         cv::cvtColor(image, target, cv::COLOR_GRAY2RGBA);
-    else if (image.isContinuous() && target.isContinuous())
-        gpu::CopyPixels(target.data, image.data, image.total() * 4); // on every core
     else
         image.copyTo(target);
     return true;

@@ -3,6 +3,7 @@
 #include "platform/gpu/com/FaultInjection.h"
 #include "platform/gpu/imaging/ImagingBitmapLock.h"
 
+#include <cstring>
 #include <limits>
 
 namespace gpu {
@@ -26,23 +27,74 @@ uint64_t AlignedStride(uint64_t width, uint64_t bytesPerPixel)
 
 constexpr DWORD AllLockFlags = WICBitmapLockRead | WICBitmapLockWrite;
 
+// The bitmap's row stride for `width` pixels of `format`, or the failure of such a bitmap.
+HRESULT CheckedStride(UINT width, UINT height, REFWICPixelFormatGUID format, UINT& bytesPerPixel, UINT& stride)
+{
+    if (width == 0 || height == 0)
+        return E_INVALIDARG;
+    bytesPerPixel = BytesPerPixel(format);
+    if (bytesPerPixel == 0)
+        return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    // A lock reports its buffer size as a UINT, so the whole buffer must fit one.
+    const uint64_t aligned = AlignedStride(width, bytesPerPixel);
+    if (aligned * height > std::numeric_limits<UINT>::max())
+        return WINCODEC_ERR_VALUEOVERFLOW;
+    stride = static_cast<UINT>(aligned);
+    return S_OK;
+}
+
+// Rows of `rowBytes` bytes from `source`, `sourceStride` apart, into `target`'s rows
+// `stride` apart; one copy on every core when both are rows without gaps.
+void CopyRowsOf(const BYTE* source, UINT sourceStride, UINT rowBytes, UINT rows, BYTE* target, UINT stride)
+{
+    if (sourceStride == rowBytes && stride == rowBytes) {
+        CopyPixels(target, source, std::size_t(stride) * rows);
+        return;
+    }
+    for (UINT row = 0; row < rows; ++row)
+        std::memcpy(target + std::size_t(row) * stride, source + std::size_t(row) * sourceStride, rowBytes);
+}
+
 } // namespace
 
 HRESULT ImagingBitmap::Create(UINT width, UINT height, REFWICPixelFormatGUID format, IWICBitmap** bitmap)
 {
-    if (!bitmap || width == 0 || height == 0)
+    if (!bitmap)
         return E_INVALIDARG;
-    const UINT bytesPerPixel = BytesPerPixel(format);
-    if (bytesPerPixel == 0)
-        return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-    // A lock reports its buffer size as a UINT, so the whole buffer must fit one.
-    const uint64_t stride = AlignedStride(width, bytesPerPixel);
-    if (stride * height > std::numeric_limits<UINT>::max())
-        return WINCODEC_ERR_VALUEOVERFLOW;
+    UINT bytesPerPixel = 0;
+    UINT stride = 0;
+    if (const HRESULT hr = CheckedStride(width, height, format, bytesPerPixel, stride); FAILED(hr))
+        return hr;
     SharedPixels bytes = SharedPixels::Allocate(std::size_t(height) * stride, true);
     if (!bytes)
         return E_OUTOFMEMORY;
-    *bitmap = new ImagingBitmap(width, height, bytesPerPixel, static_cast<UINT>(stride), format, std::move(bytes));
+    *bitmap = new ImagingBitmap(width, height, bytesPerPixel, stride, format, std::move(bytes));
+    return S_OK;
+}
+
+HRESULT ImagingBitmap::CreateFromMemory(UINT width, UINT height, REFWICPixelFormatGUID format, UINT sourceStride,
+                                        UINT bufferSize, const BYTE* buffer, IWICBitmap** bitmap)
+{
+    if (!bitmap || !buffer)
+        return E_INVALIDARG;
+    UINT bytesPerPixel = 0;
+    UINT stride = 0;
+    if (const HRESULT hr = CheckedStride(width, height, format, bytesPerPixel, stride); FAILED(hr))
+        return hr;
+    const UINT rowBytes = width * bytesPerPixel;
+    if (sourceStride < rowBytes || uint64_t(sourceStride) * (height - 1) + rowBytes > bufferSize)
+        return E_INVALIDARG;
+    const std::size_t total = std::size_t(height) * stride;
+    SharedPixels bytes = sourceStride == stride ? SharedPixels::ListedAt(buffer, total) : SharedPixels();
+    if (!bytes) {
+        // Padding after each row's pixels is zero, as in a created bitmap.
+        bytes = SharedPixels::Allocate(total, rowBytes != stride);
+        if (!bytes)
+            return E_OUTOFMEMORY;
+        CopyRowsOf(buffer, sourceStride, rowBytes, height, bytes.Write(), stride);
+        bytes.Settle(bytesPerPixel == 4); // as a bitmap written through a lock
+    }
+    *bitmap = new ImagingBitmap(width, height, bytesPerPixel, stride, format, std::move(bytes));
     return S_OK;
 }
 

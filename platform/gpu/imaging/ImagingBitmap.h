@@ -13,6 +13,11 @@ class ImagingBitmap final : public Object<IWICBitmap> {
 public:
     // Validates size and format; the buffer is allocated on creation.
     static HRESULT Create(UINT width, UINT height, REFWICPixelFormatGUID format, IWICBitmap** bitmap);
+    // A bitmap of the pixels at `buffer` (rows `stride` bytes apart, `bufferSize` bytes in all):
+    // it shares them when they are the whole of a listed fixed buffer in the bitmap's own
+    // layout (SharedPixels::ListedAt), else it keeps a copy, settled as pixels written whole.
+    static HRESULT CreateFromMemory(UINT width, UINT height, REFWICPixelFormatGUID format, UINT stride,
+                                    UINT bufferSize, const BYTE* buffer, IWICBitmap** bitmap);
 
     HRESULT GetSize(UINT* width, UINT* height) override;
     HRESULT GetPixelFormat(WICPixelFormatGUID* format) override;

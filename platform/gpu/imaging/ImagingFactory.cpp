@@ -27,6 +27,14 @@ HRESULT ImagingFactory::CreateBitmap(UINT width, UINT height, REFWICPixelFormatG
     return ImagingBitmap::Create(width, height, format, bitmap);
 }
 
+HRESULT ImagingFactory::CreateBitmapFromMemory(UINT width, UINT height, REFWICPixelFormatGUID format, UINT stride,
+                                               UINT bufferSize, BYTE* buffer, IWICBitmap** bitmap)
+{
+    if (const HRESULT fault = TakeFault("IWICImagingFactory::CreateBitmapFromMemory"); FAILED(fault))
+        return fault;
+    return ImagingBitmap::CreateFromMemory(width, height, format, stride, bufferSize, buffer, bitmap);
+}
+
 HRESULT ImagingFactory::CreateStream(IWICStream** stream)
 {
     if (const HRESULT fault = TakeFault("IWICImagingFactory::CreateStream"); FAILED(fault))

@@ -247,6 +247,11 @@ struct IWICImagingFactory : IUnknown {
     // Formats: 32bppPBGRA, 24bppBGR, 24bppRGB. Every cache option keeps one buffer.
     virtual HRESULT CreateBitmap(UINT width, UINT height, REFWICPixelFormatGUID format,
                                  WICBitmapCreateCacheOption option, IWICBitmap** bitmap) = 0;
+    // A bitmap holding the pixels at `buffer`, rows `stride` bytes apart. It shares the bytes of
+    // a whole application image listed as written (SharedPixels::ListWritten) instead of
+    // copying them; a later write to the bitmap copies them first.
+    virtual HRESULT CreateBitmapFromMemory(UINT width, UINT height, REFWICPixelFormatGUID format, UINT stride,
+                                           UINT bufferSize, BYTE* buffer, IWICBitmap** bitmap) = 0;
     virtual HRESULT CreateStream(IWICStream** stream) = 0;
     // Containers: Png, Bmp, Tiff, Jpeg, OpenRaster. vendor is ignored (may be null).
     virtual HRESULT CreateEncoder(REFGUID container, const GUID* vendor, IWICBitmapEncoder** encoder) = 0;

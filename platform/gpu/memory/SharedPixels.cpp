@@ -189,6 +189,13 @@ public:
         });
     }
 
+    // The listed fixed buffer of `bytes` bytes starting at `data`, or null.
+    std::shared_ptr<Block> FindFixedAt(const void* data, std::size_t bytes)
+    {
+        const std::lock_guard<std::mutex> guard(mutex);
+        return FirstListed([&](const Block& listed) { return listed.fixed && listed.size == bytes && listed.bytes == data; });
+    }
+
     void List(const std::shared_ptr<Block>& block)
     {
         const std::lock_guard<std::mutex> guard(mutex);
@@ -264,6 +271,12 @@ void SharedPixels::ListWritten() const
 {
     if (block && block->fixed)
         EqualCandidates::Shared().List(block);
+}
+
+SharedPixels SharedPixels::ListedAt(const void* data, std::size_t bytes)
+{
+    std::shared_ptr<Block> listed = EqualCandidates::Shared().FindFixedAt(data, bytes);
+    return listed ? SharedPixels(std::move(listed)) : SharedPixels();
 }
 
 const uint8_t* SharedPixels::Read() const

@@ -35,6 +35,10 @@ public:
     // For the outside holder of a fixed buffer that has written every byte and writes none
     // again: Settle may share the buffer with a bitmap written with the same pixels.
     void ListWritten() const;
+    // The listed fixed buffer whose bytes start at `data` and number `bytes` (an image its
+    // holder wrote whole and writes no more), so that a bitmap of exactly these bytes shares it
+    // instead of a copy; empty when none is.
+    static SharedPixels ListedAt(const void* data, std::size_t bytes);
 
     explicit operator bool() const { return block != nullptr; }
     std::size_t Size() const { return size; }

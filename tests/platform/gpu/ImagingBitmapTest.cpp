@@ -199,6 +199,55 @@ INSTANTIATE_TEST_SUITE_P(
                    WINCODEC_ERR_VALUEOVERFLOW}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Memory no application image lists is copied: rows of a padded source come out tight, the
+// bitmap's padding zero, and a later change to the source does not show.
+TEST_F(ImagingBitmapTest, BitmapFromMemoryCopiesRowsOfAnyStride)
+{
+    std::vector<BYTE> source(2 * 10);
+    std::iota(source.begin(), source.end(), BYTE{1});
+    gpu::ComPtr<IWICBitmap> bitmap;
+    ASSERT_EQ(factory->CreateBitmapFromMemory(2, 2, GUID_WICPixelFormat24bppBGR, 10, UINT(source.size()), source.data(),
+                                              &bitmap),
+              S_OK);
+    source[0] = 0xEE;
+    gpu::ComPtr<IWICBitmapLock> lock;
+    ASSERT_EQ(bitmap->Lock(nullptr, WICBitmapLockRead, &lock), S_OK);
+    const LockView view = Inspect(lock.Get());
+    EXPECT_EQ(view.stride, 8u);
+    EXPECT_EQ(std::vector<BYTE>(view.data, view.data + view.stride + 6),
+              (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 0, 0, 11, 12, 13, 14, 15, 16}));
+}
+
+struct FromMemoryCase {
+    const char* name;
+    friend void PrintTo(const FromMemoryCase& c, std::ostream* os) { *os << c.name; }
+    UINT stride;
+    UINT bufferSize;
+    bool buffer;
+};
+
+class ImagingBitmapFromMemoryRefusalTest : public ImagingFactoryFixture,
+                                           public testing::WithParamInterface<FromMemoryCase> {};
+
+// Rows that would be read past the caller's buffer are refused before anything is read.
+TEST_P(ImagingBitmapFromMemoryRefusalTest, RefusesWithInvalidArgument)
+{
+    const FromMemoryCase& c = GetParam();
+    std::vector<BYTE> source(64);
+    gpu::ComPtr<IWICBitmap> bitmap;
+    EXPECT_EQ(factory->CreateBitmapFromMemory(4, 3, GUID_WICPixelFormat32bppPBGRA, c.stride, c.bufferSize,
+                                              c.buffer ? source.data() : nullptr, &bitmap),
+              E_INVALIDARG);
+    EXPECT_FALSE(bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImagingBitmapFromMemoryRefusalTest,
+    testing::Values(FromMemoryCase{"StrideShorterThanARow", 12, 48, true},
+                    FromMemoryCase{"BufferShorterThanTheRows", 16, 47, true},
+                    FromMemoryCase{"NoBuffer", 16, 48, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct FaultCase {
     const char* operation;
     friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.operation; }
