@@ -7,22 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <opencv2/imgproc.hpp>
-
-#include <cmath>
-
 namespace {
 
 const compose::ComposeInputs& Inputs()
 {
     static const compose::ComposeInputs inputs = [] {
-        cv::Mat peephole(bench::PhotoSize, CV_8UC1, cv::Scalar::all(0));
-        // pi a b = 0.1 x 6000 x 4000, with a : b = 3 : 2.
-        const double b = std::sqrt(0.1 * bench::PhotoWidth * bench::PhotoHeight / (M_PI * 1.5));
-        cv::ellipse(peephole, cv::Point(bench::PhotoWidth / 2, bench::PhotoHeight / 2),
-                    cv::Size(int(1.5 * b), int(b)), 0.0, 0.0, 360.0, cv::Scalar::all(255), cv::FILLED);
         cv::Mat validity(bench::PhotoSize, CV_8UC1, cv::Scalar::all(255));
-        return compose::ComposeInputs{bench::PrimaryPhoto(), bench::SecondaryPhoto(), validity, peephole};
+        return compose::ComposeInputs{bench::PrimaryPhoto(), bench::SecondaryPhoto(), validity, bench::TenthPeephole()};
     }();
     return inputs;
 }

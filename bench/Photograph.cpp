@@ -135,4 +135,14 @@ cv::Mat ValidityMask()
     return mask;
 }
 
+cv::Mat TenthPeephole()
+{
+    cv::Mat peephole(PhotoSize, CV_8UC1, cv::Scalar::all(0));
+    // pi a b = 0.1 x 6000 x 4000, with a : b = 3 : 2.
+    const double b = std::sqrt(0.1 * PhotoWidth * PhotoHeight / (M_PI * 1.5));
+    cv::ellipse(peephole, cv::Point(PhotoWidth / 2, PhotoHeight / 2), cv::Size(int(1.5 * b), int(b)), 0.0, 0.0, 360.0,
+                cv::Scalar::all(255), cv::FILLED);
+    return peephole;
+}
+
 } // namespace bench

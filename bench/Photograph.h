@@ -40,4 +40,8 @@ std::vector<cv::Point2f> SecondaryPoints(cv::Size size = PhotoSize);
 // after the merge, black in a band on the left, as the merge's validity mask.
 cv::Mat ValidityMask();
 
+// 8-bit, 1-channel mask of the primary's size: a painted ellipse of a tenth of the photo
+// (2.4 megapixels, axes 3 : 2) at its centre.
+cv::Mat TenthPeephole();
+
 } // namespace bench

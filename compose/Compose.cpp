@@ -16,6 +16,9 @@ ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& re
 {
     if (inputs.primary.empty())
         return {};
+    // The blends read both photos as one type side by side: a mix would read past a row.
+    CV_Assert(inputs.secondary.type() == inputs.primary.type() && inputs.secondary.size() == inputs.primary.size());
+    CV_Assert(inputs.primary.depth() == CV_8U || inputs.primary.depth() == CV_16U);
     ComposeInputs matched = inputs;
     // The fit reads the pixels outside the peephole, where both photos show the same scene.
     if (recipe.matchTones)

@@ -153,5 +153,13 @@ TEST(SixteenBitTones, TheDefaultRecipeMatchesADarkerSecondaryToTheBlendOfTheTrue
     ExpectMeanAtMost(error, PaintedMask(), 64.0);
 }
 
+// The caller widens an 8-bit secondary; a mix is refused instead of read past its rows.
+TEST(SixteenBitInputs, AnEightBitSecondaryBesideA16BitPrimaryIsRefused)
+{
+    ComposeInputs inputs = DeepScene(CV_16UC4);
+    inputs.secondary.convertTo(inputs.secondary, CV_8U, 1.0 / 257.0);
+    EXPECT_THROW(ComposeResult(inputs, NewProjectRecipe()), cv::Exception);
+}
+
 } // namespace
 } // namespace compose
