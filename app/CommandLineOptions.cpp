@@ -9,7 +9,8 @@ const CommandLineOption Options[] = {
     {"-v, --version", "print the version and exit"},
     {"--export PROJECT OUTPUT",
         "write the result of PROJECT to OUTPUT without a window: PNG, BMP, TIFF, JPEG or OpenRaster layers (.ora) "
-        "by the extension of OUTPUT; the result options not given below are the project's"},
+        "by the extension of OUTPUT, PNG, TIFF and OpenRaster of 16 bits a channel when the primary photo is a "
+        "16-bit PNG or TIFF; the result options not given below are the project's"},
     {"--blend MODE",
         "with --export: how the secondary is blended in, feather (the peephole blurred), soft (a soft edge inside "
         "the peephole), multiband (bands of detail blended over seams of their own width) or gradient (the "

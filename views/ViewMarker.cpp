@@ -10,7 +10,7 @@
 
 ImageFileRead CViewMarker::ReadImageFile(const std::string& path)
 {
-    return DecodeImageFile(path);
+    return DecodeImageFile(path, ImagePixelLimit(), PhotoDepth::AsStored);
 }
 
 void CViewMarker::LoadImageFile(const char* path, const std::string& projectFolder)

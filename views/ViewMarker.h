@@ -23,13 +23,15 @@ public:
     CImageViewMarker markerControl;
     std::string imagePath; // 8-bit path bytes, as stored in a project
     std::string imageFile; // where the image was read from: imagePath resolved
-    cv::Mat image;         // 8-bit R, G, B, A; empty when the file could not be read
+    // R, G, B, A at the file's depth (16 bits for a 16-bit PNG or TIFF, else 8; the control
+    // shows it at 8); empty when the file could not be read.
+    cv::Mat image;
     gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
     // How the last LoadImageFile went: why there is no image, or what is damaged in it.
     ImageFileRead::Status readStatus = ImageFileRead::Status::Read;
     QString readCause;
 
-    // Decodes an image file as 8-bit R, G, B, A after checking that it can be held and shown.
+    // Decodes an image file as R, G, B, A at its depth after checking that it can be held and shown.
     static ImageFileRead ReadImageFile(const std::string& path);
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
     // without an image but with the path (a project keeps naming it). The outcome is kept
