@@ -125,6 +125,7 @@ std::span<const std::uint8_t> BytesOf(const QByteArray& bytes)
 constexpr std::int64_t FirstHeaderBytes = 64 * 1024;
 constexpr std::int64_t LargestHeaderBytes = 16 * 1024 * 1024;
 
+// A TIFF's header is where its first bytes point: the start read does not grow for it.
 base::RegularFileRead ReadHeader(const base::RegularFileReader& file)
 {
     for (std::int64_t count = FirstHeaderBytes;; count *= 4) {
@@ -132,9 +133,26 @@ base::RegularFileRead ReadHeader(const base::RegularFileReader& file)
         if (!start.Succeeded() || start.bytes.size() >= start.size || count >= LargestHeaderBytes)
             return start;
         const std::span<const std::uint8_t> bytes = BytesOf(start.bytes);
-        if (!HasKnownImageSignature(bytes) || ReadImageHeaderSize(bytes))
+        if (!HasKnownImageSignature(bytes) || ReadImageHeaderSize(bytes) || TiffDirectoryOffset(bytes))
             return start;
     }
+}
+
+// The most a TIFF's first directory is read of: thousands of entries, where photos have tens.
+constexpr std::int64_t TiffDirectoryBytes = 64 * 1024;
+
+// The size the header claims, from the file's first bytes `start` or, for a TIFF whose first
+// directory does not lie whole within them, from that directory read where it lies.
+std::optional<ImageHeaderSize> ClaimedSize(const base::RegularFileReader& file, const base::RegularFileRead& start)
+{
+    const std::span<const std::uint8_t> bytes = BytesOf(start.bytes);
+    if (std::optional<ImageHeaderSize> size = ReadImageHeaderSize(bytes))
+        return size;
+    const std::optional<std::uint64_t> directory = TiffDirectoryOffset(bytes);
+    if (!directory || *directory >= std::uint64_t(start.size))
+        return std::nullopt;
+    const base::RegularFileRead read = file.ReadRange(std::int64_t(*directory), TiffDirectoryBytes);
+    return read.Succeeded() ? ReadTiffHeaderSize(bytes, BytesOf(read.bytes)) : std::nullopt;
 }
 
 // The largest file a picture of `pixels` pixels needs: 16-bit R, G, B, A uncompressed takes 8
@@ -205,7 +223,7 @@ std::variant<ImageHeaderSize, QString> CheckHeader(const base::RegularFileReader
     if (!start.Succeeded())
         return start.Reason();
     const std::span<const std::uint8_t> header = BytesOf(start.bytes);
-    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(header);
+    const std::optional<ImageHeaderSize> size = ClaimedSize(file, start);
     // Without a size from the header nothing bounds what the decoder would allocate.
     if (!size)
         return NotDecodable(header);

@@ -139,51 +139,89 @@ std::optional<ImageHeaderSize> BmpSize(Bytes file)
     return Size(magnitude(width), magnitude(height));
 }
 
+std::uint64_t InByteOrder(bool littleEndian, Bytes bytes, std::size_t at, int count)
+{
+    return littleEndian ? Little(bytes, at, count) : Big(bytes, at, count);
+}
+
+// A TIFF's bytes as far as they were read: its start and, when it lies further on, its first
+// directory, read where it lies.
+struct TiffBytes {
+    Bytes start;
+    Bytes directory;
+    std::uint64_t directoryAt = 0;
+
+    // The `count` bytes at `at` of the file when they were read, all in one of the two reads.
+    std::optional<Bytes> Piece(std::uint64_t at, std::size_t count) const
+    {
+        if (at < start.size() && Has(start, std::size_t(at), count))
+            return start.subspan(std::size_t(at), count);
+        if (at >= directoryAt && at - directoryAt < directory.size()
+            && Has(directory, std::size_t(at - directoryAt), count))
+            return directory.subspan(std::size_t(at - directoryAt), count);
+        return std::nullopt;
+    }
+    // The number in the `count` bytes at `at`, in the file's byte order, when they were read.
+    std::optional<std::uint64_t> Read(std::uint64_t at, int count) const
+    {
+        const std::optional<Bytes> bytes = Piece(at, std::size_t(count));
+        if (!bytes)
+            return std::nullopt;
+        return InByteOrder(LittleEndian(), *bytes, 0, count);
+    }
+    bool LittleEndian() const { return start[0] == 'I'; }
+    bool IsBigTiff() const { return Read(2, 2) == 43; } // 64-bit offsets and counts
+    std::optional<std::uint64_t> DirectoryOffset() const { return Read(IsBigTiff() ? 8 : 4, IsBigTiff() ? 8 : 4); }
+};
+
 // Calls `visit(tag, value)` for each entry of the first directory, with the first of its values
 // when they are SHORT, LONG or LONG8 (0 for other types), in the entry or where it points.
 template <class Visit>
-void WalkTiffDirectory(Bytes file, Visit visit)
+void WalkTiffDirectory(const TiffBytes& file, Visit visit)
 {
-    const bool little = file[0] == 'I';
-    const auto read = [&](std::size_t at, int count) { return little ? Little(file, at, count) : Big(file, at, count); };
-    const bool big = read(2, 2) == 43; // BigTIFF: 64-bit offsets and counts
+    const bool big = file.IsBigTiff();
     const std::size_t entrySize = big ? 20 : 12;
     const int countSize = big ? 8 : 2;
     const int offsetSize = big ? 8 : 4;
-    if (!Has(file, big ? 8 : 4, std::size_t(offsetSize)))
+    const std::optional<std::uint64_t> directory = file.DirectoryOffset();
+    const std::optional<std::uint64_t> entries = directory ? file.Read(*directory, countSize) : std::nullopt;
+    if (!entries)
         return;
-    const std::uint64_t directory = read(big ? 8 : 4, offsetSize);
-    if (directory > file.size() || !Has(file, std::size_t(directory), std::size_t(countSize)))
-        return;
-    const std::uint64_t entries = read(std::size_t(directory), countSize);
-    std::size_t at = std::size_t(directory) + std::size_t(countSize);
-    for (std::uint64_t i = 0; i < entries && Has(file, at, entrySize); ++i, at += entrySize) {
-        const std::uint64_t type = read(at + 2, 2);
+    // The count was read, so the directory lies within the file: no offset below wraps.
+    std::uint64_t at = *directory + std::uint64_t(countSize);
+    for (std::uint64_t i = 0; i < *entries; ++i, at += entrySize) {
+        const std::optional<Bytes> entry = file.Piece(at, entrySize);
+        if (!entry)
+            return;
+        const auto number = [&](std::size_t from, int count) { return InByteOrder(file.LittleEndian(), *entry, from, count); };
+        const std::uint64_t type = number(2, 2);
         const int valueSize = type == 3 ? 2 : type == 4 ? 4 : type == 16 && big ? 8 : 0;
-        const std::uint64_t count = read(at + 4, big ? 8 : 4);
-        std::uint64_t valueAt = at + (big ? 12 : 8);
+        const std::uint64_t count = number(4, big ? 8 : 4);
         // Values larger than the entry's field lie at the offset it holds.
-        if (count > std::uint64_t(offsetSize / std::max(valueSize, 1)))
-            valueAt = read(std::size_t(valueAt), offsetSize);
-        const bool present = valueSize != 0 && Has(file, std::size_t(std::min<std::uint64_t>(valueAt, file.size())),
-                                                   std::size_t(valueSize));
-        visit(read(at, 2), present ? read(std::size_t(valueAt), valueSize) : 0);
+        const std::size_t field = big ? 12 : 8;
+        const bool inEntry = count <= std::uint64_t(offsetSize / std::max(valueSize, 1));
+        const std::optional<std::uint64_t> value = valueSize == 0 ? std::nullopt
+            : inEntry ? std::optional<std::uint64_t>(number(field, valueSize))
+                      : file.Read(number(field, offsetSize), valueSize);
+        visit(number(0, 2), value.value_or(0));
     }
 }
 
-std::optional<ImageHeaderSize> TiffSize(Bytes file)
+// A size tag's first entry counts, as for libtiff: a later one claiming less would let the
+// decoder allocate more than the claim.
+std::optional<ImageHeaderSize> TiffSize(const TiffBytes& file)
 {
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
+    std::optional<std::uint64_t> width;
+    std::optional<std::uint64_t> height;
     WalkTiffDirectory(file, [&](std::uint64_t tag, std::uint64_t value) {
-        if (tag == 256)
+        if (tag == 256 && !width)
             width = value;
-        else if (tag == 257)
+        else if (tag == 257 && !height)
             height = value;
     });
-    if (width == 0 || height == 0)
+    if (width.value_or(0) == 0 || height.value_or(0) == 0)
         return std::nullopt;
-    return Size(width, height);
+    return Size(*width, *height);
 }
 
 bool IsFloatingPointTiff(Bytes file)
@@ -191,7 +229,7 @@ bool IsFloatingPointTiff(Bytes file)
     constexpr std::uint64_t SampleFormat = 339;
     constexpr std::uint64_t IeeeFloatingPoint = 3;
     bool floating = false;
-    WalkTiffDirectory(file, [&](std::uint64_t tag, std::uint64_t value) {
+    WalkTiffDirectory(TiffBytes{file, {}, 0}, [&](std::uint64_t tag, std::uint64_t value) {
         floating = floating || (tag == SampleFormat && value == IeeeFloatingPoint);
     });
     return floating;
@@ -475,7 +513,7 @@ std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t>
     if (StartsWith(file, "BM"sv))
         return BmpSize(file);
     if (IsTiff(file))
-        return TiffSize(file);
+        return TiffSize(TiffBytes{file, {}, 0});
     if (IsWebp(file))
         return WebpSize(file);
     if (StartsWith(file, "P7"sv))
@@ -489,6 +527,18 @@ std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t>
     if (IsHeif(file))
         return HeifSize(file);
     return std::nullopt;
+}
+
+std::optional<std::uint64_t> TiffDirectoryOffset(std::span<const std::uint8_t> start)
+{
+    return IsTiff(start) ? TiffBytes{start, {}, 0}.DirectoryOffset() : std::nullopt;
+}
+
+std::optional<ImageHeaderSize> ReadTiffHeaderSize(std::span<const std::uint8_t> start,
+                                                  std::span<const std::uint8_t> directory)
+{
+    const std::optional<std::uint64_t> at = TiffDirectoryOffset(start);
+    return at ? TiffSize(TiffBytes{start, directory, *at}) : std::nullopt;
 }
 
 bool HasKnownImageSignature(std::span<const std::uint8_t> file)

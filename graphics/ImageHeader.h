@@ -18,6 +18,15 @@ struct ImageHeaderSize {
 // primary image); nothing for any other type or a header that is cut short.
 std::optional<ImageHeaderSize> ReadImageHeaderSize(std::span<const std::uint8_t> file);
 
+// Where the first directory of the TIFF whose first bytes are `start` lies (its entries hold the
+// size); nothing for any other file. libtiff writes it after the pixels, so a large TIFF's
+// header lies far beyond the start of its file.
+std::optional<std::uint64_t> TiffDirectoryOffset(std::span<const std::uint8_t> start);
+// The size the TIFF whose first bytes are `start` claims, with `directory` the bytes read at
+// TiffDirectoryOffset(start); nothing when the size is not in the bytes read.
+std::optional<ImageHeaderSize> ReadTiffHeaderSize(std::span<const std::uint8_t> start,
+                                                  std::span<const std::uint8_t> directory);
+
 // Whether `file` starts as an image of a type whose header ReadImageHeaderSize knows: a
 // header it cannot read in these first bytes may then lie further on.
 bool HasKnownImageSignature(std::span<const std::uint8_t> file);

@@ -25,11 +25,12 @@ RegularFileRead Failed(RegularFileRead::Failure failure, int error = 0, std::int
 
 // Fills `bytes` from the start of `fd`; false with errno set when a read fails or the file
 // changes size.
-bool ReadAll(int fd, QByteArray& bytes)
+// Fills `bytes` with the file's bytes from `offset` on.
+bool ReadAll(int fd, QByteArray& bytes, std::int64_t offset)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        const ssize_t got = pread(fd, bytes.data() + done, size_t(bytes.size() - done), off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -113,16 +114,22 @@ RegularFileReader::~RegularFileReader()
 
 RegularFileRead RegularFileReader::ReadStart(std::int64_t count) const
 {
+    return ReadRange(0, count);
+}
+
+RegularFileRead RegularFileReader::ReadRange(std::int64_t offset, std::int64_t count) const
+{
     if (!opened.Succeeded())
         return opened;
     RegularFileRead read;
     read.size = opened.size;
+    const std::int64_t from = std::clamp<std::int64_t>(offset, 0, opened.size);
     try {
-        read.bytes.resize(qsizetype(std::clamp<std::int64_t>(count, 0, opened.size)));
+        read.bytes.resize(qsizetype(std::clamp<std::int64_t>(count, 0, opened.size - from)));
     } catch (const std::bad_alloc&) {
         return Failed(RegularFileRead::Failure::OutOfMemory, 0, opened.size);
     }
-    if (!ReadAll(fd, read.bytes))
+    if (!ReadAll(fd, read.bytes, from))
         return Failed(RegularFileRead::Failure::System, errno, opened.size);
     return read;
 }

@@ -39,6 +39,8 @@ public:
     const RegularFileRead& Opened() const { return opened; }
     // Up to `count` bytes from the start, fewer when the file is shorter.
     RegularFileRead ReadStart(std::int64_t count) const;
+    // Up to `count` bytes from `offset` on, fewer when the file ends first (none past its end).
+    RegularFileRead ReadRange(std::int64_t offset, std::int64_t count) const;
     // The whole file, refused by its size when larger than `maxBytes`.
     RegularFileRead ReadWhole(std::int64_t maxBytes) const;
 

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <zlib.h>
 
@@ -112,6 +113,26 @@ TEST(ImageHeader, ReadsTheSizeAHeaderClaimsWithoutTheImageData)
         EXPECT_EQ(size->width, 60000u) << extension;
         EXPECT_EQ(size->height, 50000u) << extension;
     }
+}
+
+// libtiff takes the first of a TIFF's repeated tags: a later width claiming less must not be
+// the size the memory is granted for.
+TEST(ImageHeader, TakesTheFirstOfATiffsRepeatedWidthAsLibtiffDoes)
+{
+    Bytes bytes = Encoded(".tiff", 8, 6);
+    const std::size_t directory = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::size_t(bytes[7]) << 24;
+    const std::size_t entries = bytes[directory] | bytes[directory + 1] << 8;
+    for (std::size_t at = directory + 2; at < directory + 2 + 12 * entries; at += 12) {
+        constexpr int PlanarConfiguration = 284; // contiguous, also when left out
+        if ((bytes[at] | bytes[at + 1] << 8) == PlanarConfiguration) {
+            PutLittle(bytes, at, 256, 2); // a width
+            PutLittle(bytes, at + 8, 1, 2);
+        }
+    }
+    ASSERT_EQ(cv::imdecode(bytes, cv::IMREAD_COLOR).cols, 8);
+    const std::optional<ImageHeaderSize> size = ReadImageHeaderSize(View(bytes));
+    ASSERT_TRUE(size.has_value());
+    EXPECT_EQ(size->width, 8u);
 }
 
 TEST(ImageHeader, FindsAJpegCutShort)
@@ -353,6 +374,56 @@ TEST(ImagePixelLimit, LeavesRoomForAPhotoOnThisMachine)
 {
     // Not a bound on the machine: a sanity check that the limit is read from memory at all.
     EXPECT_GT(ImagePixelLimit(), 24'000'000u / 4);
+}
+
+
+// libtiff writes a TIFF's first directory after the pixels: the header of a large TIFF lies far
+// beyond the bytes read first (here behind a hole of 17 MiB, more than those reads grow to).
+// It is read where it lies, and bounds the decode as any header does.
+class FarTiffDirectoryTest : public testing::Test {
+protected:
+    static constexpr std::size_t FarOffset = std::size_t{17} << 20;
+
+    // A 16-bit TIFF of `photo` whose directory is moved to FarOffset, claiming `width` x `height`.
+    std::string Write(const cv::Mat& photo, std::uint32_t width, std::uint32_t height)
+    {
+        Bytes bytes;
+        EXPECT_TRUE(cv::imencode(".tiff", photo, bytes));
+        const std::size_t directory = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | std::size_t(bytes[7]) << 24;
+        const std::size_t entries = bytes[directory] | bytes[directory + 1] << 8;
+        Bytes moved(bytes.begin() + std::ptrdiff_t(directory), bytes.begin() + std::ptrdiff_t(directory + 2 + 12 * entries));
+        moved.insert(moved.end(), 4, 0); // no next directory
+        for (std::size_t at = 2; at < 2 + 12 * entries; at += 12) {
+            const int tag = moved[at] | moved[at + 1] << 8;
+            const int valueBytes = moved[at + 2] == 3 ? 2 : 4; // SHORT or LONG
+            if (tag == 256 || tag == 257)
+                PutLittle(moved, at + 8, tag == 256 ? width : height, valueBytes);
+        }
+        PutLittle(bytes, 4, std::uint32_t(FarOffset), 4);
+        QFile file(folder.filePath(QStringLiteral("far.tif")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        EXPECT_TRUE(file.seek(qint64(FarOffset)));
+        file.write(reinterpret_cast<const char*>(moved.data()), qint64(moved.size()));
+        return QFile::encodeName(file.fileName()).toStdString();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FarTiffDirectoryTest, IsReadWhereItLiesAndBoundsTheDecode)
+{
+    cv::Mat photo(6, 8, CV_16UC3);
+    cv::randu(photo, 0, 65536);
+    const ImageFileRead read = DecodeImageFile(Write(photo, 8, 6), TestPixelLimit, PhotoDepth::AsStored);
+    ASSERT_EQ(read.status, Status::Read) << read.cause.toStdString();
+    cv::Mat expected;
+    cv::cvtColor(photo, expected, cv::COLOR_BGR2RGBA);
+    EXPECT_EQ(cv::norm(read.image, expected, cv::NORM_INF), 0);
+
+    const ImageFileRead claiming = DecodeImageFile(Write(photo, 3000, 2000), TestPixelLimit, PhotoDepth::AsStored);
+    EXPECT_EQ(claiming.status, Status::Unreadable);
+    EXPECT_TRUE(claiming.cause.contains(QStringLiteral("3000 x 2000 pixels"))) << claiming.cause.toStdString();
 }
 
 } // namespace
