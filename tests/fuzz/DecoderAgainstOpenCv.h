@@ -27,18 +27,21 @@ inline bool ClaimsTooMuch(std::span<const std::uint8_t> file)
         || size->width * size->height > LargestPixels;
 }
 
-// Aborts when `decode` gives an image whose pixels differ from OpenCV's.
-inline int CheckAgainstOpenCv(std::span<const std::uint8_t> file, cv::Mat (*decode)(std::span<const std::uint8_t>))
+// Aborts when `decode` gives an image whose pixels (or depth) differ from those of OpenCV's
+// decode with `openCvFlags`.
+inline int CheckAgainstOpenCv(std::span<const std::uint8_t> file, cv::Mat (*decode)(std::span<const std::uint8_t>),
+                              int openCvFlags = cv::IMREAD_COLOR)
 {
     if (ClaimsTooMuch(file))
         return 0;
     const cv::Mat decoded = decode(file);
     if (decoded.empty())
         return 0;
-    const cv::Mat expected = decoderfiles::DecodedByOpenCv(file);
-    if (expected.size() != decoded.size() || cv::norm(decoded, expected, cv::NORM_INF) != 0) {
-        std::fprintf(stderr, "the decoder's %d x %d pixels differ from OpenCV's %d x %d\n", decoded.cols, decoded.rows,
-                     expected.cols, expected.rows);
+    const cv::Mat expected = decoderfiles::DecodedByOpenCv(file, openCvFlags);
+    if (expected.size() != decoded.size() || expected.type() != decoded.type()
+        || cv::norm(decoded, expected, cv::NORM_INF) != 0) {
+        std::fprintf(stderr, "the decoder's %d x %d pixels of depth %d differ from OpenCV's %d x %d of depth %d\n",
+                     decoded.cols, decoded.rows, decoded.depth(), expected.cols, expected.rows, expected.depth());
         std::abort();
     }
     return 0;

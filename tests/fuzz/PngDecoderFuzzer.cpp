@@ -1,4 +1,5 @@
-// libFuzzer target: a file given to the PNG decoder, checked against OpenCV's pixels.
+// libFuzzer target: a file given to the PNG decoder, checked against OpenCV's pixels at 8 bits
+// and, kept at the file's depth, against OpenCV's 16-bit read.
 
 #include "graphics/PngDecoder.h"
 #include "tests/fuzz/DecoderAgainstOpenCv.h"
@@ -52,5 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!HasPngSignature({data, size}))
         return 0;
     const std::vector<std::uint8_t> file = WithCrcsMended({data, size});
-    return fuzz::CheckAgainstOpenCv(file, [](std::span<const std::uint8_t> bytes) { return DecodePngToRGBA(bytes); });
+    fuzz::CheckAgainstOpenCv(file, [](std::span<const std::uint8_t> bytes) { return DecodePngToRGBA(bytes); });
+    return fuzz::CheckAgainstOpenCv(
+        file, [](std::span<const std::uint8_t> bytes) { return DecodePngToRGBA(bytes, PhotoDepth::AsStored); },
+        cv::IMREAD_COLOR | cv::IMREAD_ANYDEPTH);
 }

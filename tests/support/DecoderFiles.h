@@ -27,14 +27,14 @@ inline Bytes CutAt(Bytes bytes, std::size_t size)
     return bytes;
 }
 
-// cv::imdecode(IMREAD_COLOR) converted to R, G, B, A: what our decoders stand in for. Empty
-// when OpenCV cannot decode the file.
-inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file)
+// cv::imdecode(IMREAD_COLOR, or `flags`) converted to R, G, B, A: what our decoders stand in
+// for. Empty when OpenCV cannot decode the file.
+inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file, int flags = cv::IMREAD_COLOR)
 {
     const cv::Mat bytes(1, int(file.size()), CV_8UC1, const_cast<std::uint8_t*>(file.data()));
     cv::Mat photo;
     try {
-        const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_COLOR);
+        const cv::Mat decoded = cv::imdecode(bytes, flags);
         if (!decoded.empty())
             cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
     } catch (const cv::Exception&) {
