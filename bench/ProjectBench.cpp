@@ -1,7 +1,7 @@
 // Opening a project of two 24-megapixel JPEG photos (the document reads the file, decodes
 // both photos, merges, replays 1000 strokes) beside two cv::imread of the same files and the
-// merge's floor; the peak memory of whole sessions on 24 and 100 megapixels; and the first
-// runs of a fresh process.
+// merge's floor; the peak memory of whole sessions on 24 and 100 megapixels, and on 16-bit
+// photos; and the first runs of a fresh process.
 
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
@@ -71,6 +71,24 @@ QString Megapixels(cv::Size size)
     return QString::number(std::lround(size.area() / 1e6));
 }
 
+struct SessionPeaks {
+    double window = 0;   // open, merge, paint, show, save, as a window session does
+    double exported = 0; // `--export` on the same project
+};
+
+// The peak memory of both sessions on `project`, each in a process of its own, saving to
+// `result`; nothing when one failed.
+std::optional<SessionPeaks> PeaksOf(const QString& project, const QString& result)
+{
+    const std::optional<double> window = bench::PeakBytesOf(
+        QStringLiteral("/proc/self/exe"), {bench::SessionChildOption, QStringLiteral("window"), project, result});
+    const std::optional<double> exported =
+        bench::PeakBytesOf(QStringLiteral(FOTOWELD_APP), {QStringLiteral("--export"), project, result});
+    if (!window || !exported)
+        return std::nullopt;
+    return SessionPeaks{*window, *exported};
+}
+
 // The peak memory of a session on photos of `size` in processes of their own, in bytes per
 // primary pixel: the window session (open, merge, paint, show, save) and `--export`.
 void BM_SessionPeakMemory(benchmark::State& state)
@@ -79,24 +97,51 @@ void BM_SessionPeakMemory(benchmark::State& state)
                                                 : bench::PhotoSize;
     const QString project = bench::ProjectFile(StrokeCount, size);
     const QString result = bench::DataFolder() + QStringLiteral("/result-%1mp.png").arg(Megapixels(size));
-    std::optional<double> window, exported;
-    for (auto _ : state) {
-        window = bench::PeakBytesOf(QStringLiteral("/proc/self/exe"),
-                                    {bench::SessionChildOption, QStringLiteral("window"), project, result});
-        exported = bench::PeakBytesOf(QStringLiteral(FOTOWELD_APP), {QStringLiteral("--export"), project, result});
-    }
-    if (!window || !exported) {
+    std::optional<SessionPeaks> peaks;
+    for (auto _ : state)
+        peaks = PeaksOf(project, result);
+    if (!peaks) {
         state.SkipWithError("a session failed");
         return;
     }
     const double pixels = double(size.area());
-    state.counters["window_B_per_px"] = *window / pixels;
-    state.counters["export_B_per_px"] = *exported / pixels;
-    state.counters["window_MiB"] = *window / (1024.0 * 1024.0);
-    state.counters["export_MiB"] = *exported / (1024.0 * 1024.0);
+    state.counters["window_B_per_px"] = peaks->window / pixels;
+    state.counters["export_B_per_px"] = peaks->exported / pixels;
+    state.counters["window_MiB"] = peaks->window / (1024.0 * 1024.0);
+    state.counters["export_MiB"] = peaks->exported / (1024.0 * 1024.0);
     state.counters["goal_B_per_px"] = GoalBytesPerPixel;
 }
 BENCHMARK(BM_SessionPeakMemory)->Arg(24)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+constexpr double GoalDeepPerEightBit = 2.0;
+
+// The same sessions at 24 megapixels on 16-bit TIFF photos (a 16-bit result, saved as a 16-bit
+// PNG) beside the 8-bit JPEG ones in the same run: bytes per primary pixel of the 16-bit
+// sessions and their ratio to the 8-bit ones.
+void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
+{
+    const QString eightBitProject = bench::ProjectFile(StrokeCount);
+    const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U);
+    const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-16bit.png");
+    std::optional<SessionPeaks> eightBit, deep;
+    for (auto _ : state) {
+        eightBit = PeaksOf(eightBitProject, result);
+        deep = PeaksOf(deepProject, result);
+    }
+    if (!eightBit || !deep) {
+        state.SkipWithError("a session failed");
+        return;
+    }
+    const double pixels = double(bench::PhotoSize.area());
+    state.counters["window_B_per_px"] = deep->window / pixels;
+    state.counters["export_B_per_px"] = deep->exported / pixels;
+    state.counters["window_8bit_B_per_px"] = eightBit->window / pixels;
+    state.counters["export_8bit_B_per_px"] = eightBit->exported / pixels;
+    state.counters["window_per_8bit"] = deep->window / eightBit->window;
+    state.counters["export_per_8bit"] = deep->exported / eightBit->exported;
+    state.counters["goal_per_8bit"] = GoalDeepPerEightBit;
+}
+BENCHMARK(BM_SessionPeakMemorySixteenBits)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The first project open and the first Show result of a fresh process, beside the same commands
 // run again in it (the median of three).

@@ -35,26 +35,32 @@ QString DataFile(const char* stem, cv::Size size, const char* extension)
     return DataFolder() + QStringLiteral("/%1%2.%3").arg(QLatin1String(stem), suffix, QLatin1String(extension));
 }
 
-void WriteJpeg(const QString& path, const cv::Mat& photo)
+void WritePhotoFile(const QString& path, const cv::Mat& photo)
 {
     WritePhoto(QFile::encodeName(path).toStdString(), photo);
 }
 
-// Both photos of `size` as JPEG files, unless they are there already.
-void WritePhotos(cv::Size size)
+// The photos' files: JPEG (quality 95) at 8 bits, TIFF at 16, as a raw developer exports them.
+const char* PhotoExtension(int depth)
 {
-    const QString primary = DataFile("primary", size, "jpg");
-    const QString secondary = DataFile("secondary", size, "jpg");
+    return depth == CV_16U ? "tif" : "jpg";
+}
+
+// Both photos of `size` and `depth` as files, unless they are there already.
+void WritePhotos(cv::Size size, int depth)
+{
+    const QString primary = DataFile("primary", size, PhotoExtension(depth));
+    const QString secondary = DataFile("secondary", size, PhotoExtension(depth));
     if (QFileInfo::exists(primary) && QFileInfo::exists(secondary))
         return;
-    if (size == PhotoSize) {
-        WriteJpeg(primary, PrimaryPhoto());
-        WriteJpeg(secondary, SecondaryPhoto());
+    if (size == PhotoSize && depth == CV_8U) {
+        WritePhotoFile(primary, PrimaryPhoto());
+        WritePhotoFile(secondary, SecondaryPhoto());
         return;
     }
-    const cv::Mat photo = MakePrimaryPhoto(size);
-    WriteJpeg(primary, photo);
-    WriteJpeg(secondary, MakeSecondaryPhoto(photo));
+    const cv::Mat photo = MakePrimaryPhoto(size, depth);
+    WritePhotoFile(primary, photo);
+    WritePhotoFile(secondary, MakeSecondaryPhoto(photo));
 }
 
 } // namespace
@@ -101,25 +107,26 @@ QString DataFolder()
 
 QString PrimaryJpeg()
 {
-    WritePhotos(PhotoSize);
+    WritePhotos(PhotoSize, CV_8U);
     return DataFile("primary", PhotoSize, "jpg");
 }
 
 QString SecondaryJpeg()
 {
-    WritePhotos(PhotoSize);
+    WritePhotos(PhotoSize, CV_8U);
     return DataFile("secondary", PhotoSize, "jpg");
 }
 
-QString ProjectFile(int strokeCount, cv::Size size)
+QString ProjectFile(int strokeCount, cv::Size size, int depth)
 {
-    WritePhotos(size);
-    const QString path = DataFile(QStringLiteral("session-%1").arg(strokeCount).toLatin1().constData(), size, "fotoweld");
+    WritePhotos(size, depth);
+    const QString stem = QString::fromLatin1(depth == CV_16U ? "session-%1-16bit" : "session-%1").arg(strokeCount);
+    const QString path = DataFile(stem.toLatin1().constData(), size, "fotoweld");
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     fw::Archive archive(file, fw::Archive::Mode::Store, path);
-    WritePane(archive, DataFile("primary", size, "jpg"), PrimaryPoints(size));
-    WritePane(archive, DataFile("secondary", size, "jpg"), SecondaryPoints(size));
+    WritePane(archive, DataFile("primary", size, PhotoExtension(depth)), PrimaryPoints(size));
+    WritePane(archive, DataFile("secondary", size, PhotoExtension(depth)), SecondaryPoints(size));
     StoreStrokeList(archive, PeepholeStrokes(strokeCount, size));
     return path;
 }

@@ -29,12 +29,12 @@ void ReplayStrokes(CImageViewCrossfade& control, const std::vector<PeepholeStrok
 
 // The folder the session files live in (made on first use, kept for later runs).
 QString DataFolder();
-// The two photos as JPEG files (quality 95), written once; their paths.
+// The two 8-bit photos as JPEG files (quality 95), written once; their paths.
 QString PrimaryJpeg();
 QString SecondaryJpeg();
-// A project naming both JPEG files of photos of `size` (written once), their marker pairs and
-// `strokeCount` strokes.
-QString ProjectFile(int strokeCount, cv::Size size = PhotoSize);
+// A project naming both files of photos of `size` (written once: JPEG at the depth CV_8U, 16-bit
+// TIFF at CV_16U), their marker pairs and `strokeCount` strokes.
+QString ProjectFile(int strokeCount, cv::Size size = PhotoSize, int depth = CV_8U);
 
 class Session {
 public:
