@@ -194,7 +194,12 @@ void ApplyMarkerColour(CMainFrame& frame)
 
 void MergeImages(CMainFrame& frame)
 {
-    if (!Workflow().MergeIntoCrossfade()) {
+    bool merged = false;
+    {
+        fw::WaitCursor wait;
+        merged = Workflow().MergeIntoCrossfade();
+    }
+    if (!merged) {
         TellMergeFailed();
         return;
     }
@@ -217,6 +222,25 @@ void TellLocalAlignmentFellBack()
                                       "little outside the peephole, or show too little of one scene.\n\nThe "
                                       "secondary image is aligned by the marker pairs alone."),
             MB_OK | MB_ICONINFORMATION);
+}
+
+// The edge width and the seam serve the band modes only.
+bool UsesEdge(const WorkflowSpaces&)
+{
+    const compose::BlendMode mode = Workflow().resultRecipe.mode;
+    return mode == compose::BlendMode::SoftEdge || mode == compose::BlendMode::MultiBand;
+}
+
+// What the composite step asks for: the control the blend is tuned by.
+int CompositePrompt(compose::BlendMode mode)
+{
+    switch (mode) {
+    case compose::BlendMode::Feather: break;
+    case compose::BlendMode::SoftEdge:
+    case compose::BlendMode::MultiBand: return IDS_PROMPT_SAVE_EDGE;
+    case compose::BlendMode::Gradient: return IDS_PROMPT_SAVE_GRADIENT;
+    }
+    return IDS_PROMPT_SAVE;
 }
 
 // Composed with the project's recipe, whose blur and edge the sliders show.
@@ -295,7 +319,10 @@ void LoadPeephole(CMainFrame& frame)
 // The preview is aligned again: a wait on large photos. One edit of the project.
 void ToggleAlignLocally(CMainFrame& frame)
 {
-    Workflow().SetAlignLocally(!Workflow().resultRecipe.localAlignment);
+    {
+        fw::WaitCursor wait;
+        Workflow().SetAlignLocally(!Workflow().resultRecipe.localAlignment);
+    }
     RecordEdit(frame, "Align locally");
     frame.RefreshWorkspace();
     TellLocalAlignmentFellBack();
@@ -440,15 +467,16 @@ void CMainFrame::BindWorkflowCommands()
         ChangeResultOptions(*this, "Seam", [](compose::ResultRecipe& recipe) { recipe.seam = !recipe.seam; });
     });
     OnUpdateCommand(ID_BTN_SEAM, [](fw::CommandState* state) {
-        EnableIn(state, StepComposite);
+        EnableIn(state, StepComposite, UsesEdge);
         const CWorkflow* workflow = CWorkflow::Get();
         state->SetCheck(workflow && workflow->resultRecipe.seam ? 1 : 0);
     });
     OnCommand(ID_SLD_EDGE, [this] { ApplySlider(*this, ID_SLD_EDGE, "Edge width", &compose::ResultRecipe::edge); });
-    OnUpdateCommand(ID_SLD_EDGE, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    OnUpdateCommand(ID_SLD_EDGE, [](fw::CommandState* state) { EnableIn(state, StepComposite, UsesEdge); });
     for (const auto& command : {std::pair{ID_BTN_BLEND_FEATHER, compose::BlendMode::Feather},
              std::pair{ID_BTN_BLEND_SOFT, compose::BlendMode::SoftEdge},
-             std::pair{ID_BTN_BLEND_MULTIBAND, compose::BlendMode::MultiBand}}) {
+             std::pair{ID_BTN_BLEND_MULTIBAND, compose::BlendMode::MultiBand},
+             std::pair{ID_BTN_BLEND_GRADIENT, compose::BlendMode::Gradient}}) {
         // Named copies: clang 14 cannot capture a structured binding.
         const auto id = command.first;
         const compose::BlendMode mode = command.second;
@@ -459,7 +487,9 @@ void CMainFrame::BindWorkflowCommands()
             state->SetCheck(workflow && workflow->resultRecipe.mode == mode ? 1 : 0);
         });
     }
-    OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) { EnableIn(state, StepComposite); });
+    OnUpdateCommand(ID_SLD_BLUR, [](fw::CommandState* state) {
+        EnableIn(state, StepComposite, [](const WorkflowSpaces&) { return Workflow().resultRecipe.mode == compose::BlendMode::Feather; });
+    });
     // A preference, set at any step and remembered for the next session; the next save uses it.
     OnCommand(ID_SLD_JPEG_QUALITY, [this] { fw::Application::Get()->WriteInt(JpegQualityEntry, JpegQuality(*this)); });
     OnUpdateCommand(ID_SLD_JPEG_QUALITY, [](fw::CommandState* state) { state->Enable(true); });
@@ -502,7 +532,7 @@ void CMainFrame::UpdateHelpPrompt()
         return;
     }
     switch (spaces->step) {
-    case StepComposite: SetHelpPrompt(IDS_PROMPT_SAVE); return;
+    case StepComposite: SetHelpPrompt(CompositePrompt(Workflow().resultRecipe.mode)); return;
     case StepCrossfade: SetHelpPrompt(HasStrokes(*spaces) ? IDS_PROMPT_ERASE : IDS_PROMPT_PAINT); return;
     case StepMarking: break;
     }

@@ -19,6 +19,9 @@ constexpr UINT IDS_PROMPT_PAINT = 105;
 constexpr UINT IDS_PROMPT_ERASE = 106;
 constexpr UINT IDS_PROMPT_SAVE = 107;
 constexpr UINT IDS_PROMPT_SAVING = 108; // while a result is written
+// The composite step's prompt follows the blend: 107 for Feather, these for the others.
+constexpr UINT IDS_PROMPT_SAVE_EDGE = 109;     // Soft edge, Multi-band
+constexpr UINT IDS_PROMPT_SAVE_GRADIENT = 116; // 110 to 115 name images
 
 // ---- Menus, accelerators, icons and the document string --------------------------
 // 128 names the template's menu, accelerator table, frame icon and document string.
@@ -94,6 +97,7 @@ constexpr UINT ID_BTN_BLEND_SOFT = 32851;
 constexpr UINT ID_BTN_BLEND_MULTIBAND = 32852;
 constexpr UINT ID_BTN_SEAM = 32853; // check box
 constexpr UINT ID_SLD_EDGE = 32854;
+constexpr UINT ID_BTN_BLEND_GRADIENT = 32855;
 constexpr UINT ID_BTN_LOAD_PEEPHOLE = 32856;
 
 // ---- Standard commands the resources name besides those of the framework ---------

@@ -51,7 +51,6 @@ QString RibbonXml()
       <button id="32783" text="Clear" keytip="L" small="0"/>
       <button id="32856" text="Load peephole…" keytip="4"/>
       <button id="32842" text="Find differences" keytip="6"/>
-      <checkBox id="32791" text="Match tones" keytip="T"/>
       <slider id="32820" keytip="W" width="100" min="0" max="100" pos="55"/>
       <label text="Brush"/>
       <separator/>
@@ -67,11 +66,13 @@ QString RibbonXml()
       <checkBox id="32850" text="Feather" keytip="J"/>
       <checkBox id="32851" text="Soft edge" keytip="3"/>
       <checkBox id="32852" text="Multi-band" keytip="Y"/>
+      <checkBox id="32855" text="Gradient" keytip="7"/>
       <slider id="32785" keytip="Z" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
-      <checkBox id="32853" text="Seam" keytip="5"/>
       <slider id="32854" keytip="G" width="100" min="0" max="200" pos="0"/>
       <label text="Edge width"/>
+      <checkBox id="32853" text="Seam" keytip="5"/>
+      <checkBox id="32791" text="Match tones" keytip="T"/>
       <separator/>
       <slider id="32797" keytip="Q" width="100" min="1" max="100" pos="95"/>
       <label text="JPEG quality"/>

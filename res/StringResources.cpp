@@ -29,6 +29,8 @@ void AddHelpPrompts(fw::StringTable& table)
     table.Add(IDS_PROMPT_ERASE, "If you make a mistake, choose Erase to draw again with the Primary image ...");
     table.Add(IDS_PROMPT_SAVE, "Adjust the blur size to get a nice result, then Save!");
     table.Add(IDS_PROMPT_SAVING, "Saving the result ...");
+    table.Add(IDS_PROMPT_SAVE_EDGE, "Adjust the edge width, or let Seam go around what moved, to get a nice result, then Save!");
+    table.Add(IDS_PROMPT_SAVE_GRADIENT, "Gradient fades the tones of the peephole into the primary: check the result, then Save!");
 }
 
 // The crossfade slider has no string, so it shows no tooltip.
@@ -73,6 +75,8 @@ void AddWorkflowCommandStrings(fw::StringTable& table)
         "Fade the secondary in over the edge width inside the painted edge, and show it alone beyond\nSoft edge");
     table.Add(ID_BTN_BLEND_MULTIBAND,
         "Blend fine detail over a narrow seam and broad tones over a wider one, within the peephole\nMulti-band");
+    table.Add(ID_BTN_BLEND_GRADIENT, "Keep the secondary's detail in the peephole and fade its tones into the primary's from the "
+                                     "edge on, hiding even a local tone difference\nGradient");
     table.Add(ID_BTN_SEAM, "Move the soft or multi-band edge, within the edge width, around what moved between "
                            "the photos\nSeam");
     table.Add(ID_SLD_EDGE, "Set the width of the soft edge and the multi-band seam in pixels; 0 picks a hundredth of "
