@@ -6,8 +6,8 @@
 namespace compose {
 
 // The peephole blurred by a `box` x `box` box (default border) and the blend through it,
-// in bands of rows on every core: each band blurs its rows, reading the peephole's rows
-// around them, and blends them while they are warm.
+// in strips of columns on every core: each strip blurs its columns, reading the peephole's
+// columns around them, and blends them while they are warm.
 ComposedResult FeatherBlend(const ComposeInputs& inputs, int box);
 
 // 255 inside the peephole from `edge` pixels off its edge on, falling linearly to the edge.
