@@ -67,12 +67,14 @@ QString RibbonXml()
       <checkBox id="32851" text="Soft edge" keytip="3"/>
       <checkBox id="32852" text="Multi-band" keytip="Y"/>
       <checkBox id="32855" text="Gradient" keytip="7"/>
+      <checkBox id="32791" text="Match tones" keytip="T"/>
+      <separator/>
       <slider id="32785" keytip="Z" width="100" min="0" max="100" pos="50"/>
       <label text="Adjust blur size"/>
-      <slider id="32854" keytip="G" width="100" min="0" max="200" pos="0"/>
+      <separator/>
+      <slider id="32854" keytip="G" width="80" min="0" max="200" pos="0"/>
       <label text="Edge width"/>
       <checkBox id="32853" text="Seam" keytip="5"/>
-      <checkBox id="32791" text="Match tones" keytip="T"/>
       <separator/>
       <slider id="32797" keytip="Q" width="100" min="1" max="100" pos="95"/>
       <label text="JPEG quality"/>

@@ -81,8 +81,8 @@ TEST(RibbonResourceTest, HomePanelsHoldTheirElementsInWorkflowOrder)
                 "separator", "slider 32786", "label Adjust crossfade", "check 32870", "separator", "button 32774",
                 "separator", "button 32776"}},
         {"Save results",
-            {"check 32850", "check 32851", "check 32852", "check 32855", "slider 32785", "label Adjust blur size",
-                "slider 32854", "label Edge width", "check 32853", "check 32791", "separator", "slider 32797", "label JPEG quality", "button 32784"}},
+            {"check 32850", "check 32851", "check 32852", "check 32855", "check 32791", "separator", "slider 32785",
+                "label Adjust blur size", "separator", "slider 32854", "label Edge width", "check 32853", "separator", "slider 32797", "label JPEG quality", "button 32784"}},
         {"View", {"check 221", "check 32840", "check 32841"}},
     };
     ASSERT_EQ(Home().panels.size(), expected.size());

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,37 @@ TEST_F(RealWindowTest, SlidersAreGreyedWhileDisabled)
     const QImage enabled = ScreenPixels(*crossfade);
     EXPECT_GT(ColouredPixels(enabled), 20);
     EXPECT_EQ(ColouredPixels(disabled), 0);
+}
+
+// The blend chosen with the real pointer in the result group: the blur slider shows greyed
+// unless Feather is chosen, Seam is enabled for the band modes only, and the prompt follows.
+TEST_F(RealWindowTest, ChoosingABlendOnTheRibbonGreysWhatDoesNotTuneIt)
+{
+    const QString project = WriteFile("painted.fotoweld", ProjectBytes(ImageProject(4, true)));
+    Start();
+    // Wide enough for the result panel to show its controls rather than collapse.
+    ShowAt({1600, 700});
+    dialogs->AnswerFileDialog(project);
+    ASSERT_TRUE(Frame().SendCommand(ID_FILE_OPEN));
+    ASSERT_TRUE(Frame().SendCommand(ID_BTN_COMPOSITE));
+    RunEventsFor(300);
+    QWidget* blur = Frame().GetRibbonBar().FindByID(ID_SLD_BLUR);
+    QWidget* seam = Frame().GetRibbonBar().FindByID(ID_BTN_SEAM);
+    ASSERT_NE(blur, nullptr);
+    ASSERT_NE(seam, nullptr);
+    ASSERT_TRUE(blur->isVisible()) << "the result panel collapsed";
+    EXPECT_GT(ColouredPixels(ScreenPixels(*blur)), 20) << "Feather: the blur slider tunes it";
+
+    for (const auto& [id, prompt, seamEnabled] : {std::tuple{ID_BTN_BLEND_GRADIENT, IDS_PROMPT_SAVE_GRADIENT, false},
+             std::tuple{ID_BTN_BLEND_MULTIBAND, IDS_PROMPT_SAVE_EDGE, true}}) {
+        QWidget* box = Frame().GetRibbonBar().FindByID(id);
+        ASSERT_NE(box, nullptr);
+        ClickOn(*box);
+        RunEventsFor(300);
+        EXPECT_EQ(Prompt(), int(prompt)) << id;
+        EXPECT_EQ(ColouredPixels(ScreenPixels(*blur)), 0) << id;
+        EXPECT_EQ(seam->isEnabled(), seamEnabled) << id;
+    }
 }
 
 // Every ribbon control the user sees in the frame: buttons, sliders, labels, separators.
