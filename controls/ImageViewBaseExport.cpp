@@ -63,22 +63,41 @@ HRESULT WriteJpegOptions(IPropertyBag2* options, int jpegQuality)
     return options->Write(2, names, values);
 }
 
-// `image` (B, G, R or R, G, B, A; 8 or 16 bits) as the tightly packed blue, green, red rows the
-// encoder takes, of 16 bits when `deep`, else 8: rows of that layout are handed over as they
-// are, others converted into pixel memory (what an earlier image freed serves it).
-cv::Mat EncoderRows(const cv::Mat& image, bool deep, std::unique_ptr<BYTE, gpu::PixelsDeleter>& memory)
+// The format to ask the encoder for: `image`'s own for R, G, B, A (which the PNG encoder takes
+// as they are), else blue, green, red rows of its depth.
+WICPixelFormatGUID RequestedFormat(const cv::Mat& image)
 {
-    const int type = deep ? CV_16UC3 : CV_8UC3;
+    const bool deep = image.depth() == CV_16U;
+    if (image.channels() == 4)
+        return deep ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppRGBA;
+    return deep ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat24bppRGB;
+}
+
+// The OpenCV type of rows in the encoder's answered `format`.
+int RowType(const WICPixelFormatGUID& format)
+{
+    if (format == GUID_WICPixelFormat64bppRGBA)
+        return CV_16UC4;
+    if (format == GUID_WICPixelFormat32bppRGBA)
+        return CV_8UC4;
+    return format == GUID_WICPixelFormat48bppBGR ? CV_16UC3 : CV_8UC3;
+}
+
+// `image` (B, G, R or R, G, B, A; 8 or 16 bits) as the tightly packed rows of `type` the
+// encoder takes: rows of that layout are handed over as they are, others converted into pixel
+// memory (what an earlier image freed serves it).
+cv::Mat EncoderRows(const cv::Mat& image, int type, std::unique_ptr<BYTE, gpu::PixelsDeleter>& memory)
+{
     if (image.type() == type && image.isContinuous())
         return image;
     memory.reset(static_cast<BYTE*>(gpu::AllocatePixels(image.total() * CV_ELEM_SIZE(type))));
     cv::Mat rows(image.size(), type, memory.get());
     // 16-bit samples saved in an 8-bit file keep their high byte's worth, rounded.
-    const double scale = image.depth() == CV_16U && !deep ? 1.0 / 257 : 1.0;
+    const double scale = image.depth() == CV_16U && CV_MAT_DEPTH(type) == CV_8U ? 1.0 / 257 : 1.0;
     cv::Mat ordered = image;
-    if (image.channels() == 4)
+    if (image.channels() == 4 && CV_MAT_CN(type) == 3)
         cv::cvtColor(image, scale == 1.0 ? rows : ordered, cv::COLOR_RGBA2BGR);
-    if (image.channels() != 4 || scale != 1.0)
+    if (image.channels() == CV_MAT_CN(type) || scale != 1.0)
         ordered.convertTo(rows, type, scale);
     return rows;
 }
@@ -126,13 +145,14 @@ bool EncodeImageFile(IWICImagingFactory* factory, const GUID& container, const c
     hr = frame->SetSize(UINT(image.cols), UINT(image.rows));
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetSize() failed", failure))
         return false;
-    // The encoder answers with the format it takes (blue, green, red rows, as read back).
-    WICPixelFormatGUID format = image.depth() == CV_16U ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat24bppRGB;
+    // The encoder answers with the format it takes (blue, green, red rows, as read back, or
+    // for PNG the image's R, G, B, A).
+    WICPixelFormatGUID format = RequestedFormat(image);
     hr = frame->SetPixelFormat(&format);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to SetPixelFormat() failed", failure))
         return false;
     std::unique_ptr<BYTE, gpu::PixelsDeleter> converted;
-    const cv::Mat rows = EncoderRows(image, format == GUID_WICPixelFormat48bppBGR, converted);
+    const cv::Mat rows = EncoderRows(image, RowType(format), converted);
     const UINT stride = UINT(rows.step[0]);
     hr = frame->WritePixels(UINT(rows.rows), stride, stride * UINT(rows.rows), rows.data);
     if (!Succeeded(hr, "CImageViewBase::SaveImage() - image not saved, call to pBitmapFrame->WritePixels() failed", failure))

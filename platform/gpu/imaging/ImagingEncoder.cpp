@@ -115,6 +115,11 @@ bool ImagingEncoder::KeepsSixteenBits() const
     return std::strcmp(codecExtension, ".png") == 0 || std::strcmp(codecExtension, ".tiff") == 0 || IsOpenRaster();
 }
 
+bool ImagingEncoder::TakesFourSamples() const
+{
+    return std::strcmp(codecExtension, ".png") == 0;
+}
+
 bool ImagingEncoder::IsOpenRaster() const
 {
     return std::strcmp(codecExtension, ".ora") == 0;

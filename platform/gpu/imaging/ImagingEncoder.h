@@ -31,6 +31,8 @@ public:
     HRESULT WriteFrame(const cv::Mat& image, const JpegSettings& jpeg);
     // Whether the container is written at 16 bits a sample when its frame is given them.
     bool KeepsSixteenBits() const;
+    // Whether the container's writer takes red, green, blue, alpha rows as they are.
+    bool TakesFourSamples() const;
     void FrameCommitted();
 
 private:

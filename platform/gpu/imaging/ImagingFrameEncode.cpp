@@ -10,15 +10,27 @@
 namespace gpu {
 namespace {
 
-// Pixel sizes of the formats the frame takes.
-constexpr UINT BytesPerPixel8 = 3;
-constexpr UINT BytesPerPixel16 = 6;
-// The widest frame either format allows: the codecs take an int row length in bytes.
-constexpr UINT LargestWidth = INT_MAX / BytesPerPixel16;
+// The widest frame any format allows (four 16-bit samples a pixel): the codecs take an int
+// row length in bytes.
+constexpr UINT LargestWidth = INT_MAX / 8;
 
 bool IsDeepFormat(const WICPixelFormatGUID& format)
 {
-    return format == GUID_WICPixelFormat48bppRGB || format == GUID_WICPixelFormat48bppBGR;
+    return format == GUID_WICPixelFormat48bppRGB || format == GUID_WICPixelFormat48bppBGR
+        || format == GUID_WICPixelFormat64bppRGBA;
+}
+
+bool IsFourSampleFormat(const WICPixelFormatGUID& format)
+{
+    return format == GUID_WICPixelFormat32bppRGBA || format == GUID_WICPixelFormat64bppRGBA;
+}
+
+// The format the frame takes when asked for `format`.
+WICPixelFormatGUID AnsweredFormat(const WICPixelFormatGUID& format, bool deep, bool takesFourSamples)
+{
+    if (IsFourSampleFormat(format) && takesFourSamples)
+        return deep ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppRGBA;
+    return deep ? GUID_WICPixelFormat48bppBGR : GUID_WICPixelFormat24bppBGR;
 }
 
 } // namespace
@@ -76,9 +88,11 @@ HRESULT ImagingFrameEncode::SetPixelFormat(WICPixelFormatGUID* format)
         return WINCODEC_ERR_NOTINITIALIZED;
     if (rowsReceived > 0 || committed)
         return WINCODEC_ERR_WRONGSTATE;
-    // The codecs take blue-green-red rows, the order the offscreen read-back delivers.
+    // The codecs take blue-green-red rows, the order the offscreen read-back delivers; PNG's
+    // also takes red-green-blue-alpha rows, the order the session's images hold.
     deep = IsDeepFormat(*format) && encoder->KeepsSixteenBits();
-    *format = deep ? GUID_WICPixelFormat48bppBGR : GUID_WICPixelFormat24bppBGR;
+    *format = AnsweredFormat(*format, deep, encoder->TakesFourSamples());
+    fourSamples = IsFourSampleFormat(*format);
     formatSet = true;
     return S_OK;
 }
@@ -126,7 +140,12 @@ HRESULT ImagingFrameEncode::Commit()
 
 UINT ImagingFrameEncode::BytesPerPixel() const
 {
-    return deep ? BytesPerPixel16 : BytesPerPixel8;
+    return UINT(CV_ELEM_SIZE(ImageType()));
+}
+
+int ImagingFrameEncode::ImageType() const
+{
+    return CV_MAKETYPE(deep ? CV_16U : CV_8U, fourSamples ? 4 : 3);
 }
 
 HRESULT ImagingFrameEncode::CheckReadyForRows() const
@@ -164,7 +183,7 @@ void ImagingFrameEncode::CollectRows(UINT lineCount, UINT stride, const BYTE* pi
 HRESULT ImagingFrameEncode::WriteImage(BYTE* rows, UINT stride)
 {
     const HRESULT result =
-        encoder->WriteFrame(cv::Mat(int(height), int(width), deep ? CV_16UC3 : CV_8UC3, rows, stride), jpeg);
+        encoder->WriteFrame(cv::Mat(int(height), int(width), ImageType(), rows, stride), jpeg);
     written = SUCCEEDED(result);
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The one frame of an ImagingEncoder. It takes rows of 24-bit (or 48-bit) blue-green-red
-// pixels and has the encoder write the image as soon as the last row arrives; rows handed
-// over in a single call are encoded in place, without a copy.
+// pixels, or for PNG 32-bit (or 64-bit) red-green-blue-alpha ones, and has the encoder write
+// the image as soon as the last row arrives; rows handed over in a single call are encoded in
+// place, without a copy.
 
 #include "platform/gpu/imaging/ImagingEncoder.h"
 #include "platform/gpu/imaging/ImagingFrameOptions.h"
@@ -26,6 +27,7 @@ public:
 
 private:
     UINT BytesPerPixel() const;
+    int ImageType() const; // of the rows the codecs are given
     HRESULT CheckReadyForRows() const;
     HRESULT CheckRows(UINT lineCount, UINT stride, UINT bufferSize) const;
     void CollectRows(UINT lineCount, UINT stride, const BYTE* pixels);
@@ -37,6 +39,7 @@ private:
     bool initialised = false;
     bool formatSet = false;
     bool deep = false; // 16 bits a sample
+    bool fourSamples = false; // red, green, blue, alpha rows
     bool written = false;
     bool committed = false;
     UINT width = 0;

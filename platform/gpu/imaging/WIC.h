@@ -13,7 +13,9 @@
 // WritePixels as bytes blue, green, red, which is the order the offscreen read-back delivers;
 // the written file then shows exactly those colours. Asked for 48 bits a pixel, the PNG, TIFF
 // and OpenRaster encoders answer GUID_WICPixelFormat48bppBGR and take rows of 16-bit blue,
-// green, red in the machine's byte order, written as 16-bit files.
+// green, red in the machine's byte order, written as 16-bit files. Asked for 32bppRGBA or
+// 64bppRGBA, the PNG encoder takes those rows as they are (red, green, blue and a fourth
+// sample it leaves out), without a conversion into a copy.
 //
 // A stream opened on a path writes to a temporary file beside the target (created with the
 // permissions of any new file). Only the commit of the encoder renames it over the target, so
@@ -85,6 +87,10 @@ inline constexpr GUID GUID_WICPixelFormat48bppRGB{
     0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x15}};
 inline constexpr GUID GUID_WICPixelFormat48bppBGR{
     0xE605A384, 0xB468, 0x46CE, {0xBB, 0x2E, 0x36, 0xF1, 0x80, 0xE6, 0x43, 0x13}};
+inline constexpr GUID GUID_WICPixelFormat32bppRGBA{
+    0xF5C7AD2D, 0x6A8D, 0x43DD, {0xA7, 0xA8, 0xA2, 0x99, 0x35, 0x26, 0x1A, 0xE9}};
+inline constexpr GUID GUID_WICPixelFormat64bppRGBA{
+    0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x16}};
 inline constexpr GUID GUID_WICPixelFormat32bppPBGRA{
     0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x10}};
 
@@ -209,12 +215,14 @@ struct IWICBitmapFrameEncode : IUnknown {
     // E_INVALIDARG); its values are taken at this call.
     virtual HRESULT Initialize(IPropertyBag2* options) = 0;
     virtual HRESULT SetSize(UINT width, UINT height) = 0;
-    // Answers through format the format the frame takes: GUID_WICPixelFormat48bppBGR when
-    // asked for 48bppRGB or 48bppBGR and the container keeps 16 bits, otherwise
+    // Answers through format the format the frame takes: the one asked for when it is
+    // 32bppRGBA or 64bppRGBA and the container is PNG; GUID_WICPixelFormat48bppBGR when asked
+    // for 48 or 64 bits a pixel and the container keeps 16 bits; otherwise
     // GUID_WICPixelFormat24bppBGR.
     virtual HRESULT SetPixelFormat(WICPixelFormatGUID* format) = 0;
-    // lineCount rows, stride bytes apart, each width pixels of blue, green, red in the
-    // answered format (3 bytes, or three 16-bit samples). Rows may
+    // lineCount rows, stride bytes apart, each width pixels in the answered format (blue,
+    // green, red of 3 bytes or three 16-bit samples; red, green, blue, alpha of 4 bytes or
+    // four 16-bit samples). Rows may
     // come in several calls; the buffer is needed only during the call. The call that brings
     // the last row encodes the image (rows given all at once are encoded in place).
     virtual HRESULT WritePixels(UINT lineCount, UINT stride, UINT bufferSize, BYTE* pixels) = 0;

@@ -417,32 +417,65 @@ struct DepthCase {
     GUID answered; // the format the frame takes when asked for 48 bits a pixel
 };
 
-class ImagingEncoderDepthTest : public ImagingEncoderTest, public testing::WithParamInterface<DepthCase> {};
+class ImagingEncoderDepthTest : public ImagingEncoderTest, public testing::WithParamInterface<DepthCase> {
+protected:
+    // A frame of `size` of the case's container, writing to its file, asked for `format`:
+    // the format it answered.
+    WICPixelFormatGUID OpenFrame(cv::Size size, WICPixelFormatGUID format)
+    {
+        EXPECT_EQ(factory->CreateEncoder(GetParam().container, nullptr, &encoder), S_OK);
+        EXPECT_EQ(factory->CreateStream(&stream), S_OK);
+        EXPECT_EQ(stream->InitializeFromFilename(PathOf(GetParam().fileName).toStdWString().c_str(), GENERIC_WRITE), S_OK);
+        EXPECT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
+        EXPECT_EQ(encoder->CreateNewFrame(&frame, nullptr), S_OK);
+        EXPECT_EQ(frame->Initialize(nullptr), S_OK);
+        EXPECT_EQ(frame->SetSize(UINT(size.width), UINT(size.height)), S_OK);
+        EXPECT_EQ(frame->SetPixelFormat(&format), S_OK);
+        return format;
+    }
+
+    // Writes `rows` whole and commits; the file read back at its depth.
+    cv::Mat WriteAndReadBack(const cv::Mat& rows)
+    {
+        EXPECT_EQ(frame->WritePixels(UINT(rows.rows), UINT(rows.step[0]), UINT(rows.total() * rows.elemSize()), rows.data),
+                  S_OK);
+        EXPECT_EQ(frame->Commit(), S_OK);
+        EXPECT_EQ(encoder->Commit(), S_OK);
+        return cv::imread(PathOf(GetParam().fileName).toStdString(), cv::IMREAD_UNCHANGED);
+    }
+
+    gpu::ComPtr<IWICBitmapEncoder> encoder;
+    gpu::ComPtr<IWICStream> stream;
+    gpu::ComPtr<IWICBitmapFrameEncode> frame;
+};
 
 // PNG and TIFF keep 16 bits a sample, exactly; JPEG and BMP take 8-bit rows only.
 TEST_P(ImagingEncoderDepthTest, SixteenBitRowsAreWrittenWhereTheContainerKeepsThem)
 {
-    gpu::ComPtr<IWICBitmapEncoder> encoder;
-    gpu::ComPtr<IWICStream> stream;
-    gpu::ComPtr<IWICBitmapFrameEncode> frame;
-    const QString path = PathOf(GetParam().fileName);
-    ASSERT_EQ(factory->CreateEncoder(GetParam().container, nullptr, &encoder), S_OK);
-    ASSERT_EQ(factory->CreateStream(&stream), S_OK);
-    ASSERT_EQ(stream->InitializeFromFilename(path.toStdWString().c_str(), GENERIC_WRITE), S_OK);
-    ASSERT_EQ(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), S_OK);
-    ASSERT_EQ(encoder->CreateNewFrame(&frame, nullptr), S_OK);
-    ASSERT_EQ(frame->Initialize(nullptr), S_OK);
     const cv::Mat image = SixteenBitRows();
-    ASSERT_EQ(frame->SetSize(UINT(image.cols), UINT(image.rows)), S_OK);
-    WICPixelFormatGUID format = GUID_WICPixelFormat48bppRGB;
-    ASSERT_EQ(frame->SetPixelFormat(&format), S_OK);
+    const WICPixelFormatGUID format = OpenFrame(image.size(), GUID_WICPixelFormat48bppRGB);
     EXPECT_EQ(format, GetParam().answered);
     if (format != GUID_WICPixelFormat48bppBGR)
         return;
-    ASSERT_EQ(frame->WritePixels(UINT(image.rows), UINT(image.step[0]), UINT(image.total() * 6), image.data), S_OK);
-    ASSERT_EQ(frame->Commit(), S_OK);
-    ASSERT_EQ(encoder->Commit(), S_OK);
-    const cv::Mat read = cv::imread(path.toStdString(), cv::IMREAD_UNCHANGED);
+    const cv::Mat read = WriteAndReadBack(image);
+    ASSERT_EQ(read.type(), CV_16UC3);
+    EXPECT_EQ(LargestDifference(read, image), 0);
+}
+
+// The PNG encoder takes red, green, blue, alpha rows as a session's image holds them, without
+// a copy in its own order, and leaves the fourth sample out; the others answer as for three.
+TEST_P(ImagingEncoderDepthTest, OnlyPngTakesRedGreenBlueAlphaRows)
+{
+    const cv::Mat image = SixteenBitRows();
+    const bool png = GetParam().container == GUID_ContainerFormatPng;
+    const WICPixelFormatGUID format = OpenFrame(image.size(), GUID_WICPixelFormat64bppRGBA);
+    EXPECT_EQ(format, png ? GUID_WICPixelFormat64bppRGBA : GetParam().answered);
+    if (!png)
+        return;
+    cv::Mat rows(image.size(), CV_16UC4, cv::Scalar::all(0)); // an alpha of 0 that must not show
+    const int fromTo[] = {0, 2, 1, 1, 2, 0};
+    cv::mixChannels(&image, 1, &rows, 1, fromTo, 3);
+    const cv::Mat read = WriteAndReadBack(rows);
     ASSERT_EQ(read.type(), CV_16UC3);
     EXPECT_EQ(LargestDifference(read, image), 0);
 }
