@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -217,15 +218,22 @@ std::FILE* FileReplacement::OpenStream()
 
 HRESULT FileReplacement::ReadBack(std::vector<unsigned char>& bytes) const
 {
+    return ReadBack(0, std::size_t(written), bytes);
+}
+
+HRESULT FileReplacement::ReadBack(std::uint64_t offset, std::size_t count, std::vector<unsigned char>& bytes) const
+{
     if (FAILED(result))
         return result;
+    if (offset > written || count > written - offset)
+        return E_INVALIDARG;
     try {
-        bytes.resize(std::size_t(written));
+        bytes.resize(count);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        const ssize_t got = pread(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -233,6 +241,21 @@ HRESULT FileReplacement::ReadBack(std::vector<unsigned char>& bytes) const
         done += std::size_t(got);
     }
     return S_OK;
+}
+
+HRESULT FileReplacement::AppendFrom(const FileReplacement& other, std::uint64_t offset)
+{
+    // A block at a time: a file of any size costs one block of memory.
+    constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+    std::vector<unsigned char> block;
+    for (std::uint64_t at = offset; at < other.written; at += block.size()) {
+        if (const HRESULT read = other.ReadBack(at, std::size_t(std::min<std::uint64_t>(BlockBytes, other.written - at)), block);
+            FAILED(read))
+            return read;
+        if (!Write(block.data(), block.size()))
+            return result;
+    }
+    return result;
 }
 
 HRESULT FileReplacement::Commit()

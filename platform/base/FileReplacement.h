@@ -46,6 +46,10 @@ public:
     std::FILE* OpenStream();
     // Everything written so far.
     HRESULT ReadBack(std::vector<unsigned char>& bytes) const;
+    // `count` bytes of it from `offset` on (E_INVALIDARG past what was written).
+    HRESULT ReadBack(std::uint64_t offset, std::size_t count, std::vector<unsigned char>& bytes) const;
+    // Appends what `other` has written from `offset` on.
+    HRESULT AppendFrom(const FileReplacement& other, std::uint64_t offset);
     // Puts the written bytes in place of the target, keeping the target's mode and owner.
     HRESULT Commit();
 

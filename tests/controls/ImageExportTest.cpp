@@ -374,6 +374,19 @@ TEST_F(MetadataExportTest, FailedMetadataWriteKeepsTheImageAndLogsIt)
         << log.Entries()[0].line;
 }
 
+// A PNG's metadata goes in without the file held in memory, and gives the very bytes of exiv2
+// rewriting the whole file.
+TEST_F(MetadataExportTest, PngMetadataGivesTheBytesOfTheWholeFileRewritten)
+{
+    ASSERT_TRUE(host.control.SaveImage(PathOf("plain.png").c_str()));
+    ASSERT_TRUE(host.control.SaveImage(PathOf("result.png").c_str(), {&metadata}));
+    const QByteArray plain = ContentOf("plain.png");
+    std::vector<unsigned char> rewritten(plain.begin(), plain.end());
+    ASSERT_EQ(metadata.WriteInto(rewritten, image.cols, image.rows), S_OK);
+    const QByteArray saved = ContentOf("result.png");
+    EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), rewritten);
+}
+
 // A disk that fills up while the metadata goes in still leaves the whole image, saved
 // without it, and nothing else in the folder.
 TEST_F(MetadataExportTest, FullDiskDuringTheMetadataKeepsTheWholeImage)

@@ -9,6 +9,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -108,6 +109,7 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
     const HRESULT encoded = WriteThroughStream(*file, [&codec, &image](std::FILE* stream) { return codec(stream, image); });
     if (FAILED(encoded))
         return encoded;
+    png = std::strcmp(codecExtension, ".png") == 0;
     state = State::Written;
     return S_OK;
 }
@@ -118,6 +120,8 @@ HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int widt
 {
     if (state != State::Written)
         return WINCODEC_ERR_WRONGSTATE;
+    if (png)
+        return WritePngMetadata(metadata, width, height);
     std::vector<unsigned char> bytes;
     if (const HRESULT read = file->ReadBack(bytes); FAILED(read))
         return read;
@@ -126,6 +130,33 @@ HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int widt
     auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
     if (!withMetadata->Write(bytes.data(), bytes.size()))
         return withMetadata->Result();
+    file = std::move(withMetadata);
+    return S_OK;
+}
+
+// Our PNG writer puts the header chunk first and the image data after it, and exiv2 puts the
+// metadata's chunks right behind the header: they are made from the header alone, closed by an
+// end chunk, and put in front of the image data, which is copied from file to file. The same
+// bytes as exiv2 rewriting the whole file, which would hold it in memory two or three times.
+HRESULT ImagingFileStream::WritePngMetadata(const PhotoMetadata& metadata, int width, int height)
+{
+    constexpr std::size_t HeaderBytes = 33; // the signature and the header chunk
+    constexpr unsigned char EndChunk[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::vector<unsigned char> header;
+    if (const HRESULT read = file->ReadBack(0, HeaderBytes, header); FAILED(read))
+        return read;
+    std::vector<unsigned char> chunks = header;
+    chunks.insert(chunks.end(), std::begin(EndChunk), std::end(EndChunk));
+    if (const HRESULT added = metadata.WriteInto(chunks, width, height); FAILED(added))
+        return added;
+    if (chunks.size() < HeaderBytes + sizeof EndChunk || !std::equal(header.begin(), header.end(), chunks.begin())
+        || !std::equal(std::begin(EndChunk), std::end(EndChunk), chunks.end() - std::ptrdiff_t(sizeof EndChunk)))
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
+    if (!withMetadata->Write(chunks.data(), chunks.size() - sizeof EndChunk))
+        return withMetadata->Result();
+    if (const HRESULT copied = withMetadata->AppendFrom(*file, HeaderBytes); FAILED(copied))
+        return copied;
     file = std::move(withMetadata);
     return S_OK;
 }

@@ -45,8 +45,10 @@ private:
     enum class State { Fresh, Open, Written, Committed };
 
     ~ImagingFileStream() override;
+    HRESULT WritePngMetadata(const PhotoMetadata& metadata, int width, int height);
 
     State state = State::Fresh;
+    bool png = false; // the written file is one of our PNG writer's
     std::unique_ptr<base::FileReplacement> file;
 };
 
