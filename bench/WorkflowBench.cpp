@@ -78,15 +78,12 @@ void BM_GetPeephole1000Strokes(benchmark::State& state)
 }
 BENCHMARK(BM_GetPeephole1000Strokes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Show result after the peephole was taken: the result composed in the mode given (its
-// number) and shown.
-void BM_ShowResult(benchmark::State& state)
+// Show result after the peephole was taken: the result composed with `recipe` and shown.
+void ShowResultWith(benchmark::State& state, const compose::ResultRecipe& recipe)
 {
     const cv::Mat& peephole = PeepholeMask(); // its own session comes and goes first
     bench::Session session;
     session.RunToMerged();
-    compose::ResultRecipe recipe;
-    recipe.mode = compose::BlendMode(state.range(0));
     const auto show = [&] {
         session.composite->ShowResult({session.dualMarker->primaryCopy, session.crossfade->alignedSecondary,
                                        session.dualMarker->validityMask, peephole},
@@ -97,10 +94,25 @@ void BM_ShowResult(benchmark::State& state)
         return;
     for (auto _ : state)
         show();
-    state.SetLabel(std::string(compose::BlendModeName(recipe.mode)));
+    state.SetLabel(std::string(compose::BlendModeName(recipe.mode)) + (recipe.matchTones ? " matched" : ""));
+}
+
+// In the mode given (its number), tones as they are.
+void BM_ShowResult(benchmark::State& state)
+{
+    compose::ResultRecipe recipe;
+    recipe.mode = compose::BlendMode(state.range(0));
+    ShowResultWith(state, recipe);
 }
 BENCHMARK(BM_ShowResult)->DenseRange(0, compose::BlendModeCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()
     ->MinTime(CommandSeconds);
+
+// With what a new project starts with (Soft edge, Match tones).
+void BM_ShowResultNewProject(benchmark::State& state)
+{
+    ShowResultWith(state, compose::NewProjectRecipe());
+}
+BENCHMARK(BM_ShowResultNewProject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(CommandSeconds);
 
 // The secondary fitted to the primary outside the peephole, as Show result makes it when
 // Match tones is on.

@@ -45,17 +45,30 @@ inline int LevelOf(ushort v)
     return (int(v) + 128) / 257;
 }
 
+// The band histograms summed, bins shared out over the cores.
+JointHistogram SumOfBands(std::vector<JointHistogram>& bandCounts)
+{
+    JointHistogram total = std::move(bandCounts.front());
+    cv::parallel_for_(cv::Range(0, int(total.size())), [&](const cv::Range& bins) {
+        for (size_t band = 1; band < bandCounts.size(); ++band)
+            std::transform(total.begin() + bins.start, total.begin() + bins.end, bandCounts[band].begin() + bins.start,
+                           total.begin() + bins.start, std::plus<>());
+    });
+    return total;
+}
+
 // One pass over the pixels both images show outside the peephole, bands of rows on every
-// core, each band into a histogram of its own.
+// core, each band into a histogram of its own, made and zeroed by the core that fills it.
 template <typename T>
 JointHistogram CountValuePairs(
     const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
 {
     const int bands = std::max(1, std::min(primary.rows, 2 * cv::getNumThreads()));
-    std::vector<JointHistogram> bandCounts(size_t(bands), JointHistogram(size_t(Channels) * BinsPerChannel, 0));
+    std::vector<JointHistogram> bandCounts(static_cast<size_t>(bands));
     const int stride = primary.channels();
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band) {
+            bandCounts[size_t(band)].assign(size_t(Channels) * BinsPerChannel, 0);
             uint32_t* const counts = bandCounts[size_t(band)].data();
             const int firstRow = int(int64_t(primary.rows) * band / bands);
             const int endRow = int(int64_t(primary.rows) * (band + 1) / bands);
@@ -74,10 +87,7 @@ JointHistogram CountValuePairs(
             }
         }
     });
-    JointHistogram total = std::move(bandCounts.front());
-    for (size_t band = 1; band < bandCounts.size(); ++band)
-        std::transform(total.begin(), total.end(), bandCounts[band].begin(), total.begin(), std::plus<>());
-    return total;
+    return SumOfBands(bandCounts);
 }
 
 struct ValuePair {
@@ -217,11 +227,14 @@ ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat
     const JointHistogram counts = primary.depth() == CV_16U
                                       ? CountValuePairs<ushort>(primary, secondary, validity, peephole)
                                       : CountValuePairs<uchar>(primary, secondary, validity, peephole);
-    for (int c = 0; c < Channels; ++c) {
-        const Line line = FitChannel(counts.data() + size_t(c) * BinsPerChannel);
-        fit.gain[size_t(c)] = float(line.gain);
-        fit.offset[size_t(c)] = float(line.offset);
-    }
+    // The channels are fitted apart, each on a core of its own.
+    cv::parallel_for_(cv::Range(0, Channels), [&](const cv::Range& channels) {
+        for (int c = channels.start; c < channels.end; ++c) {
+            const Line line = FitChannel(counts.data() + size_t(c) * BinsPerChannel);
+            fit.gain[size_t(c)] = float(line.gain);
+            fit.offset[size_t(c)] = float(line.offset);
+        }
+    });
     return fit;
 }
 

@@ -209,6 +209,30 @@ TEST(SoftEdge, RampsOverTheEdgeInsideThePaintedAreaAndLeavesTheRestAlone)
     EXPECT_EQ(mask.at<std::uint8_t>(45, 60), 255);
 }
 
+// A tall peephole is measured in pieces of rows on several cores; each row's ramp is still
+// that of its distance to the nearest unpainted row above or below, wherever a piece begins.
+TEST(SoftEdge, RowsOfATallPeepholeRampByTheirDistanceToTheNearestUnpaintedRow)
+{
+    constexpr int edge = 30;
+    // Across the photo, so it has no edge at its sides; unpainted rows 97 apart cut it.
+    cv::Mat peephole(400, 24, CV_8UC1, cv::Scalar::all(255));
+    const std::vector<int> unpainted{0, 19, 117, 214, 311, 380, 399};
+    peephole.rowRange(0, 20).setTo(cv::Scalar::all(0));
+    peephole.rowRange(380, 400).setTo(cv::Scalar::all(0));
+    for (int y : unpainted)
+        peephole.row(y).setTo(cv::Scalar::all(0));
+
+    const cv::Mat mask = SoftEdgeMask(peephole, edge);
+
+    for (int y = 20; y < 380; ++y) {
+        int distance = peephole.rows;
+        for (int source : unpainted)
+            distance = std::min(distance, std::abs(y - source));
+        const auto expected = cv::saturate_cast<std::uint8_t>(distance * 255.0 / edge);
+        ASSERT_EQ(cv::countNonZero(mask.row(y) != expected), 0) << "row " << y;
+    }
+}
+
 TEST(SoftEdge, APeepholeReachingThePhotosBorderHasNoRampThere)
 {
     const cv::Mat mask = SoftEdgeMask(Rectangle(cv::Rect(0, 20, 60, 50)), 10);
