@@ -96,7 +96,7 @@ bool AlignImages(const cv::Mat& primary, const cv::Mat& secondary,
                       primaryCopy, alignedSecondary, validityMask);
 
     primaryCopy = primary;
-    alignedSecondary = photo::AtDepth(warped, primary.depth());
+    alignedSecondary = photo::AsType(warped, primary.type());
     validityMask = mask;
     if (homography)
         *homography = warp;

@@ -9,9 +9,9 @@
 
 // Estimates the homography from secondary to primary points (pair i is element i
 // of each list), warps `secondary` into the primary's frame and marks which pixels
-// hold image data. All three results are the primary's size: the two images of the photos'
-// layout (PhotoLayout.h) and the primary's depth (a secondary of the other depth is warped at
-// its own, then widened or narrowed), `validityMask` 8-bit, 1-channel. `primaryCopy` shares the
+// hold image data. All three results are the primary's size: the two images of the primary's
+// type (PhotoLayout.h; a secondary of another depth is warped at its own, then widened or
+// narrowed into the primary's layout), `validityMask` 8-bit, 1-channel. `primaryCopy` shares the
 // primary's pixels (an image the caller replaces, never writes in place: a copy would cost
 // a fifth of a session's memory); the other two are new images. `validityMask` is 255 where
 // `alignedSecondary` holds image data and 0 elsewhere, where `alignedSecondary` is black.

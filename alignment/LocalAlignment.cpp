@@ -45,11 +45,11 @@ const char* FailureMessage(DisplacementFailure failure)
 } // namespace
 
 void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const DisplacementField& field,
-                      cv::Size size, int depth, cv::Mat& aligned, cv::Mat& validity)
+                      cv::Size size, int type, cv::Mat& aligned, cv::Mat& validity)
 {
     // New images, never the ones the outputs held: those may be the homography's results,
     // shared with the caller.
-    aligned = cv::Mat(size, CV_MAKETYPE(depth, secondary.channels()));
+    aligned = cv::Mat(size, type);
     validity = cv::Mat(size, CV_8UC1);
     const cv::Matx33d toSecondary = cv::Matx33d(homography).inv();
     const cv::Scalar border = WarpBorderColour(secondary);
@@ -57,8 +57,8 @@ void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         DisplacementRows rows(field);
         cv::Mat positions(BandRows, size.width, CV_32FC2);
-        // A secondary of another depth is warped at its own, then widened or narrowed band by band.
-        const bool converted = depth != secondary.depth();
+        // A secondary of another type is warped as it is, then converted band by band.
+        const bool converted = type != secondary.type();
         cv::Mat sampled = converted ? cv::Mat(BandRows, size.width, secondary.type()) : cv::Mat();
         for (int band = range.start; band < range.end; ++band) {
             const int first = band * BandRows;
@@ -72,7 +72,7 @@ void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const
                       border);
             MarkValidPixels(bandSamples, bandValidity);
             if (converted)
-                bandSamples.convertTo(bandPixels, depth, photo::DepthScale(secondary.depth(), depth));
+                photo::ConvertPhoto(bandSamples, bandPixels);
         }
     });
 }
@@ -86,7 +86,7 @@ DisplacementFailure AlignLocally(const HomographyAlignment& photos, const cv::Ma
         base::WriteLogLine(FailureMessage(estimate.failure), LogError);
         return estimate.failure;
     }
-    WarpThroughField(photos.secondary, photos.homography, estimate.field, photos.primary.size(), photos.primary.depth(),
+    WarpThroughField(photos.secondary, photos.homography, estimate.field, photos.primary.size(), photos.primary.type(),
                      aligned, validity);
     return DisplacementFailure::None;
 }

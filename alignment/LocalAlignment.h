@@ -10,9 +10,9 @@
 // to primary pixels) and then by `field`: pixel x of `aligned` shows the secondary at
 // homography⁻¹(x + field(x)), interpolated once, as AlignImages warps. `aligned` and
 // `validity` are new images with AlignImages' rules: 255 where `aligned` holds image data,
-// 0 (and black) elsewhere. `aligned` has `depth` (the primary's), as AlignImages converts.
+// 0 (and black) elsewhere. `aligned` has `type` (the primary's), converted as AlignImages does.
 void WarpThroughField(const cv::Mat& secondary, const cv::Mat& homography, const DisplacementField& field,
-                      cv::Size size, int depth, cv::Mat& aligned, cv::Mat& validity);
+                      cv::Size size, int type, cv::Mat& aligned, cv::Mat& validity);
 
 // The photos as AlignImages left them, and the homography it warped with.
 struct HomographyAlignment {

@@ -1,8 +1,8 @@
 #pragma once
 // The two layouts of a colour photo: B, G, R, as OpenCV decodes and tests draw, and R, G, B,
-// A with A opaque, the textures' order, in which the application keeps its photos so that the
-// controls' bitmaps share their pixels. Either has 8 or 16 bits a channel (a 16-bit PNG or
-// TIFF keeps its depth).
+// A with A opaque, the textures' order, in which the application keeps its 8-bit photos so
+// that the controls' bitmaps share their pixels. Either has 8 or 16 bits a channel; the
+// application keeps a 16-bit photo (a 16-bit PNG or TIFF) as B, G, R.
 
 #include <opencv2/imgproc.hpp>
 
@@ -37,6 +37,30 @@ inline cv::Mat AtDepth(const cv::Mat& image, int depth)
         return image;
     cv::Mat converted;
     image.convertTo(converted, depth, DepthScale(image.depth(), depth));
+    return converted;
+}
+
+// `image`, a colour photo, written into `target`, an image of its size of another type: the
+// samples widened or narrowed, the channels put in `target`'s layout.
+inline void ConvertPhoto(const cv::Mat& image, cv::Mat& target)
+{
+    const double scale = DepthScale(image.depth(), target.depth());
+    if (image.channels() == target.channels()) {
+        image.convertTo(target, target.depth(), scale);
+        return;
+    }
+    cv::Mat reordered;
+    cv::cvtColor(image, reordered, target.channels() == 4 ? cv::COLOR_BGR2RGBA : cv::COLOR_RGBA2BGR);
+    reordered.convertTo(target, target.depth(), scale);
+}
+
+// `image` as a photo of `type`: itself when it has that type, else a new converted image.
+inline cv::Mat AsType(const cv::Mat& image, int type)
+{
+    if (image.type() == type)
+        return image;
+    cv::Mat converted(image.size(), type);
+    ConvertPhoto(image, converted);
     return converted;
 }
 

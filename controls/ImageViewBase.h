@@ -82,7 +82,7 @@ public:
     bool ClientToImage(int x, int y, float* ix, float* iy) const;
     // Drops the shown image and redraws the background.
     void ClearImage();
-    // Decodes `image` (8-bit B, G, R or R, G, B, A, 16-bit R, G, B, A shown at 8 bits, or a
+    // Decodes `image` (8-bit B, G, R or R, G, B, A, 16-bit B, G, R shown at 8 bits, or a
     // 1-channel mask) and uploads it into
     // `target`; true when all three members were made. Failures are logged, and leave
     // `target` empty except for a bitmap the decoder made before failing.

@@ -24,7 +24,7 @@ public:
     CImageViewMarker();
     ~CImageViewMarker() override;
 
-    // Shows a decoded 8-bit B, G, R or R, G, B, A image (16-bit R, G, B, A at 8 bits) fitted
+    // Shows a decoded 8-bit B, G, R or R, G, B, A image (16-bit B, G, R at 8 bits) fitted
     // and centred; the marker list empties without telling the partner. False (and no image)
     // when it cannot be shown.
     bool LoadImageMat(const cv::Mat& image);

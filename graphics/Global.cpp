@@ -333,22 +333,32 @@ ID2D1StrokeStyle* CGlobal::GetStrokeStyle() { return NewReference(s_pStrokeStyle
 
 namespace {
 
-// 16-bit samples to 8-bit ones, rounded (65535 = 255 * 257), in bands of rows on every core.
+// 16-bit B, G, R to 8-bit R, G, B, A, each sample rounded (65535 = 255 * 257), in bands of
+// rows on every core.
 void NarrowRows(const cv::Mat& image, cv::Mat& target)
 {
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
+        cv::Mat narrow;
+        image.rowRange(rows.start, rows.end).convertTo(narrow, CV_8U, 1.0 / 257.0);
         cv::Mat band = target.rowRange(rows.start, rows.end);
-        image.rowRange(rows.start, rows.end).convertTo(band, CV_8U, 1.0 / 257.0);
+        cv::cvtColor(narrow, band, cv::COLOR_BGR2RGBA);
     });
 }
 
 } // namespace
 
+cv::Mat CGlobal::NarrowedForDisplay(const cv::Mat& photo)
+{
+    cv::Mat narrowed(photo.size(), CV_8UC4);
+    NarrowRows(photo, narrowed);
+    return narrowed;
+}
+
 bool CGlobal::DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap)
 {
     // Reading any other layout as one, three or four bytes a pixel would run past the image's rows.
     if (image.empty()
-        || (image.type() != CV_8UC1 && image.type() != CV_8UC3 && image.type() != CV_8UC4 && image.type() != CV_16UC4)) {
+        || (image.type() != CV_8UC1 && image.type() != CV_8UC3 && image.type() != CV_8UC4 && image.type() != CV_16UC3)) {
         LogMessage("CGlobal::DecodeRGBAFromOpenCV() - image not loaded, image is empty or not 8-bit with 3 channels",
                    LogError);
         return false;

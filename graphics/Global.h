@@ -55,9 +55,12 @@ public:
     // becomes v, v, v, 255; 4 channels R, G, B, A are copied as they are. The bitmap shares
     // the pixels of an image-sized R, G, B, A photo or mask (kept as its grey plane), which
     // must not be written again. False when no bitmap was made or filled; a bitmap made
-    // before a failed lock stays in `bitmap` for the caller to release. A 16-bit R, G, B, A
+    // before a failed lock stays in `bitmap` for the caller to release. A 16-bit B, G, R
     // photo is shown at 8 bits: the bitmap holds its samples narrowed (rounded), a copy of its own.
     static bool DecodeRGBAFromOpenCV(const cv::Mat& image, IWICBitmap** bitmap);
+    // A 16-bit B, G, R photo narrowed (rounded) to a new 8-bit R, G, B, A image, which every
+    // bitmap made from it shares: the one copy that controls showing the same photo need.
+    static cv::Mat NarrowedForDisplay(const cv::Mat& photo);
 
     // ---- Log -------------------------------------------------------------------------
     // With a non-zero `hr` the line is "message - (0xHHHHHHHH) : <system text>".

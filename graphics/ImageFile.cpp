@@ -186,6 +186,9 @@ cv::Mat Decode(std::span<const std::uint8_t> file, PhotoDepth depth, QString& pr
         return {};
     }
     const cv::Mat decoded = codecs->Decode(file, depth == PhotoDepth::AsStored);
+    // A 16-bit photo stays B, G, R, without an alpha channel (PhotoDepth.h).
+    if (decoded.depth() == CV_16U)
+        return decoded;
     cv::Mat photo;
     try {
         if (!decoded.empty())

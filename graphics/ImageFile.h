@@ -20,8 +20,8 @@ struct ImageFileRead {
         Damaged,    // decoded, but part of the picture is missing: `cause` tells what
     };
 
-    // R, G, B, A of 8 bits (A = 255) or, when asked for, 16 (A = 65535); empty unless Read or
-    // Damaged.
+    // R, G, B, A of 8 bits (A = 255) or, when asked for, B, G, R of 16 (PhotoDepth.h); empty
+    // unless Read or Damaged.
     cv::Mat image;
     Status status = Status::Missing;
     QString cause; // a phrase for a message, empty when Read
@@ -69,6 +69,6 @@ private:
 // picture can need, read only as far as the header until then.
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit);
 ImageFileRead DecodeImageFile(const std::string& path);
-// The same with PhotoDepth::AsStored: a 16-bit PNG or TIFF keeps its 16 bits (CV_16UC4), and
+// The same with PhotoDepth::AsStored: a 16-bit PNG or TIFF keeps its 16 bits (CV_16UC3), and
 // every pixel counts twice against `pixelLimit`.
 ImageFileRead DecodeImageFile(const std::string& path, std::uint64_t pixelLimit, PhotoDepth depth);

@@ -116,15 +116,18 @@ bool ReadHeader(Reading& reading, Source& source)
 // OpenCV's transforms for a colour read, with R, G, B kept in that order and a fourth byte of
 // 255 added last instead of B, G, R: 16 bits cut to their high byte, alpha and transparency
 // dropped without compositing over anything, palette and grey of any depth expanded to colour.
-// Kept at 16 bits, the samples come in the machine's byte order.
-void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info, bool keepSixteenBits)
+// Kept at 16 bits, the samples are B, G, R as OpenCV gives them, in the machine's byte order,
+// without a fourth sample: a 16-bit photo's alpha would cost a quarter of its memory.
+void SetColourTransforms(png_structp png, png_infop info, bool keepSixteenBits)
 {
     const int depth = png_get_bit_depth(png, info);
     const int colourType = png_get_color_type(png, info);
-    if (depth == 16 && keepSixteenBits)
+    if (depth == 16 && keepSixteenBits) {
         png_set_swap(png);
-    else if (depth == 16)
+        png_set_bgr(png);
+    } else if (depth == 16) {
         png_set_strip_16(png);
+    }
     png_set_strip_alpha(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -133,12 +136,13 @@ void SetRedGreenBlueAlphaTransforms(png_structp png, png_infop info, bool keepSi
             png_set_expand_gray_1_2_4_to_8(png);
         png_set_gray_to_rgb(png);
     }
-    png_set_filler(png, depth == 16 && keepSixteenBits ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    if (depth != 16 || !keepSixteenBits)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
 }
 
-// Fills `rows` (the image's, `rowBytes` each: 4 bytes a pixel) and reads on to the end chunk,
+// Fills `rows` (the image's, `rowBytes` each: 4 samples a pixel, 3 at 16 bits) and reads on to the end chunk,
 // as OpenCV does, so that a file it fails on anywhere is declined here too. `exif` is then the
 // EXIF chunk libpng kept, before or after the image data, whose orientation OpenCV applies;
 // a file with one in each place is declined, not knowing which of them OpenCV takes.
@@ -147,7 +151,7 @@ bool DecodeRows(Reading& reading, bool keepSixteenBits, png_bytepp rows, std::si
     png_structp png = reading.png;
     if (setjmp(png_jmpbuf(png)) != 0)
         return false;
-    SetRedGreenBlueAlphaTransforms(png, reading.info, keepSixteenBits);
+    SetColourTransforms(png, reading.info, keepSixteenBits);
     if (png_get_rowbytes(png, reading.info) != rowBytes)
         return false;
     png_read_image(png, rows);
@@ -182,7 +186,7 @@ cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file, PhotoDepth depth)
     const bool keepSixteenBits = depth == PhotoDepth::AsStored && png_get_bit_depth(reading.png, reading.info) == 16;
     try {
         cv::Mat image;
-        image.create(int(height), int(width), keepSixteenBits ? CV_16UC4 : CV_8UC4);
+        image.create(int(height), int(width), keepSixteenBits ? CV_16UC3 : CV_8UC4);
         std::vector<png_bytep> rows(height);
         for (png_uint_32 y = 0; y < height; ++y)
             rows[y] = image.ptr(int(y));

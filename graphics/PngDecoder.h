@@ -16,5 +16,6 @@
 // handles; empty otherwise (not a PNG, a file libpng gives up on anywhere up to its end chunk,
 // or one with two EXIF chunks), and the caller then decodes with OpenCV's codecs. The caller
 // bounds the size the header claims: this allocates the image, and a second one to turn it.
-// With PhotoDepth::AsStored a 16-bit PNG keeps its 16 bits (CV_16UC4, alpha 65535).
+// With PhotoDepth::AsStored a 16-bit PNG keeps its 16 bits as B, G, R (CV_16UC3), as
+// cv::imdecode(IMREAD_COLOR | IMREAD_ANYDEPTH) gives them.
 cv::Mat DecodePngToRGBA(std::span<const std::uint8_t> file, PhotoDepth depth = PhotoDepth::EightBits);

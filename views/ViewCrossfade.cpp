@@ -59,14 +59,16 @@ void CViewCrossfade::LoadKeptStrokes(fw::Archive& archive)
     LoadStrokeList(archive, keptStrokes);
 }
 
-void CViewCrossfade::ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity)
+void CViewCrossfade::ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity,
+                               const cv::Mat& primaryShown)
 {
     std::vector<PeepholeStroke> strokes = GetStrokes();
     primaryCopy = primary;
     alignedSecondary = aligned;
     validityMask = validity;
     keptStrokes.clear();
-    crossfadeControl.SetSourceImages(primary, PreviewSecondary(cv::Mat()), validity);
+    crossfadeControl.SetSourceImages(primaryShown.empty() ? primary : primaryShown, PreviewSecondary(cv::Mat()),
+                                     validity);
     SetStrokes(std::move(strokes));
 }
 

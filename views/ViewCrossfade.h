@@ -24,8 +24,11 @@ public:
 
     // Shows a merge's primary copy, aligned secondary and validity mask in the crossfade
     // control, the secondary fitted to the primary when matching tones, with the peephole's
-    // strokes; keeps all three images (their pixels shared).
-    void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity);
+    // strokes; keeps all three images (their pixels shared). `primaryShown` is the 8-bit copy
+    // of a 16-bit primary that the marker control shows, shared instead of made again; empty
+    // for the primary itself.
+    void ShowMerge(const cv::Mat& primary, const cv::Mat& aligned, const cv::Mat& validity,
+                   const cv::Mat& primaryShown = cv::Mat());
     // Another alignment of the shown merge (local, or the homography's again) takes the
     // place of the kept aligned secondary and validity mask and of the secondary the control
     // shows; peephole, fade and view stay, outlined regions go.

@@ -67,8 +67,9 @@ void CViewMarker::ShowImage(const std::string& path, cv::Mat decoded, const std:
     imagePath = path;
     imageFile = file.empty() ? path : file;
     image = std::move(decoded);
+    shown = image.depth() == CV_8U ? image : CGlobal::NarrowedForDisplay(image);
     ReadMetadata();
-    markerControl.LoadImageMat(image);
+    markerControl.LoadImageMat(shown);
     const imageview::WorldRect& extent = markerControl.GetImageRect();
     markerControl.SetZoom(markerControl.GetMinZoom(), false);
     markerControl.SetPanOffsetFade((extent.left + extent.right) / 2, (extent.top + extent.bottom) / 2);
@@ -79,6 +80,7 @@ void CViewMarker::ForgetImage()
     imagePath.clear();
     imageFile.clear();
     image.release();
+    shown.release();
 }
 
 std::optional<CViewMarker::ImageProblem> CViewMarker::FindImageProblem() const

@@ -23,15 +23,17 @@ public:
     CImageViewMarker markerControl;
     std::string imagePath; // 8-bit path bytes, as stored in a project
     std::string imageFile; // where the image was read from: imagePath resolved
-    // R, G, B, A at the file's depth (16 bits for a 16-bit PNG or TIFF, else 8; the control
-    // shows it at 8); empty when the file could not be read.
+    // 8-bit R, G, B, A, or 16-bit B, G, R for a 16-bit PNG or TIFF (PhotoDepth.h); empty when
+    // the file could not be read.
     cv::Mat image;
+    // What the controls show of `image`: itself, or its 8-bit copy for a 16-bit photo.
+    cv::Mat shown;
     gpu::PhotoMetadata metadata; // the image file's profile, Exif and XMP, carried into results
     // How the last LoadImageFile went: why there is no image, or what is damaged in it.
     ImageFileRead::Status readStatus = ImageFileRead::Status::Read;
     QString readCause;
 
-    // Decodes an image file as R, G, B, A at its depth after checking that it can be held and shown.
+    // Decodes an image file at its depth after checking that it can be held and shown.
     static ImageFileRead ReadImageFile(const std::string& path);
     // Remembers `path`, reads it and shows it fitted; an unreadable file leaves the pane
     // without an image but with the path (a project keeps naming it). The outcome is kept

@@ -106,7 +106,8 @@ bool CWorkflow::MergeIntoCrossfade(bool alignPreview)
     if (!spaces || !spaces->dualMarker.Merge())
         return false;
     const CViewDualMarker& dualMarker = spaces->dualMarker;
-    spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask);
+    spaces->crossfade->ShowMerge(dualMarker.primaryCopy, dualMarker.alignedSecondary, dualMarker.validityMask,
+                                 dualMarker.leftPane->shown);
     fallbackToTell = false;
     fallbackTold = false;
     if (alignPreview && resultRecipe.localAlignment)

@@ -170,22 +170,36 @@ TEST(AlignImagesTest, RedGreenBlueAlphaPhotosGiveTheSamePixels)
     EXPECT_LT(cv::countNonZero(blueGreenRed.validityMask), int(primary.total())); // the border was met
 }
 
-// A scene in 16-bit units that bilinear warping reproduces exactly: each channel a plane
-// (R, G, B, A), with information in the low byte.
-double ScenePlane(int channel, double x, double y)
+// A scene in 16-bit units that bilinear warping reproduces exactly: each colour (red, green,
+// blue) a plane, with information in the low byte.
+double ScenePlane(int colour, double x, double y)
 {
     const double planes[3][3] = {{3000.0, 411.7, 203.3}, {9000.0, 97.1, 505.9}, {20000.0, 301.3, 299.9}};
-    return channel == 3 ? 65535.0 : planes[channel][0] + planes[channel][1] * x + planes[channel][2] * y;
+    return planes[colour][0] + planes[colour][1] * x + planes[colour][2] * y;
+}
+
+// The application's photos: 16-bit ones B, G, R, 8-bit ones R, G, B, A.
+int PhotoChannels(int depth)
+{
+    return depth == CV_16U ? 3 : 4;
+}
+
+int ChannelOf(int colour, int depth)
+{
+    return depth == CV_16U ? 2 - colour : colour;
 }
 
 // The scene at `depth`: 16-bit samples rounded, 8-bit ones narrowed from them and rounded.
 cv::Mat PlaneScene(int width, int height, int depth)
 {
-    cv::Mat scene(height, width, CV_64FC4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 4; ++c)
-                scene.at<cv::Vec4d>(y, x)[c] = ScenePlane(c, x, y);
+    const int channels = PhotoChannels(depth);
+    cv::Mat scene(height, width, CV_64FC(channels), cv::Scalar::all(65535.0));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int colour = 0; colour < 3; ++colour)
+                scene.ptr<double>(y)[x * channels + ChannelOf(colour, depth)] = ScenePlane(colour, x, y);
+        }
+    }
     cv::Mat photo;
     scene.convertTo(photo, depth, depth == CV_16U ? 1.0 : 1.0 / 257.0);
     return photo;
@@ -201,13 +215,13 @@ struct DepthCase {
 
 class AlignImagesDepthTest : public testing::TestWithParam<DepthCase> {};
 
-// The aligned secondary has the primary's depth: a 16-bit pair is warped at 16 bits (a warp
-// at 8 bits would miss the plane by up to 128), an 8-bit secondary is widened, a 16-bit
-// secondary of an 8-bit primary narrowed. The outside is black and opaque at either depth.
+// The aligned secondary has the primary's depth and layout: a 16-bit pair is warped at 16 bits
+// (a warp at 8 bits would miss the plane by up to 128), an 8-bit secondary is widened, a
+// 16-bit secondary of an 8-bit primary narrowed. The outside is black (and opaque).
 TEST_P(AlignImagesDepthTest, TheAlignedSecondaryHasThePrimarysDepth)
 {
     const DepthCase& c = GetParam();
-    const cv::Mat primary(24, 32, CV_MAKETYPE(c.primaryDepth, 4), cv::Scalar::all(0));
+    const cv::Mat primary(24, 32, CV_MAKETYPE(c.primaryDepth, PhotoChannels(c.primaryDepth)), cv::Scalar::all(0));
     const cv::Mat secondary = PlaneScene(32, 24, c.secondaryDepth);
     const cv::Point2f shift(2.5f, 1.25f);
     Results results;
@@ -221,15 +235,17 @@ TEST_P(AlignImagesDepthTest, TheAlignedSecondaryHasThePrimarysDepth)
     for (int y = 3; y < 22; ++y) {
         for (int x = 4; x < 30; ++x) {
             const cv::Scalar pixel = cv::mean(results.alignedSecondary(cv::Rect(x, y, 1, 1)));
-            for (int ch = 0; ch < 3; ++ch)
-                worst = std::max(worst, std::abs(pixel[ch] - scale * ScenePlane(ch, x - shift.x, y - shift.y)));
-            worstAlpha = std::max(worstAlpha, std::abs(pixel[3] - full));
+            for (int colour = 0; colour < 3; ++colour)
+                worst = std::max(worst, std::abs(pixel[ChannelOf(colour, c.primaryDepth)]
+                                                 - scale * ScenePlane(colour, x - shift.x, y - shift.y)));
+            if (primary.channels() == 4)
+                worstAlpha = std::max(worstAlpha, std::abs(pixel[3] - full));
         }
     }
     EXPECT_LE(worst, c.tolerance);
     EXPECT_EQ(worstAlpha, 0.0);
     const cv::Scalar outside = cv::mean(results.alignedSecondary(cv::Rect(0, 0, 2, 24)));
-    EXPECT_EQ(outside, cv::Scalar(0, 0, 0, full));
+    EXPECT_EQ(outside, cv::Scalar(0, 0, 0, primary.channels() == 4 ? full : 0.0));
     EXPECT_EQ(cv::countNonZero(results.validityMask(cv::Rect(0, 0, 2, 24))), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "alignment/Alignment.h"
 #include "alignment/LocalAlignment.h"
+#include "alignment/PhotoLayout.h"
 
 #include "tests/support/LogCapture.h"
 #include "tests/alignment/DepthScene.h"
@@ -410,10 +411,9 @@ TEST_P(AlignLocallySampleDepthTest, FollowsTheSameFieldAtThePrimarysDepth)
     cv::Mat eightBits, eightBitValidity;
     ASSERT_EQ(AlignLocally(photos, ScenePeephole(), eightBits, eightBitValidity), DisplacementFailure::None);
 
+    // As the application keeps them: 16-bit photos B, G, R.
     const auto atDepth = [](const cv::Mat& image, int depth) {
-        cv::Mat converted;
-        image.convertTo(converted, depth, depth == CV_16U ? 257.0 : 1.0);
-        return converted;
+        return photo::AsType(image, depth == CV_16U ? CV_16UC3 : CV_8UC4);
     };
     HomographyAlignment deep = photos;
     deep.primary = atDepth(photos.primary, c.primaryDepth);
@@ -451,7 +451,7 @@ TEST_P(WarpThroughFieldTest, AUniformFieldIsAShiftAfterTheHomography)
     // On a reduced grid that does not divide the photo evenly.
     const DisplacementField field{cv::Mat(7, 11, CV_32FC2, cv::Scalar(shift[0], shift[1])), size};
     cv::Mat aligned, validity;
-    WarpThroughField(secondary, cv::Mat(homography), field, size, secondary.depth(), aligned, validity);
+    WarpThroughField(secondary, cv::Mat(homography), field, size, secondary.type(), aligned, validity);
 
     // Pixel x shows secondary H⁻¹(x + shift): the warp by the homography, then by -shift.
     const cv::Matx33d shifted = cv::Matx33d(1, 0, -shift[0], 0, 1, -shift[1], 0, 0, 1) * homography;

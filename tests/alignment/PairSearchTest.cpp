@@ -395,10 +395,11 @@ TEST(RefineMarkerPairsTest, SixteenBitPhotosGiveTheSamePairs)
     cv::Mat secondary;
     cv::cvtColor(Photo(), primary, cv::COLOR_BGR2RGBA);
     cv::cvtColor(SecondShot(Photo(), PrimaryToSecondary(1.0)), secondary, cv::COLOR_BGR2RGBA);
+    // As the application keeps them: B, G, R.
     cv::Mat primary16;
     cv::Mat secondary16;
-    primary.convertTo(primary16, CV_16U, 257.0);
-    secondary.convertTo(secondary16, CV_16U, 257.0);
+    Photo().convertTo(primary16, CV_16U, 257.0);
+    SecondShot(Photo(), PrimaryToSecondary(1.0)).convertTo(secondary16, CV_16U, 257.0);
 
     const PairSearchResult found = FindMarkerPairs(primary, secondary, {});
     const PairSearchResult found16 = FindMarkerPairs(primary16, secondary16, {});

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<ImageHeaderSize> claimed = ReadImageHeaderSize({data, size});
     if (!claimed || std::uint64_t(read.image.total()) > claimed->width * claimed->height)
         Fail("a photo of more pixels than its header claimed", read.image);
-    if (read.image.type() != CV_8UC4 && read.image.type() != CV_16UC4)
-        Fail("a photo neither 8-bit nor 16-bit R, G, B, A", read.image);
+    if (read.image.type() != CV_8UC4 && read.image.type() != CV_16UC3)
+        Fail("a photo neither 8-bit R, G, B, A nor 16-bit B, G, R", read.image);
     return 0;
 }

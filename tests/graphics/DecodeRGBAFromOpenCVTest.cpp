@@ -89,9 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"GreyRegion", GreyRegion(),
                        {6, 6, 6, 255, 7, 7, 7, 255, 10, 10, 10, 255, 11, 11, 11, 255}},
         // Shown at 8 bits, each sample to the nearest level: 100 * 257 + 128 is below 100.5.
-        ConversionCase{"SixteenBits",
-                       (cv::Mat_<cv::Vec4w>(1, 2) << cv::Vec4w(128, 129, 25828, 65535),
-                        cv::Vec4w(25829, 65406, 65408, 65535)),
+        ConversionCase{"SixteenBitBlueGreenRed",
+                       (cv::Mat_<cv::Vec3w>(1, 2) << cv::Vec3w(25828, 129, 128), cv::Vec3w(65408, 65406, 25829)),
                        {0, 1, 100, 255, 101, 254, 255, 255}}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
@@ -182,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "CGlobal::DecodeRGBAFromOpenCV() - image not loaded, failed to lock bitmap bits" + OutOfMemory,
                     true},
         RefusalCase{"TwoChannels", nullptr, cv::Mat(2, 2, CV_8UC2), InvalidImage, false},
-        RefusalCase{"SixteenBits", nullptr, cv::Mat(2, 2, CV_16UC3), InvalidImage, false},
+        RefusalCase{"SixteenBitsFourChannels", nullptr, cv::Mat(2, 2, CV_16UC4), InvalidImage, false},
         RefusalCase{"SixteenBitsOneChannel", nullptr, cv::Mat(2, 2, CV_16UC1), InvalidImage, false},
         RefusalCase{"Empty", nullptr, cv::Mat(0, 0, CV_8UC3), InvalidImage, false},
         RefusalCase{"EmptyOneChannel", nullptr, cv::Mat(0, 0, CV_8UC1), InvalidImage, false}),

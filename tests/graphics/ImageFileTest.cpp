@@ -417,9 +417,7 @@ TEST_F(FarTiffDirectoryTest, IsReadWhereItLiesAndBoundsTheDecode)
     cv::randu(photo, 0, 65536);
     const ImageFileRead read = DecodeImageFile(Write(photo, 8, 6), TestPixelLimit, PhotoDepth::AsStored);
     ASSERT_EQ(read.status, Status::Read) << read.cause.toStdString();
-    cv::Mat expected;
-    cv::cvtColor(photo, expected, cv::COLOR_BGR2RGBA);
-    EXPECT_EQ(cv::norm(read.image, expected, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(read.image, photo, cv::NORM_INF), 0);
 
     const ImageFileRead claiming = DecodeImageFile(Write(photo, 3000, 2000), TestPixelLimit, PhotoDepth::AsStored);
     EXPECT_EQ(claiming.status, Status::Unreadable);

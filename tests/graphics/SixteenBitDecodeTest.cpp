@@ -47,10 +47,8 @@ TEST_P(SixteenBitDecodeTest, KeepsEveryBitWhenAskedAndEightOtherwise)
     const std::string path = Write(photo);
     const ImageFileRead deep = DecodeImageFile(path, TestPixelLimit, PhotoDepth::AsStored);
     ASSERT_EQ(deep.status, ImageFileRead::Status::Read) << deep.cause.toStdString();
-    ASSERT_EQ(deep.image.type(), CV_16UC4);
-    cv::Mat expected;
-    cv::cvtColor(photo, expected, cv::COLOR_BGR2RGBA); // alpha: the depth's largest value
-    EXPECT_EQ(cv::norm(deep.image, expected, cv::NORM_INF), 0);
+    ASSERT_EQ(deep.image.type(), CV_16UC3);
+    EXPECT_EQ(cv::norm(deep.image, photo, cv::NORM_INF), 0);
 
     const ImageFileRead shallow = DecodeImageFile(path, TestPixelLimit);
     ASSERT_EQ(shallow.status, ImageFileRead::Status::Read);

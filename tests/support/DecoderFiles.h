@@ -27,7 +27,7 @@ inline Bytes CutAt(Bytes bytes, std::size_t size)
     return bytes;
 }
 
-// cv::imdecode(IMREAD_COLOR, or `flags`) converted to R, G, B, A: what our decoders stand in
+// cv::imdecode(IMREAD_COLOR, or `flags`), an 8-bit photo converted to R, G, B, A: what our decoders stand in
 // for. Empty when OpenCV cannot decode the file.
 inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file, int flags = cv::IMREAD_COLOR)
 {
@@ -35,7 +35,10 @@ inline cv::Mat DecodedByOpenCv(std::span<const std::uint8_t> file, int flags = c
     cv::Mat photo;
     try {
         const cv::Mat decoded = cv::imdecode(bytes, flags);
-        if (!decoded.empty())
+        // As the application keeps photos: 8-bit ones R, G, B, A, 16-bit ones B, G, R.
+        if (decoded.depth() == CV_16U)
+            photo = decoded;
+        else if (!decoded.empty())
             cv::cvtColor(decoded, photo, cv::COLOR_BGR2RGBA);
     } catch (const cv::Exception&) {
     }

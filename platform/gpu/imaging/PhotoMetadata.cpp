@@ -34,7 +34,8 @@ const char* const SourceStructureKeys[] = {
     "Exif.Image.StripOffsets", "Exif.Image.SamplesPerPixel", "Exif.Image.RowsPerStrip",
     "Exif.Image.StripByteCounts", "Exif.Image.PlanarConfiguration", "Exif.Image.TileWidth",
     "Exif.Image.TileLength", "Exif.Image.TileOffsets", "Exif.Image.TileByteCounts",
-    "Exif.Image.SubIFDs", "Exif.Image.InterColorProfile",
+    "Exif.Image.SubIFDs", "Exif.Image.InterColorProfile", "Exif.Image.Predictor", "Exif.Image.SampleFormat",
+    "Exif.Image.ExtraSamples",
 };
 
 // exiv2 writes its warnings to standard error unless told otherwise; XMP needs its
@@ -60,8 +61,6 @@ void FitExifToResult(Exiv2::ExifData& exif, int width, int height)
     if (exif.empty())
         return;
     Exiv2::ExifThumb(exif).erase();
-    for (const char* key : SourceStructureKeys)
-        EraseKey(exif, key);
     exif["Exif.Image.Orientation"] = uint16_t(1);
     exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
     exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
@@ -194,6 +193,10 @@ HRESULT PhotoMetadata::Read(const std::string& path, PhotoMetadata& metadata)
             content->xmp = image->xmpData();
             content->iptc = image->iptcData();
         }
+        // A plain TIFF's tags are all of this kind: it has no metadata to carry, and its results
+        // are not rewritten for one.
+        for (const char* key : SourceStructureKeys)
+            EraseKey(content->exif, key);
         if (!content->iccProfile.empty() || !content->exif.empty() || !content->xmp.empty()
             || !content->iptc.empty())
             metadata.content = std::move(content);

@@ -59,6 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PhotoMetadataReadTest,
     testing::Values(ReadCase{"PlainJpeg", "plain.jpg", {}, S_OK},
                     ReadCase{"PlainPng", "plain.png", {}, S_OK},
+                    // Its tags say how its pixels are stored: none of them is the photo's metadata.
+                    ReadCase{"PlainTiff", "plain.tif", {}, S_OK},
                     ReadCase{"FormatWithoutMetadata", "plain.ppm", {}, S_OK},
                     ReadCase{"CutJpeg", "cut.jpg", QByteArray("\xFF\xD8\xFF\xE1\x40\x00Exif", 10),
                              WINCODEC_ERR_BADMETADATAHEADER}),
