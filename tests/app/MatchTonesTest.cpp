@@ -55,14 +55,6 @@ protected:
         ASSERT_TRUE(cv::imwrite(SecondaryImage(), secondary));
         projectPath = WriteFile("p.fotoweld", ProjectBytes(ImageProject(4, true)));
     }
-    // The box is remembered for the whole test program: later tests start with it clear.
-    void TearDown() override
-    {
-        if (application)
-            application->WriteInt(QStringLiteral("MatchTones"), 0);
-        AppFixture::TearDown();
-    }
-
     // The result of the project with the peephole's edge left hard.
     cv::Mat Exported(const QString& name, bool matchTones)
     {
