@@ -1,7 +1,7 @@
 // Opening a project of two 24-megapixel JPEG photos (the document reads the file, decodes
 // both photos, merges, replays 1000 strokes) beside two cv::imread of the same files and the
 // merge's floor; the peak memory of whole sessions on 24 and 100 megapixels, and on 16-bit
-// photos; and the first runs of a fresh process.
+// photos; the time of `--export` with two blends; and the first runs of a fresh process.
 
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
@@ -18,10 +18,13 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +145,52 @@ void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
     state.counters["goal_per_8bit"] = GoalDeepPerEightBit;
 }
 BENCHMARK(BM_SessionPeakMemorySixteenBits)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+constexpr int ExportRuns = 3;
+constexpr double GoalNewProjectPerFeather = 2.0;
+
+// Wall time of one run of `--export` on the 24-megapixel project, with `options` after it.
+std::optional<double> ExportMilliseconds(const QString& project, const QString& result, const QStringList& options)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!bench::RunChild(QStringLiteral(FOTOWELD_APP), QStringList{QStringLiteral("--export"), project, result} + options))
+        return std::nullopt;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `--export` as a script runs it (a process of its own: open, merge, compose, save PNG) with
+// the classic Feather of the project and with a new project's blend (Soft edge, Match tones),
+// the two taken in turn; the medians of their runs and the ratio.
+void BM_ExportNewProjectBesideFeather(benchmark::State& state)
+{
+    const QString project = bench::ProjectFile(StrokeCount);
+    const QString result = bench::DataFolder() + QStringLiteral("/export-24mp.png");
+    const QStringList newProject{QStringLiteral("--blend"), QStringLiteral("soft"), QStringLiteral("--match-tones")};
+    std::vector<double> feather, soft;
+    for (auto _ : state) {
+        for (int run = 0; run < ExportRuns; ++run) {
+            const std::optional<double> plain = ExportMilliseconds(project, result, {});
+            const std::optional<double> matched = ExportMilliseconds(project, result, newProject);
+            if (!plain || !matched) {
+                state.SkipWithError("an export failed");
+                return;
+            }
+            feather.push_back(*plain);
+            soft.push_back(*matched);
+        }
+    }
+    const auto median = [](std::vector<double>& times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double featherMs = median(feather);
+    const double softMs = median(soft);
+    state.counters["feather_ms"] = featherMs;
+    state.counters["new_project_ms"] = softMs;
+    state.counters["new_project_per_feather"] = softMs / featherMs;
+    state.counters["goal_per_feather"] = GoalNewProjectPerFeather;
+}
+BENCHMARK(BM_ExportNewProjectBesideFeather)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The first project open and the first Show result of a fresh process, beside the same commands
 // run again in it (the median of three).
