@@ -109,20 +109,37 @@ std::vector<ValuePair> UnclippedPairs(const uint32_t* counts)
     return pairs;
 }
 
-// The value below which `fraction` of the weight lies; `values` is sorted in place.
+// The smallest value at or below which `fraction` of the weight lies (the weights are counts,
+// so every sum is exact and the order they are added in does not matter); `values` is
+// reordered. A weighted selection: each step splits the values at their middle one and goes on
+// in the half that holds the answer, one pass over a shrinking half instead of a sort of all.
 double WeightedQuantile(std::vector<std::pair<double, double>>& values, double fraction)
 {
-    std::sort(values.begin(), values.end());
-    double total = 0.0;
-    for (const auto& value : values)
-        total += value.second;
-    double below = 0.0;
-    for (const auto& value : values) {
-        below += value.second;
-        if (below >= fraction * total)
-            return value.first;
+    if (values.empty())
+        return 0.0;
+    const auto weightOf = [](auto first, auto last) {
+        double sum = 0.0;
+        for (auto it = first; it != last; ++it)
+            sum += it->second;
+        return sum;
+    };
+    const double target = fraction * weightOf(values.begin(), values.end());
+    const auto byValue = [](const auto& a, const auto& b) { return a.first < b.first; };
+    auto first = values.begin();
+    auto last = values.end();
+    double below = 0.0; // the weight of the values left of `first`, none above those in [first, last)
+    while (last - first > 1) {
+        const auto middle = first + (last - first) / 2;
+        std::nth_element(first, middle, last, byValue);
+        const double left = weightOf(first, middle);
+        if (below + left >= target) {
+            last = middle;
+        } else {
+            below += left;
+            first = middle;
+        }
     }
-    return values.empty() ? 0.0 : values.back().first;
+    return first->first;
 }
 
 struct Line {
