@@ -6,6 +6,7 @@
 
 #include "app/BatchExport.h"
 #include "res/Resource.h"
+#include "tests/support/ZipEntries.h"
 
 #include <QFile>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace apptest {
 namespace {
@@ -70,7 +72,31 @@ struct DepthCase {
     double meanTolerance; // in the result's units, where the secondary shows
 };
 
-class SixteenBitSessionTest : public AppFixture, public testing::WithParamInterface<DepthCase> {};
+class SixteenBitPairTest : public AppFixture {
+protected:
+    // Writes the pair at these depths and a project that pairs them by the known shift; its path.
+    QString WritePair(int primaryDepth, int secondaryDepth)
+    {
+        const cv::Mat scene = Scene();
+        primary = AtDepth(scene(cv::Rect(0, 0, Width, Height)), primaryDepth);
+        cv::Mat darker;
+        scene(cv::Rect(ShiftX, ShiftY, Width, Height)).convertTo(darker, CV_16U, SecondaryGain);
+        secondary = AtDepth(darker, secondaryDepth);
+        EXPECT_TRUE(cv::imwrite(PrimaryImage(), primary));
+        EXPECT_TRUE(cv::imwrite(SecondaryImage(), secondary));
+        Project project = ImageProject(0, true);
+        for (const Point& point : MarkerPairs(6)) {
+            project.secondaryMarkers.push_back({point.x - ShiftX, point.y - ShiftY});
+            project.primaryMarkers.push_back(point);
+        }
+        return WriteFile("deep.fotoweld", ProjectBytes(project));
+    }
+
+    cv::Mat primary;
+    cv::Mat secondary;
+};
+
+class SixteenBitSessionTest : public SixteenBitPairTest, public testing::WithParamInterface<DepthCase> {};
 
 // The result blends the photos' own samples through the weight the recipe gave each pixel:
 // the primary's where it shows alone (its low bytes kept), the blend of both within the
@@ -78,19 +104,7 @@ class SixteenBitSessionTest : public AppFixture, public testing::WithParamInterf
 TEST_P(SixteenBitSessionTest, TheResultIsTheBlendOfTheTruePixelsAtThePrimarysDepth)
 {
     const DepthCase& c = GetParam();
-    const cv::Mat scene = Scene();
-    const cv::Mat primary = AtDepth(scene(cv::Rect(0, 0, Width, Height)), c.primaryDepth);
-    cv::Mat darker;
-    scene(cv::Rect(ShiftX, ShiftY, Width, Height)).convertTo(darker, CV_16U, SecondaryGain);
-    const cv::Mat secondary = AtDepth(darker, c.secondaryDepth);
-    ASSERT_TRUE(cv::imwrite(PrimaryImage(), primary));
-    ASSERT_TRUE(cv::imwrite(SecondaryImage(), secondary));
-    Project project = ImageProject(0, true);
-    for (const Point& point : MarkerPairs(6)) {
-        project.secondaryMarkers.push_back({point.x - ShiftX, point.y - ShiftY});
-        project.primaryMarkers.push_back(point);
-    }
-    const QString projectPath = WriteFile("deep.fotoweld", ProjectBytes(project));
+    const QString projectPath = WritePair(c.primaryDepth, c.secondaryDepth);
     const QString windowOutput = folder.filePath(QStringLiteral("window.") + QLatin1String(c.extension));
     Start();
     ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
@@ -135,6 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
                     DepthCase{"EightBitSecondaryWidened", CV_16U, CV_8U, "png", CV_16U, 64.0},
                     DepthCase{"SixteenBitSecondaryOfAnEightBitPrimary", CV_8U, CV_16U, "png", CV_8U, 0.5}),
     [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+
+using SixteenBitLayersTest = SixteenBitPairTest;
+
+// GIMP and Krita get the merge at 16 bits: the primary layer is the primary photo to the
+// last bit, the secondary layer 16-bit with its alpha, the merged image the PNG result.
+TEST_F(SixteenBitLayersTest, AnOpenRasterResultOfASixteenBitPairHasSixteenBitLayers)
+{
+    const QString projectPath = WritePair(CV_16U, CV_16U);
+    application = std::make_unique<CFotoweldApp>();
+    ASSERT_EQ(CBatchExport::Export(*application, {projectPath, folder.filePath("result.png")}), std::nullopt);
+    ASSERT_EQ(CBatchExport::ExportFromStarted(*application, {projectPath, folder.filePath("result.ora")}),
+        std::nullopt);
+    const std::vector<testsupport::ZipEntry> entries = testsupport::ReadZipEntries(ReadFile(folder.filePath("result.ora")));
+    const auto layer = [&](const char* name) {
+        const testsupport::ZipEntry* entry = testsupport::FindZipEntry(entries, name);
+        EXPECT_NE(entry, nullptr) << name;
+        return entry ? cv::imdecode(std::vector<uchar>(entry->bytes.begin(), entry->bytes.end()), cv::IMREAD_UNCHANGED)
+                     : cv::Mat();
+    };
+    const cv::Mat result = cv::imread(QFile::encodeName(folder.filePath("result.png")).toStdString(), cv::IMREAD_UNCHANGED);
+    ASSERT_EQ(result.type(), CV_16UC3);
+    EXPECT_EQ(cv::norm(layer("mergedimage.png"), result, cv::NORM_INF), 0);
+    const cv::Mat bottom = layer("data/primary.png");
+    ASSERT_EQ(bottom.type(), CV_16UC3);
+    EXPECT_EQ(cv::norm(bottom, primary, cv::NORM_INF), 0);
+    EXPECT_EQ(layer("data/secondary.png").type(), CV_16UC4);
+}
 
 } // namespace
 } // namespace apptest
