@@ -6,6 +6,7 @@
 
 #include "app/BatchExport.h"
 #include "res/Resource.h"
+#include "tests/support/CameraMetadata.h"
 #include "tests/support/ZipEntries.h"
 
 #include <QFile>
@@ -70,6 +71,7 @@ struct DepthCase {
     const char* extension;
     int resultDepth;
     double meanTolerance; // in the result's units, where the secondary shows
+    bool carriesMetadata = true;
 };
 
 class SixteenBitPairTest : public AppFixture {
@@ -100,11 +102,14 @@ class SixteenBitSessionTest : public SixteenBitPairTest, public testing::WithPar
 
 // The result blends the photos' own samples through the weight the recipe gave each pixel:
 // the primary's where it shows alone (its low bytes kept), the blend of both within the
-// peephole; the window and --export write the same file.
+// peephole, and carries the primary's metadata as an 8-bit result does; the window and
+// --export write the same file.
 TEST_P(SixteenBitSessionTest, TheResultIsTheBlendOfTheTruePixelsAtThePrimarysDepth)
 {
     const DepthCase& c = GetParam();
     const QString projectPath = WritePair(c.primaryDepth, c.secondaryDepth);
+    const testsupport::CameraMetadata camera = testsupport::TestCameraMetadata(1);
+    testsupport::WriteCameraMetadata(PrimaryImage(), camera);
     const QString windowOutput = folder.filePath(QStringLiteral("window.") + QLatin1String(c.extension));
     Start();
     ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
@@ -131,6 +136,13 @@ TEST_P(SixteenBitSessionTest, TheResultIsTheBlendOfTheTruePixelsAtThePrimarysDep
     EXPECT_LE(std::max({meanError[0], meanError[1], meanError[2]}), c.meanTolerance);
     error.setTo(cv::Scalar::all(0), shows);
     EXPECT_LE(cv::norm(error, cv::NORM_INF), 0.5) << "the primary alone";
+    if (c.carriesMetadata) {
+        const testsupport::CameraMetadata written =
+            testsupport::ReadCameraMetadata(QFile::encodeName(windowOutput).toStdString());
+        EXPECT_EQ(written.iccProfile, camera.iccProfile);
+        EXPECT_EQ(written.model, camera.model);
+        EXPECT_EQ(written.pixelWidth, Width);
+    }
 
     application = std::make_unique<CFotoweldApp>();
     const QString exportOutput = folder.filePath(QStringLiteral("export.") + QLatin1String(c.extension));
@@ -145,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DepthCase{"SixteenBitPng", CV_16U, CV_16U, "png", CV_16U, 64.0},
                     DepthCase{"SixteenBitTiff", CV_16U, CV_16U, "tif", CV_16U, 64.0},
                     // An 8-bit file takes the high bytes, rounded.
-                    DepthCase{"SixteenBitPairToBmp", CV_16U, CV_16U, "bmp", CV_8U, 0.5},
+                    DepthCase{"SixteenBitPairToBmp", CV_16U, CV_16U, "bmp", CV_8U, 0.5, false},
                     DepthCase{"EightBitSecondaryWidened", CV_16U, CV_8U, "png", CV_16U, 64.0},
                     DepthCase{"SixteenBitSecondaryOfAnEightBitPrimary", CV_8U, CV_16U, "png", CV_8U, 0.5}),
     [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
