@@ -334,14 +334,16 @@ ID2D1StrokeStyle* CGlobal::GetStrokeStyle() { return NewReference(s_pStrokeStyle
 namespace {
 
 // 16-bit B, G, R to 8-bit R, G, B, A, each sample rounded (65535 = 255 * 257), in bands of
-// rows on every core.
+// rows on every core; each row goes through a narrowed copy of its own, which stays in the cache.
 void NarrowRows(const cv::Mat& image, cv::Mat& target)
 {
     cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& rows) {
-        cv::Mat narrow;
-        image.rowRange(rows.start, rows.end).convertTo(narrow, CV_8U, 1.0 / 257.0);
-        cv::Mat band = target.rowRange(rows.start, rows.end);
-        cv::cvtColor(narrow, band, cv::COLOR_BGR2RGBA);
+        cv::Mat narrow(1, image.cols, CV_8UC3);
+        for (int y = rows.start; y < rows.end; ++y) {
+            image.row(y).convertTo(narrow, CV_8U, 1.0 / 257.0);
+            cv::Mat row = target.row(y);
+            cv::cvtColor(narrow, row, cv::COLOR_BGR2RGBA);
+        }
     });
 }
 
