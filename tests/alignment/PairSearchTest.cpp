@@ -353,68 +353,63 @@ TEST(RefineMarkerPairsTest, HandPairsUpToThreePixelsOffAreBroughtWithinHalfAPixe
         EXPECT_LT(cv::norm(refinement.secondary[i] - Map(truth, pairs.primary[i])), 0.5) << "pair " << i;
 }
 
-// The application's photos are R, G, B, A; found and refined pairs are those of the same
-// photos in B, G, R.
-TEST(RefineMarkerPairsTest, RedGreenBlueAlphaPhotosGiveTheSamePairs)
+// The layouts the application keeps its photos in: 8-bit R, G, B, A and 16-bit B, G, R.
+struct LayoutCase {
+    const char* name;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+    bool redGreenBlueAlpha;
+    int depth;
+    double tolerance; // pixels
+};
+
+cv::Mat InLayout(const cv::Mat& blueGreenRed, const LayoutCase& layout)
 {
-    const cv::Mat primary = Photo();
-    const cv::Mat secondary = SecondShot(primary, PrimaryToSecondary(1.0));
-    cv::Mat primaryRGBA;
-    cv::Mat secondaryRGBA;
-    cv::cvtColor(primary, primaryRGBA, cv::COLOR_BGR2RGBA);
-    cv::cvtColor(secondary, secondaryRGBA, cv::COLOR_BGR2RGBA);
-
-    const PairSearchResult found = FindMarkerPairs(primary, secondary, {});
-    const PairSearchResult foundRGBA = FindMarkerPairs(primaryRGBA, secondaryRGBA, {});
-    ASSERT_EQ(found.failure, PairSearchFailure::None);
-    EXPECT_EQ(foundRGBA.pairs.primary, found.pairs.primary);
-    EXPECT_EQ(foundRGBA.pairs.secondary, found.pairs.secondary);
-
-    MarkerPairs nudged = found.pairs;
-    for (cv::Point2f& point : nudged.secondary)
-        point += cv::Point2f(1.5f, -1.0f);
-    const PairRefinement refined = RefineMarkerPairs(primary, secondary, nudged);
-    const PairRefinement refinedRGBA = RefineMarkerPairs(primaryRGBA, secondaryRGBA, nudged);
-    EXPECT_EQ(refinedRGBA.secondary, refined.secondary);
-    EXPECT_EQ(refinedRGBA.unmatched, refined.unmatched);
+    cv::Mat photo = blueGreenRed;
+    if (layout.redGreenBlueAlpha)
+        cv::cvtColor(blueGreenRed, photo, cv::COLOR_BGR2RGBA);
+    if (layout.depth == CV_16U)
+        photo.convertTo(photo, CV_16U, 257.0);
+    return photo;
 }
 
-// Pairs placed within a hundredth of a pixel of each other.
-void ExpectSamePlaces(const std::vector<cv::Point2f>& placed, const std::vector<cv::Point2f>& expected)
+void ExpectSamePlaces(const std::vector<cv::Point2f>& placed, const std::vector<cv::Point2f>& expected, double tolerance)
 {
     ASSERT_EQ(placed.size(), expected.size());
     for (std::size_t i = 0; i < placed.size(); ++i)
-        EXPECT_LT(cv::norm(placed[i] - expected[i]), 0.01) << "pair " << i;
+        EXPECT_LE(cv::norm(placed[i] - expected[i]), tolerance) << "pair " << i;
 }
 
-// 16-bit photos are searched on 8-bit copies and placed on their own samples scaled to 8
-// bits: the pairs of the same photos widened are those of the 8-bit ones.
-TEST(RefineMarkerPairsTest, SixteenBitPhotosGiveTheSamePairs)
+class PairLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+// Found and refined pairs are those of the same photos in 8-bit B, G, R: 16-bit photos are
+// searched on 8-bit copies and placed on their own samples scaled to 8 bits.
+TEST_P(PairLayoutTest, FoundAndRefinedPairsAreThoseOfTheEightBitPhotos)
 {
-    cv::Mat primary;
-    cv::Mat secondary;
-    cv::cvtColor(Photo(), primary, cv::COLOR_BGR2RGBA);
-    cv::cvtColor(SecondShot(Photo(), PrimaryToSecondary(1.0)), secondary, cv::COLOR_BGR2RGBA);
-    // As the application keeps them: B, G, R.
-    cv::Mat primary16;
-    cv::Mat secondary16;
-    Photo().convertTo(primary16, CV_16U, 257.0);
-    SecondShot(Photo(), PrimaryToSecondary(1.0)).convertTo(secondary16, CV_16U, 257.0);
+    const cv::Mat primary = Photo();
+    const cv::Mat secondary = SecondShot(primary, PrimaryToSecondary(1.0));
+    const cv::Mat primaryInLayout = InLayout(primary, GetParam());
+    const cv::Mat secondaryInLayout = InLayout(secondary, GetParam());
 
     const PairSearchResult found = FindMarkerPairs(primary, secondary, {});
-    const PairSearchResult found16 = FindMarkerPairs(primary16, secondary16, {});
-    ASSERT_EQ(found16.failure, PairSearchFailure::None);
-    EXPECT_EQ(found16.pairs.primary, found.pairs.primary);
-    ExpectSamePlaces(found16.pairs.secondary, found.pairs.secondary);
+    const PairSearchResult foundInLayout = FindMarkerPairs(primaryInLayout, secondaryInLayout, {});
+    ASSERT_EQ(found.failure, PairSearchFailure::None);
+    ASSERT_EQ(foundInLayout.failure, PairSearchFailure::None);
+    EXPECT_EQ(foundInLayout.pairs.primary, found.pairs.primary);
+    ExpectSamePlaces(foundInLayout.pairs.secondary, found.pairs.secondary, GetParam().tolerance);
 
     MarkerPairs nudged = found.pairs;
     for (cv::Point2f& point : nudged.secondary)
         point += cv::Point2f(1.5f, -1.0f);
     const PairRefinement refined = RefineMarkerPairs(primary, secondary, nudged);
-    const PairRefinement refined16 = RefineMarkerPairs(primary16, secondary16, nudged);
-    ExpectSamePlaces(refined16.secondary, refined.secondary);
-    EXPECT_EQ(refined16.unmatched, refined.unmatched);
+    const PairRefinement refinedInLayout = RefineMarkerPairs(primaryInLayout, secondaryInLayout, nudged);
+    ExpectSamePlaces(refinedInLayout.secondary, refined.secondary, GetParam().tolerance);
+    EXPECT_EQ(refinedInLayout.unmatched, refined.unmatched);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PairLayoutTest,
+                         testing::Values(LayoutCase{"RedGreenBlueAlpha", true, CV_8U, 0.0},
+                                         LayoutCase{"SixteenBitBlueGreenRed", false, CV_16U, 0.01}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 TEST(RefineMarkerPairsTest, PairsThatCannotBeMatchedStayAndAreNamed)
 {
