@@ -1,6 +1,7 @@
 // The result of a new project's recipe (Soft edge with Match tones, the automatic edge of 60
-// pixels) composed from 24-megapixel photos as they are held (R, G, B, A), 16 bits a channel
-// beside 8 bits in the same run, on a peephole of a tenth of the photo.
+// pixels) composed from 24-megapixel photos as they are held (8 bits R, G, B, A; 16 bits
+// B, G, R), 16 bits a channel beside 8 bits in the same run, on a peephole of a tenth of the
+// photo.
 
 #include "bench/Photograph.h"
 #include "compose/Compose.h"

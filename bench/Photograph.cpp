@@ -112,7 +112,7 @@ const cv::Mat& HeldSecondaryPhoto()
 
 const cv::Mat& HeldDeepPrimaryPhoto()
 {
-    static const cv::Mat photo = ToRGBA(MakePrimaryPhoto(PhotoSize, CV_16U));
+    static const cv::Mat photo = MakePrimaryPhoto(PhotoSize, CV_16U);
     return photo;
 }
 

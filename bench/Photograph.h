@@ -29,7 +29,7 @@ cv::Mat ToRGBA(const cv::Mat& image);
 // The two photos as the application holds them once decoded (R, G, B, A); made once.
 const cv::Mat& HeldPrimaryPhoto();
 const cv::Mat& HeldSecondaryPhoto();
-// The primary's scene at 16 bits as a 16-bit photo is held (R, G, B, A, alpha 65535); made once.
+// The primary's scene at 16 bits as a 16-bit photo is held (B, G, R, no alpha); made once.
 const cv::Mat& HeldDeepPrimaryPhoto();
 
 // Six spread points of the primary photo and where they lie on the secondary one.

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include <string>
 
@@ -42,17 +41,6 @@ const cv::Mat& ResultPixels()
         const std::string path = PathOf("pixels.png");
         CImageViewBase::SaveImageFile(session.composite->GetResult().image, path.c_str());
         return bench::ReadPhoto(path);
-    }();
-    return pixels;
-}
-
-// The 16-bit pixels in the floor's layout, B, G, R.
-const cv::Mat& DeepFloorPixels()
-{
-    static const cv::Mat pixels = [] {
-        cv::Mat bgr;
-        cv::cvtColor(bench::HeldDeepPrimaryPhoto(), bgr, cv::COLOR_RGBA2BGR);
-        return bgr;
     }();
     return pixels;
 }
@@ -154,10 +142,10 @@ BENCHMARK_CAPTURE(SaveResultThroughEncoder, Jpeg, GUID_ContainerFormatJpeg, "res
 BENCHMARK_CAPTURE(SaveResultImwriteFloor, Jpeg, ResultPixels, "floor.jpg")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(SaveDeepResult, Png16, "control16.png")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png16, DeepFloorPixels, "floor16.png")
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Png16, bench::HeldDeepPrimaryPhoto, "floor16.png")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(SaveDeepResult, Tiff16, "control16.tif")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(SaveResultImwriteFloor, Tiff16, DeepFloorPixels, "floor16.tif")
+BENCHMARK_CAPTURE(SaveResultImwriteFloor, Tiff16, bench::HeldDeepPrimaryPhoto, "floor16.tif")
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
