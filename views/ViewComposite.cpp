@@ -8,7 +8,9 @@ void CViewComposite::ShowResult(compose::ComposeInputs newInputs, const compose:
     ForgetResult();
     inputs = std::move(newInputs);
     result = compose::ComposeResult(inputs, recipe);
-    compositeControl.ShowResult(result.image);
+    // An export shows nothing: a 16-bit result's 8-bit copy for the screen would only add to its peak.
+    if (!compositeControl.IsOffScreen())
+        compositeControl.ShowResult(result.image);
 }
 
 void CViewComposite::Recompose(const compose::ResultRecipe& recipe)

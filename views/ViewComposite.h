@@ -13,8 +13,8 @@ public:
 
     CImageViewComposite compositeControl;
 
-    // Composes `inputs` with `recipe` and shows the result fitted; keeps the inputs (their
-    // pixels shared) for composing again.
+    // Composes `inputs` with `recipe` and shows the result fitted (unless the control is kept
+    // off screen); keeps the inputs (their pixels shared) for composing again.
     void ShowResult(compose::ComposeInputs inputs, const compose::ResultRecipe& recipe);
     // Composes the kept inputs again with `recipe` and shows that in place of the result;
     // zoom and pan stay. Nothing without a result.
