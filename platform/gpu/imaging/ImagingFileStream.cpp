@@ -21,11 +21,20 @@ namespace {
 
 using Codec = std::function<bool(std::FILE* file, const cv::Mat& image)>;
 
+// Room for what OpenCV's encoders write, so that the bytes are never moved to a larger buffer
+// (which held them twice, and grew by doubling): compressed TIFF strips of a grainy photo
+// take more than its pixels. Room never written to costs no memory.
+std::size_t EncodedBytesReserved(const cv::Mat& image)
+{
+    return image.total() * image.elemSize() * 2 + (std::size_t{1} << 20);
+}
+
 // OpenCV's BMP and TIFF encoders ignore failed writes; they encode into memory, and the
 // bytes are written through the checked file like the other codecs' bytes.
 bool WriteThroughOpenCv(const OpenCvCodecs& codecs, const char* extension, std::FILE* file, const cv::Mat& image)
 {
     std::vector<unsigned char> encoded;
+    encoded.reserve(EncodedBytesReserved(image));
     if (!codecs.Encode(extension, image, encoded))
         return false;
     return std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
