@@ -93,23 +93,29 @@ std::optional<SessionPeaks> PeaksOf(const QString& project, const QString& resul
 }
 
 // The peak memory of a session on photos of `size` in processes of their own, in bytes per
-// primary pixel: the window session (open, merge, paint, show, save) and `--export`.
+// primary pixel: the window session (open, merge, paint, show, save) and `--export`, on the
+// classic Feather project and, in the same run, on one with a new project's result options.
 void BM_SessionPeakMemory(benchmark::State& state)
 {
     const cv::Size size = state.range(0) == 100 ? cv::Size(bench::LargePhotoWidth, bench::LargePhotoHeight)
                                                 : bench::PhotoSize;
     const QString project = bench::ProjectFile(StrokeCount, size);
+    const QString newProject = bench::ProjectFile(StrokeCount, size, CV_8U, bench::ProjectRecipe::NewProject);
     const QString result = bench::DataFolder() + QStringLiteral("/result-%1mp.png").arg(Megapixels(size));
-    std::optional<SessionPeaks> peaks;
-    for (auto _ : state)
+    std::optional<SessionPeaks> peaks, newPeaks;
+    for (auto _ : state) {
         peaks = PeaksOf(project, result);
-    if (!peaks) {
+        newPeaks = PeaksOf(newProject, result);
+    }
+    if (!peaks || !newPeaks) {
         state.SkipWithError("a session failed");
         return;
     }
     const double pixels = double(size.area());
     state.counters["window_B_per_px"] = peaks->window / pixels;
     state.counters["export_B_per_px"] = peaks->exported / pixels;
+    state.counters["new_window_B_per_px"] = newPeaks->window / pixels;
+    state.counters["new_export_B_per_px"] = newPeaks->exported / pixels;
     state.counters["window_MiB"] = peaks->window / (1024.0 * 1024.0);
     state.counters["export_MiB"] = peaks->exported / (1024.0 * 1024.0);
     state.counters["goal_B_per_px"] = GoalBytesPerPixel;

@@ -3,6 +3,7 @@
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
 #include "compose/BlurSize.h"
+#include "document/ResultOptionsSection.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Constants.h"
 
@@ -117,10 +118,11 @@ QString SecondaryJpeg()
     return DataFile("secondary", PhotoSize, "jpg");
 }
 
-QString ProjectFile(int strokeCount, cv::Size size, int depth)
+QString ProjectFile(int strokeCount, cv::Size size, int depth, ProjectRecipe recipe)
 {
     WritePhotos(size, depth);
-    const QString stem = QString::fromLatin1(depth == CV_16U ? "session-%1-16bit" : "session-%1").arg(strokeCount);
+    const QString stem = QString::fromLatin1(depth == CV_16U ? "session-%1-16bit" : "session-%1").arg(strokeCount)
+        + QLatin1String(recipe == ProjectRecipe::NewProject ? "-new" : "");
     const QString path = DataFile(stem.toLatin1().constData(), size, "fotoweld");
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -128,6 +130,10 @@ QString ProjectFile(int strokeCount, cv::Size size, int depth)
     WritePane(archive, DataFile("primary", size, PhotoExtension(depth)), PrimaryPoints(size));
     WritePane(archive, DataFile("secondary", size, PhotoExtension(depth)), SecondaryPoints(size));
     StoreStrokeList(archive, PeepholeStrokes(strokeCount, size));
+    if (recipe == ProjectRecipe::NewProject) {
+        for (const char byte : project::EncodeResultOptions({compose::NewProjectRecipe(), cv::Mat()}))
+            archive << std::uint8_t(byte);
+    }
     return path;
 }
 

@@ -32,9 +32,14 @@ QString DataFolder();
 // The two 8-bit photos as JPEG files (quality 95), written once; their paths.
 QString PrimaryJpeg();
 QString SecondaryJpeg();
+// The result options a project file holds: none (the classic Feather, as every project before
+// them), or those a new project starts with (Soft edge, Match tones).
+enum class ProjectRecipe { Classic, NewProject };
+
 // A project naming both files of photos of `size` (written once: JPEG at the depth CV_8U, 16-bit
-// TIFF at CV_16U), their marker pairs and `strokeCount` strokes.
-QString ProjectFile(int strokeCount, cv::Size size = PhotoSize, int depth = CV_8U);
+// TIFF at CV_16U), their marker pairs, `strokeCount` strokes and the result options of `recipe`.
+QString ProjectFile(int strokeCount, cv::Size size = PhotoSize, int depth = CV_8U,
+                    ProjectRecipe recipe = ProjectRecipe::Classic);
 
 class Session {
 public:

@@ -2,19 +2,20 @@
 // The masks and blends of the modes; ComposeResult picks one.
 
 #include "compose/Compose.h"
+#include "compose/MaskBlend.h"
 
 namespace compose {
 
 // The peephole blurred by a `box` x `box` box (default border) and the blend through it,
 // in strips of columns on every core: each strip blurs its columns, reading the peephole's
-// columns around them, and blends them while they are warm.
-ComposedResult FeatherBlend(const ComposeInputs& inputs, int box);
+// columns around them, and blends them while they are warm. `tones`: as BlendRows takes them.
+ComposedResult FeatherBlend(const ComposeInputs& inputs, int box, const SecondaryTones* tones);
 
 // 255 inside the peephole from `edge` pixels off its edge on, falling linearly to the edge.
 cv::Mat SoftEdgeMask(const cv::Mat& peephole, int edge);
 
-// The blend through `mask` on every core.
-cv::Mat BlendThroughMask(const ComposeInputs& inputs, const cv::Mat& mask);
+// The blend through `mask` on every core. `tones`: as BlendRows takes them.
+cv::Mat BlendThroughMask(const ComposeInputs& inputs, const cv::Mat& mask, const SecondaryTones* tones);
 
 // Burt and Adelson's blend: the difference secondary - primary split into frequency bands,
 // each band taken through the mask blurred to its scale, added to the primary. The depth

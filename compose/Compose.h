@@ -4,8 +4,11 @@
 // and Save result and `--export` encode the same pixels.
 
 #include "compose/ResultRecipe.h"
+#include "compose/ToneMatch.h"
 
 #include <opencv2/core/mat.hpp>
+
+#include <optional>
 
 namespace compose {
 
@@ -25,11 +28,17 @@ struct ComposedResult {
     // 8-bit, 1 channel: how much of the secondary each pixel shows (Feather, Soft edge), or
     // the edge a band blend follows (Multi-band: 255 inside).
     cv::Mat mask;
-    // The secondary as it was blended: with the primary's tones when the recipe matched them.
+    // The aligned secondary of the inputs (shared) and, when the recipe matched tones, the fit
+    // the blend applied to it: a blend tones what it reads, so no toned copy is kept.
     cv::Mat secondary;
+    std::optional<ToneFit> tones;
 };
 
 // Composes new pixels; the inputs stay as they are. An empty primary gives an empty result.
 ComposedResult ComposeResult(const ComposeInputs& inputs, const ResultRecipe& recipe);
+
+// The secondary as `result` blended it, with its tones; `validity`: that of the inputs. A new
+// image when the tones were matched, else the secondary itself.
+cv::Mat BlendedSecondary(const ComposedResult& result, const cv::Mat& validity);
 
 } // namespace compose

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <optional>
 
 namespace compose {
 
@@ -36,7 +37,7 @@ int StripCount(int cols, int box)
 
 } // namespace
 
-ComposedResult FeatherBlend(const ComposeInputs& inputs, int box)
+ComposedResult FeatherBlend(const ComposeInputs& inputs, int box, const SecondaryTones* tones)
 {
     ComposedResult result{cv::Mat(inputs.primary.size(), inputs.primary.type()),
                           cv::Mat(inputs.peephole.size(), CV_8UC1)};
@@ -56,18 +57,21 @@ ComposedResult FeatherBlend(const ComposeInputs& inputs, int box)
             cv::blur(inputs.peephole.colRange(columns), mask, cv::Size(box, box), cv::Point(-1, -1),
                      cv::BORDER_DEFAULT);
             cv::Mat image = result.image.colRange(columns);
+            const std::optional<SecondaryTones> stripTones = tones
+                ? std::optional<SecondaryTones>(SecondaryTones{tones->tables, tones->validity.colRange(columns)})
+                : std::nullopt;
             BlendRows(inputs.primary.colRange(columns), inputs.secondary.colRange(columns), mask, image, 0,
-                      image.rows);
+                      image.rows, stripTones ? &*stripTones : nullptr);
         }
     });
     return result;
 }
 
-cv::Mat BlendThroughMask(const ComposeInputs& inputs, const cv::Mat& mask)
+cv::Mat BlendThroughMask(const ComposeInputs& inputs, const cv::Mat& mask, const SecondaryTones* tones)
 {
     cv::Mat image(inputs.primary.size(), inputs.primary.type());
     cv::parallel_for_(cv::Range(0, inputs.primary.rows), [&](const cv::Range& range) {
-        BlendRows(inputs.primary, inputs.secondary, mask, image, range.start, range.end);
+        BlendRows(inputs.primary, inputs.secondary, mask, image, range.start, range.end, tones);
     });
     return image;
 }

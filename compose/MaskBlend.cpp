@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace compose {
 
@@ -76,47 +77,78 @@ void BlendSpan(const T* p, const T* s, const std::uint8_t* m, T* out, int x, int
     }
 }
 
+// The end of the run of pixels from `x` on that the mask takes alike: all 0, all 255, or
+// all of the secondary in part.
+int RunEnd(const std::uint8_t* m, int x, int width)
+{
+    const std::uint8_t weight = m[x];
+    const bool whole = weight == 0 || weight == 255;
+    int end = x + 1;
+    while (end < width && (whole ? m[end] == weight : m[end] != 0 && m[end] != 255))
+        ++end;
+    return end;
+}
+
 template <typename T>
 void BlendRow(const T* p, const T* s, const std::uint8_t* m, T* out, int width, int channels)
 {
-    int x = 0;
-    while (x < width) {
+    for (int x = 0, end = 0; x < width; x = end) {
+        end = RunEnd(m, x, width);
         // Most of a result is the primary alone or the secondary alone: runs are copied.
-        const std::uint8_t weight = m[x];
-        int end = x + 1;
-        if (weight == 0 || weight == 255) {
-            while (end < width && m[end] == weight)
-                ++end;
-            const T* source = weight == 0 ? p : s;
+        if (m[x] == 0 || m[x] == 255) {
+            const T* source = m[x] == 0 ? p : s;
             std::memcpy(out + x * channels, source + x * channels, std::size_t(end - x) * channels * sizeof(T));
         } else {
-            while (end < width && m[end] != 0 && m[end] != 255)
-                ++end;
             BlendSpan(p, s, m, out, x, end, channels);
         }
-        x = end;
+    }
+}
+
+// BlendRow with the secondary toned run by run into `toned` (a row's room), and only where
+// the mask takes any of it.
+template <typename T>
+void BlendTonedRow(const T* p, const T* s, const std::uint8_t* m, const std::uint8_t* valid, const ToneTables& tables,
+                   T* toned, T* out, int width, int channels)
+{
+    for (int x = 0, end = 0; x < width; x = end) {
+        end = RunEnd(m, x, width);
+        if (m[x] == 0) {
+            std::memcpy(out + x * channels, p + x * channels, std::size_t(end - x) * channels * sizeof(T));
+        } else if (m[x] == 255) {
+            tables.ApplyToRun(s, valid, out, x, end, channels);
+        } else {
+            tables.ApplyToRun(s, valid, toned, x, end, channels);
+            BlendSpan(p, toned, m, out, x, end, channels);
+        }
     }
 }
 
 template <typename T>
 void BlendRowsAtDepth(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result,
-                      int firstRow, int endRow)
+                      int firstRow, int endRow, const SecondaryTones* tones)
 {
     const int channels = primary.channels();
-    for (int y = firstRow; y < endRow; ++y)
-        BlendRow(primary.ptr<T>(y), secondary.ptr<T>(y), mask.ptr<std::uint8_t>(y), result.ptr<T>(y), primary.cols,
-                 channels);
+    std::vector<T> toned(tones ? std::size_t(primary.cols) * std::size_t(channels) : 0);
+    for (int y = firstRow; y < endRow; ++y) {
+        if (tones)
+            BlendTonedRow(primary.ptr<T>(y), secondary.ptr<T>(y), mask.ptr<std::uint8_t>(y),
+                          tones->validity.ptr<std::uint8_t>(y), tones->tables, toned.data(), result.ptr<T>(y),
+                          primary.cols, channels);
+        else
+            BlendRow(primary.ptr<T>(y), secondary.ptr<T>(y), mask.ptr<std::uint8_t>(y), result.ptr<T>(y),
+                     primary.cols, channels);
+    }
 }
 
 } // namespace
 
 void BlendRows(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& mask, cv::Mat& result, int firstRow,
-               int endRow)
+               int endRow, const SecondaryTones* tones)
 {
     if (primary.depth() == CV_16U)
-        BlendRowsAtDepth<std::uint16_t>(primary, secondary, mask, result, firstRow, endRow);
+        BlendRowsAtDepth<std::uint16_t>(primary, secondary, mask, result, firstRow, endRow, tones);
     else
-        BlendRowsAtDepth<std::uint8_t>(primary, secondary, mask, result, firstRow, endRow);
+        BlendRowsAtDepth<std::uint8_t>(primary, secondary, mask, result, firstRow, endRow, tones);
 }
 
 } // namespace compose

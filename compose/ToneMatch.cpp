@@ -260,7 +260,7 @@ namespace {
 // One table lookup per value: the tables of a 16-bit photo take 384 KB and are filled in
 // far less time than the pass over 24 megapixels they serve.
 template <typename T>
-cv::Mat ApplyTonesAtDepth(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
+std::vector<T> TablesOf(const ToneFit& fit)
 {
     constexpr int values = int(std::numeric_limits<T>::max()) + 1;
     // The fit's offset is in 8-bit levels.
@@ -271,32 +271,61 @@ cv::Mat ApplyTonesAtDepth(const cv::Mat& secondary, const cv::Mat& validity, con
             tables[size_t(c) * values + size_t(v)] =
                 cv::saturate_cast<T>(fit.gain[size_t(c)] * float(v) + fit.offset[size_t(c)] * levelSize);
     }
-    cv::Mat matched(secondary.size(), secondary.type());
-    const int stride = secondary.channels();
+    return tables;
+}
+
+template <typename T>
+void ApplyTablesToRun(const std::vector<T>& tables, const T* s, const uchar* valid, T* out, int x, int end,
+                      int stride)
+{
+    constexpr size_t values = size_t(std::numeric_limits<T>::max()) + 1;
+    for (; x < end; ++x) {
+        const bool inside = valid[x] != 0;
+        const int first = x * stride;
+        for (int c = 0; c < Channels; ++c)
+            out[first + c] = inside ? tables[size_t(c) * values + s[first + c]] : T(0);
+        if (stride > Channels)
+            out[first + Channels] = std::numeric_limits<T>::max(); // opaque, as the warp leaves every pixel
+    }
+}
+
+template <typename T>
+void ApplyTonesToRows(const ToneTables& tables, const cv::Mat& secondary, const cv::Mat& validity, cv::Mat& matched)
+{
     cv::parallel_for_(cv::Range(0, secondary.rows), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            const T* s = secondary.ptr<T>(y);
-            const uchar* valid = validity.ptr<uchar>(y);
-            T* out = matched.ptr<T>(y);
-            for (int x = 0; x < secondary.cols; ++x) {
-                const bool inside = valid[x] != 0;
-                const int first = x * stride;
-                for (int c = 0; c < Channels; ++c)
-                    out[first + c] = inside ? tables[size_t(c) * values + s[first + c]] : T(0);
-                if (stride > Channels)
-                    out[first + Channels] = std::numeric_limits<T>::max(); // opaque, as the warp leaves every pixel
-            }
-        }
+        for (int y = rows.start; y < rows.end; ++y)
+            tables.ApplyToRun(secondary.ptr<T>(y), validity.ptr<uchar>(y), matched.ptr<T>(y), 0, secondary.cols,
+                              secondary.channels());
     });
-    return matched;
 }
 
 } // namespace
 
+ToneTables::ToneTables(const ToneFit& fit, int depth)
+    : eightBit(depth == CV_8U ? TablesOf<uchar>(fit) : std::vector<uchar>())
+    , sixteenBit(depth == CV_16U ? TablesOf<ushort>(fit) : std::vector<ushort>())
+{
+}
+
+void ToneTables::ApplyToRun(const uchar* s, const uchar* valid, uchar* out, int x, int end, int channels) const
+{
+    ApplyTablesToRun(eightBit, s, valid, out, x, end, channels);
+}
+
+void ToneTables::ApplyToRun(const ushort* s, const uchar* valid, ushort* out, int x, int end, int channels) const
+{
+    ApplyTablesToRun(sixteenBit, s, valid, out, x, end, channels);
+}
+
 cv::Mat ApplyTones(const cv::Mat& secondary, const cv::Mat& validity, const ToneFit& fit)
 {
-    return secondary.depth() == CV_16U ? ApplyTonesAtDepth<ushort>(secondary, validity, fit)
-                                       : ApplyTonesAtDepth<uchar>(secondary, validity, fit);
+    const ToneTables tables(fit, secondary.depth());
+    cv::Mat matched(secondary.size(), secondary.type());
+    if (secondary.depth() == CV_16U)
+        ApplyTonesToRows<ushort>(tables, secondary, validity, matched);
+    else
+        ApplyTonesToRows<uchar>(tables, secondary, validity, matched);
+    return matched;
 }
 
 cv::Mat MatchTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)

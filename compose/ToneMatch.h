@@ -11,6 +11,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <array>
+#include <vector>
 
 namespace compose {
 
@@ -28,6 +29,22 @@ struct ToneFit {
 // 1-channel. With too few pixels
 // to tell, a channel keeps gain 1 and offset 0.
 ToneFit FitTones(const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole);
+
+// A fit as per-value tables of one depth (8 or 16 bits), for toning the secondary a run of
+// pixels at a time as a blend reads it, without a toned copy of the whole photo.
+class ToneTables {
+public:
+    ToneTables(const ToneFit& fit, int depth);
+    // Pixels [x, end) of a secondary's row `s` (`channels` values a pixel; a fourth, alpha, is
+    // made opaque) into the same places of `out`: the fit applied where `valid` (the row of the
+    // validity mask) is nonzero, black elsewhere, as ApplyTones makes them.
+    void ApplyToRun(const uchar* s, const uchar* valid, uchar* out, int x, int end, int channels) const;
+    void ApplyToRun(const ushort* s, const uchar* valid, ushort* out, int x, int end, int channels) const;
+
+private:
+    std::vector<uchar> eightBit;
+    std::vector<ushort> sixteenBit;
+};
 
 // A new image of the secondary's type: `secondary` with `fit` applied where `validity` is
 // nonzero, black elsewhere (as the warp leaves it).

@@ -21,6 +21,9 @@ public:
     void Recompose(const compose::ResultRecipe& recipe);
     // The result shown: what Save result and `--export` write.
     const compose::ComposedResult& GetResult() const { return result; }
+    // The secondary as the result blended it (compose::BlendedSecondary): a new image when its
+    // tones were matched.
+    cv::Mat BlendedSecondary() const { return compose::BlendedSecondary(result, inputs.validity); }
 
     // The control shows no result any more, and the result and its inputs go.
     void ForgetResult();

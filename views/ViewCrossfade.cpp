@@ -121,7 +121,8 @@ cv::Mat CViewCrossfade::SecondaryForPreview()
 
 cv::Mat CViewCrossfade::PreviewSecondary(const cv::Mat& peephole) const
 {
-    if (!matchTones || alignedSecondary.empty())
+    // An export never shows the crossfade: a toned copy there would only add to its peak.
+    if (!matchTones || alignedSecondary.empty() || crossfadeControl.IsOffScreen())
         return alignedSecondary;
     return compose::MatchTones(primaryCopy, alignedSecondary, validityMask, peephole);
 }

@@ -7,6 +7,7 @@
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 #include "platform/base/NativePath.h"
+#include "controls/ImageFileType.h"
 
 
 #include <initializer_list>
@@ -205,9 +206,13 @@ std::optional<ResultWrite> CWorkflow::PrepareResultWrite(const QString& path, in
     }
     const compose::ComposedResult& result = spaces.composite->GetResult();
     // An OpenRaster result keeps the merge as layers: the primary under the secondary as the
-    // result blended it, the weights of the blend as its alpha.
-    return ResultWrite{result.image, base::NativePath(path).toStdString(), spaces.dualMarker.leftPane->metadata,
-        jpegQuality, {spaces.dualMarker.primaryCopy, result.secondary, result.mask}};
+    // result blended it, the weights of the blend as its alpha. Only it needs the secondary's
+    // toned copy, so no other save holds one.
+    const std::string nativePath = base::NativePath(path).toStdString();
+    const bool layered = imageview::ImageFileTypeFromName(nativePath) == imageview::ImageFileType::OpenRaster;
+    return ResultWrite{result.image, nativePath, spaces.dualMarker.leftPane->metadata, jpegQuality,
+        layered ? gpu::OpenRasterLayers{spaces.dualMarker.primaryCopy, spaces.composite->BlendedSecondary(), result.mask}
+                : gpu::OpenRasterLayers{}};
 }
 
 void CWorkflow::KeepControlsOffScreen()

@@ -1,6 +1,7 @@
 #include "compose/BlendModes.h"
 #include "compose/BlurSize.h"
 #include "compose/Compose.h"
+#include "compose/ToneMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,66 @@ TEST_P(EveryMode, MatchedTonesLeaveNoStepInBrightness)
 INSTANTIATE_TEST_SUITE_P(Modes, EveryMode,
     testing::Values(ModeCase{"Feather", Recipe(BlendMode::Feather)}, ModeCase{"SoftEdge", Recipe(BlendMode::SoftEdge, 6)},
                     ModeCase{"MultiBand", Recipe(BlendMode::MultiBand, 6)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Match tones without a toned copy ------------------------------------------------------------
+
+struct TonedCase {
+    const char* name;
+    friend void PrintTo(const TonedCase& c, std::ostream* os) { *os << c.name; }
+    int type;
+    ResultRecipe recipe;
+};
+
+class TonedBlend : public testing::TestWithParam<TonedCase> {};
+
+ResultRecipe Blurred(int percent)
+{
+    ResultRecipe recipe;
+    recipe.blurPercent = percent;
+    return recipe;
+}
+
+ResultRecipe WithSeam(ResultRecipe recipe)
+{
+    recipe.seam = true;
+    return recipe;
+}
+
+// Feather and Soft edge tone the secondary run by run as they blend it, the other modes take a
+// toned copy: every pixel is the blend of the toned secondary, also where a wide feather
+// reaches into the warp's black border, where the toned secondary is black.
+TEST_P(TonedBlend, EveryPixelIsTheBlendOfTheTonedSecondary)
+{
+    const TonedCase& c = GetParam();
+    const bool deep = CV_MAT_DEPTH(c.type) == CV_16U;
+    cv::Mat primary, secondary;
+    Textured(CV_MAKETYPE(CV_8U, CV_MAT_CN(c.type)), 9).convertTo(primary, c.type, deep ? 257.0 : 1.0);
+    primary.convertTo(secondary, c.type, 0.8, deep ? 900.0 : 3.0);
+    cv::Mat validity(primary.size(), CV_8UC1, cv::Scalar::all(255));
+    validity.colRange(0, 24).setTo(cv::Scalar::all(0));
+    secondary.colRange(0, 24).setTo(cv::Scalar::all(0));
+    const ComposeInputs inputs{primary, secondary, validity, Rectangle(cv::Rect(26, 20, 60, 50))};
+    ResultRecipe recipe = c.recipe;
+    recipe.matchTones = true;
+
+    const ComposedResult result = ComposeResult(inputs, recipe);
+
+    ComposeInputs toned = inputs;
+    toned.secondary = MatchTones(primary, secondary, validity, inputs.peephole);
+    recipe.matchTones = false;
+    EXPECT_EQ(LargestDifference(result.image, ComposeResult(toned, recipe).image), 0.0);
+    EXPECT_EQ(LargestDifference(BlendedSecondary(result, validity), toned.secondary), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TonedBlend,
+    testing::Values(TonedCase{"FeatherBgr", CV_8UC3, Blurred(100)}, TonedCase{"FeatherRgba", CV_8UC4, Blurred(100)},
+                    TonedCase{"Feather16Bit", CV_16UC3, Blurred(100)},
+                    TonedCase{"SoftEdgeBgr", CV_8UC3, Recipe(BlendMode::SoftEdge, 6)},
+                    TonedCase{"SoftEdgeRgba", CV_8UC4, Recipe(BlendMode::SoftEdge, 6)},
+                    TonedCase{"SoftEdge16Bit", CV_16UC3, Recipe(BlendMode::SoftEdge, 6)},
+                    TonedCase{"SoftEdgeSeam", CV_8UC3, WithSeam(Recipe(BlendMode::SoftEdge, 6))},
+                    TonedCase{"MultiBand", CV_8UC3, Recipe(BlendMode::MultiBand, 6)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Soft edge and Multi-band ----------------------------------------------------------------
