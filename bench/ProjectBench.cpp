@@ -1,7 +1,7 @@
 // Opening a project of two 24-megapixel JPEG photos (the document reads the file, decodes
 // both photos, merges, replays 1000 strokes) beside two cv::imread of the same files and the
 // merge's floor; the peak memory of whole sessions on 24 and 100 megapixels, and on 16-bit
-// photos; the time of `--export` with two blends; and the first runs of a fresh process.
+// photos (saving PNG, and TIFF of photos with metadata); the time of `--export` with two blends; and the first runs of a fresh process.
 
 #include "bench/Photograph.h"
 #include "bench/PhotoFiles.h"
@@ -124,19 +124,11 @@ BENCHMARK(BM_SessionPeakMemory)->Arg(24)->Arg(100)->Unit(benchmark::kSecond)->Us
 
 constexpr double GoalDeepPerEightBit = 2.0;
 
-// The same sessions at 24 megapixels on 16-bit TIFF photos (a 16-bit result, saved as a 16-bit
-// PNG) beside the 8-bit JPEG ones in the same run: bytes per primary pixel of the 16-bit
-// sessions and their ratio to the 8-bit ones.
-void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
+// Bytes per primary pixel of 24-megapixel sessions on 16-bit photos and their ratio to the
+// 8-bit ones of the same run.
+void ReportDeepAgainstEightBit(benchmark::State& state, const std::optional<SessionPeaks>& eightBit,
+                               const std::optional<SessionPeaks>& deep)
 {
-    const QString eightBitProject = bench::ProjectFile(StrokeCount);
-    const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U);
-    const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-16bit.png");
-    std::optional<SessionPeaks> eightBit, deep;
-    for (auto _ : state) {
-        eightBit = PeaksOf(eightBitProject, result);
-        deep = PeaksOf(deepProject, result);
-    }
     if (!eightBit || !deep) {
         state.SkipWithError("a session failed");
         return;
@@ -150,7 +142,39 @@ void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
     state.counters["export_per_8bit"] = deep->exported / eightBit->exported;
     state.counters["goal_per_8bit"] = GoalDeepPerEightBit;
 }
+
+// The same sessions at 24 megapixels on 16-bit TIFF photos (a 16-bit result, saved as a 16-bit
+// PNG) beside the 8-bit JPEG ones in the same run: bytes per primary pixel of the 16-bit
+// sessions and their ratio to the 8-bit ones.
+void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
+{
+    const QString eightBitProject = bench::ProjectFile(StrokeCount);
+    const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U);
+    const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-16bit.png");
+    std::optional<SessionPeaks> eightBit, deep;
+    for (auto _ : state) {
+        eightBit = PeaksOf(eightBitProject, result);
+        deep = PeaksOf(deepProject, result);
+    }
+    ReportDeepAgainstEightBit(state, eightBit, deep);
+}
 BENCHMARK(BM_SessionPeakMemorySixteenBits)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The same on copies of the photos that carry a colour profile, Exif and XMP, each result saved
+// as a TIFF of the photos' depth: a raw developer's 16-bit TIFF merged and saved as one.
+void BM_SessionPeakMemoryTiffWithMetadata(benchmark::State& state)
+{
+    const QString eightBitProject = bench::ProjectFileWithMetadata(StrokeCount, CV_8U);
+    const QString deepProject = bench::ProjectFileWithMetadata(StrokeCount, CV_16U);
+    const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-exif.tif");
+    std::optional<SessionPeaks> eightBit, deep;
+    for (auto _ : state) {
+        eightBit = PeaksOf(eightBitProject, result);
+        deep = PeaksOf(deepProject, result);
+    }
+    ReportDeepAgainstEightBit(state, eightBit, deep);
+}
+BENCHMARK(BM_SessionPeakMemoryTiffWithMetadata)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 constexpr int ExportRuns = 3;
 constexpr double GoalNewProjectPerFeather = 2.0;

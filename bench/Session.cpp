@@ -6,6 +6,7 @@
 #include "document/ResultOptionsSection.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Constants.h"
+#include "tests/support/CameraMetadata.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -118,23 +119,60 @@ QString SecondaryJpeg()
     return DataFile("secondary", PhotoSize, "jpg");
 }
 
-QString ProjectFile(int strokeCount, cv::Size size, int depth, ProjectRecipe recipe)
+namespace {
+
+// A project named by `stem` on the photos `primary` and `secondary` of `size`, with the result
+// options of `recipe`.
+QString WriteProject(const QString& stem, const QString& primary, const QString& secondary, int strokeCount, cv::Size size,
+                     ProjectRecipe recipe)
 {
-    WritePhotos(size, depth);
-    const QString stem = QString::fromLatin1(depth == CV_16U ? "session-%1-16bit" : "session-%1").arg(strokeCount)
-        + QLatin1String(recipe == ProjectRecipe::NewProject ? "-new" : "");
     const QString path = DataFile(stem.toLatin1().constData(), size, "fotoweld");
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     fw::Archive archive(file, fw::Archive::Mode::Store, path);
-    WritePane(archive, DataFile("primary", size, PhotoExtension(depth)), PrimaryPoints(size));
-    WritePane(archive, DataFile("secondary", size, PhotoExtension(depth)), SecondaryPoints(size));
+    WritePane(archive, primary, PrimaryPoints(size));
+    WritePane(archive, secondary, SecondaryPoints(size));
     StoreStrokeList(archive, PeepholeStrokes(strokeCount, size));
     if (recipe == ProjectRecipe::NewProject) {
         for (const char byte : project::EncodeResultOptions({compose::NewProjectRecipe(), cv::Mat()}))
             archive << std::uint8_t(byte);
     }
     return path;
+}
+
+// A copy of the photo file `stem` of `depth` carrying camera metadata, unless it is there already.
+QString PhotoWithMetadata(const char* stem, int depth)
+{
+    const QString path = DataFile(QStringLiteral("%1-exif").arg(QLatin1String(stem)).toLatin1().constData(), PhotoSize,
+                                  PhotoExtension(depth));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString copy = path + QStringLiteral(".part");
+    QFile::remove(copy);
+    QFile::copy(DataFile(stem, PhotoSize, PhotoExtension(depth)), copy);
+    testsupport::WriteCameraMetadata(QFile::encodeName(copy).toStdString(), testsupport::TestCameraMetadata(1));
+    QFile::rename(copy, path);
+    return path;
+}
+
+} // namespace
+
+QString ProjectFile(int strokeCount, cv::Size size, int depth, ProjectRecipe recipe)
+{
+    WritePhotos(size, depth);
+    const QString stem = QString::fromLatin1(depth == CV_16U ? "session-%1-16bit" : "session-%1").arg(strokeCount)
+        + QLatin1String(recipe == ProjectRecipe::NewProject ? "-new" : "");
+    return WriteProject(stem, DataFile("primary", size, PhotoExtension(depth)),
+                        DataFile("secondary", size, PhotoExtension(depth)), strokeCount, size, recipe);
+}
+
+QString ProjectFileWithMetadata(int strokeCount, int depth)
+{
+    WritePhotos(PhotoSize, depth);
+    const QString stem =
+        QString::fromLatin1(depth == CV_16U ? "session-%1-16bit-exif" : "session-%1-exif").arg(strokeCount);
+    return WriteProject(stem, PhotoWithMetadata("primary", depth), PhotoWithMetadata("secondary", depth), strokeCount,
+                        PhotoSize, ProjectRecipe::Classic);
 }
 
 Session::Session()

@@ -40,6 +40,9 @@ enum class ProjectRecipe { Classic, NewProject };
 // TIFF at CV_16U), their marker pairs, `strokeCount` strokes and the result options of `recipe`.
 QString ProjectFile(int strokeCount, cv::Size size = PhotoSize, int depth = CV_8U,
                     ProjectRecipe recipe = ProjectRecipe::Classic);
+// The same project at 24 megapixels on copies of the photos that carry what a camera and a raw
+// developer put in (a colour profile, Exif with a thumbnail, XMP), upright.
+QString ProjectFileWithMetadata(int strokeCount, int depth);
 
 class Session {
 public:
