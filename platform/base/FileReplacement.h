@@ -44,6 +44,8 @@ public:
     // A stdio stream whose writes go through Write, for encoders that write to one; the
     // caller closes it before Commit.
     std::FILE* OpenStream();
+    // The number of bytes written so far.
+    std::uint64_t Size() const { return written; }
     // Everything written so far.
     HRESULT ReadBack(std::vector<unsigned char>& bytes) const;
     // `count` bytes of it from `offset` on (E_INVALIDARG past what was written).

@@ -17,14 +17,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <limits>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -386,6 +389,67 @@ TEST_F(MetadataExportTest, PngMetadataGivesTheBytesOfTheWholeFileRewritten)
     const QByteArray saved = ContentOf("result.png");
     EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), rewritten);
 }
+
+// What exiv2 reads from a file: every Exif tag but where the strips and the Exif directory lie,
+// the XMP, the profile.
+struct ReadBack {
+    std::map<std::string, std::string> exif;
+    std::map<std::string, std::string> xmp;
+    std::vector<Exiv2::byte> iccProfile;
+};
+
+ReadBack ReadBackOf(const std::string& path)
+{
+    auto file = Exiv2::ImageFactory::open(path);
+    file->readMetadata();
+    ReadBack read;
+    for (const Exiv2::Exifdatum& datum : file->exifData()) {
+        if (datum.key() != "Exif.Image.StripOffsets" && datum.key() != "Exif.Image.ExifTag")
+            read.exif[datum.key()] = datum.toString();
+    }
+    for (const Exiv2::Xmpdatum& datum : file->xmpData())
+        read.xmp[datum.key()] = datum.toString();
+    if (file->iccProfileDefined())
+        read.iccProfile.assign(file->iccProfile()->pData_, file->iccProfile()->pData_ + file->iccProfile()->size_);
+    return read;
+}
+
+class TiffMetadataTest : public MetadataExportTest, public testing::WithParamInterface<int> {};
+
+// A TIFF's metadata goes in without the file read back whole, in photos of several strips and
+// of either depth: exiv2 reads what it reads from the whole file rewritten, and the pixels are
+// those of the file without metadata.
+TEST_P(TiffMetadataTest, MetadataReadsBackAsFromTheWholeFileRewritten)
+{
+    cv::Mat photo(301, 420, CV_MAKETYPE(GetParam(), 3));
+    cv::randu(photo, 0, GetParam() == CV_16U ? 65536 : 256);
+    const std::string plain = PathOf("plain.tif");
+    const std::string result = PathOf("result.tif");
+    ASSERT_TRUE(CImageViewBase::SaveImageFile(photo, plain.c_str()));
+    ASSERT_TRUE(CImageViewBase::SaveImageFile(photo, result.c_str(), {&metadata}));
+    const QByteArray plainBytes = ContentOf("plain.tif");
+    std::vector<unsigned char> rewritten(plainBytes.begin(), plainBytes.end());
+    ASSERT_EQ(metadata.WriteInto(rewritten, photo.cols, photo.rows), S_OK);
+    const std::string whole = PathOf("whole.tif");
+    ASSERT_TRUE(WriteFileBytes(QString::fromStdString(whole), QByteArray(reinterpret_cast<const char*>(rewritten.data()),
+                                                                         qsizetype(rewritten.size()))));
+
+    // The image's bytes were copied, not rewritten: the first directory comes after them.
+    const QByteArray saved = ContentOf("result.tif");
+    ASSERT_GE(saved.size(), 8);
+    const auto directoryAt = qFromLittleEndian<quint32>(saved.constData() + 4);
+    EXPECT_GT(directoryAt, quint32(plainBytes.size()));
+    const ReadBack read = ReadBackOf(result);
+    const ReadBack expected = ReadBackOf(whole);
+    EXPECT_EQ(read.exif, expected.exif);
+    EXPECT_EQ(read.xmp, expected.xmp);
+    EXPECT_EQ(read.iccProfile, camera.iccProfile);
+    EXPECT_EQ(read.exif.at("Exif.Image.Model"), camera.model);
+    EXPECT_EQ(cv::norm(cv::imread(result, cv::IMREAD_UNCHANGED), photo, cv::NORM_INF), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, TiffMetadataTest, testing::Values(CV_8U, CV_16U),
+                         [](const auto& info) { return info.param == CV_16U ? "SixteenBits" : "EightBits"; });
 
 // A disk that fills up while the metadata goes in still leaves the whole image, saved
 // without it, and nothing else in the folder.

@@ -5,6 +5,7 @@
 #include "platform/gpu/imaging/ImagingPngWriter.h"
 #include "platform/gpu/imaging/OpenCvCodecs.h"
 #include "platform/gpu/imaging/PhotoMetadata.h"
+#include "platform/gpu/imaging/TiffMetadataSplice.h"
 #include "platform/base/NativePath.h"
 
 #include <opencv2/core/mat.hpp>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace gpu {
@@ -118,7 +120,10 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
     const HRESULT encoded = WriteThroughStream(*file, [&codec, &image](std::FILE* stream) { return codec(stream, image); });
     if (FAILED(encoded))
         return encoded;
-    png = std::strcmp(codecExtension, ".png") == 0;
+    container = std::strcmp(codecExtension, ".png") == 0    ? Container::Png
+        : std::strcmp(codecExtension, ".tiff") == 0 ? Container::Tiff
+                                                    : Container::Other;
+    imageType = image.type();
     state = State::Written;
     return S_OK;
 }
@@ -129,8 +134,16 @@ HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int widt
 {
     if (state != State::Written)
         return WINCODEC_ERR_WRONGSTATE;
-    if (png)
+    if (container == Container::Png)
         return WritePngMetadata(metadata, width, height);
+    if (container == Container::Tiff)
+        return WriteTiffMetadata(metadata, width, height);
+    return RewriteWithMetadata(metadata, width, height);
+}
+
+// exiv2 rewrites the whole file in memory: a JPEG's, or a TIFF the splice cannot take.
+HRESULT ImagingFileStream::RewriteWithMetadata(const PhotoMetadata& metadata, int width, int height)
+{
     std::vector<unsigned char> bytes;
     if (const HRESULT read = file->ReadBack(bytes); FAILED(read))
         return read;
@@ -166,6 +179,43 @@ HRESULT ImagingFileStream::WritePngMetadata(const PhotoMetadata& metadata, int w
         return withMetadata->Result();
     if (const HRESULT copied = withMetadata->AppendFrom(*file, HeaderBytes); FAILED(copied))
         return copied;
+    file = std::move(withMetadata);
+    return S_OK;
+}
+
+// exiv2 writes the metadata into a TIFF of one pixel of the image's layout, and the written file
+// is copied from file to file between that and a new first directory (TiffMetadataSplice.h).
+HRESULT ImagingFileStream::WriteTiffMetadata(const PhotoMetadata& metadata, int width, int height)
+{
+    const OpenCvCodecs* const codecs = OpenCvCodecs::Load();
+    std::vector<unsigned char> small;
+    if (!codecs || !codecs->Encode(".tiff", cv::Mat(1, 1, imageType, cv::Scalar::all(0)), small))
+        return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+    if (const HRESULT added = metadata.WriteInto(small, width, height); FAILED(added))
+        return added;
+    const auto readSmall = [&small](std::uint64_t offset, std::size_t count, std::vector<unsigned char>& bytes) {
+        if (offset > small.size() || count > small.size() - offset)
+            return false;
+        bytes.assign(small.begin() + std::ptrdiff_t(offset), small.begin() + std::ptrdiff_t(offset + count));
+        return true;
+    };
+    const auto readLarge = [this](std::uint64_t offset, std::size_t count, std::vector<unsigned char>& bytes) {
+        return SUCCEEDED(file->ReadBack(offset, count, bytes));
+    };
+    const std::optional<std::vector<TiffEntry>> smallEntries = ReadFirstDirectory(readSmall);
+    const std::optional<std::vector<TiffEntry>> largeEntries = ReadFirstDirectory(readLarge);
+    std::optional<TiffSplice> splice;
+    if (smallEntries && largeEntries)
+        splice = SpliceTiffMetadata(std::move(small), *smallEntries, *largeEntries, file->Size());
+    if (!splice)
+        return RewriteWithMetadata(metadata, width, height);
+    auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
+    if (!withMetadata->Write(splice->head.data(), splice->head.size()))
+        return withMetadata->Result();
+    if (const HRESULT copied = withMetadata->AppendFrom(*file, splice->imageFrom); FAILED(copied))
+        return copied;
+    if (!withMetadata->Write(splice->tail.data(), splice->tail.size()))
+        return withMetadata->Result();
     file = std::move(withMetadata);
     return S_OK;
 }

@@ -46,9 +46,15 @@ private:
 
     ~ImagingFileStream() override;
     HRESULT WritePngMetadata(const PhotoMetadata& metadata, int width, int height);
+    HRESULT WriteTiffMetadata(const PhotoMetadata& metadata, int width, int height);
+    HRESULT RewriteWithMetadata(const PhotoMetadata& metadata, int width, int height);
+
+    // The written file's codecs whose metadata goes in without the file read back whole.
+    enum class Container { Other, Png, Tiff };
 
     State state = State::Fresh;
-    bool png = false; // the written file is one of our PNG writer's
+    Container container = Container::Other;
+    int imageType = 0; // the written image's OpenCV type
     std::unique_ptr<base::FileReplacement> file;
 };
 
