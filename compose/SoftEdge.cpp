@@ -16,6 +16,11 @@ int ReachRows(int ramp)
     return ramp + ramp / 32 + 2;
 }
 
+// At most this many chunks are measured at once. A chunk's buffers, once freed, stay mapped
+// for the images that follow, so every chunk in flight adds to the session's peak: some 6 MB
+// each at 24 megapixels, for some 10 ms more than all 15 cores of the benchmark machine take.
+constexpr int ChunksInFlight = 8;
+
 // The ramp of the painted rows [first, end) into `mask`. The distance to the nearest unpainted
 // pixel is measured over those rows and the reach around them, inside the painted box with a
 // frame around it: copyMakeBorder takes the frame from the pixels around the rows (unpainted
@@ -64,7 +69,7 @@ cv::Mat SoftEdgeMask(const cv::Mat& peephole, int edge)
             const int first = painted.y + chunk * chunkRows;
             RampRows(peephole, painted, first, std::min(painted.br().y, first + chunkRows), ramp, mask);
         }
-    });
+    }, std::min(chunks, ChunksInFlight));
     return mask;
 }
 

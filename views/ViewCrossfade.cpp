@@ -24,6 +24,7 @@ void CViewCrossfade::ForgetMerge()
 void CViewCrossfade::ForgetProject()
 {
     ForgetMerge();
+    stepAway = false;
     keptStrokes.clear();
     crossfadeControl.SetBaseMask(cv::Mat());
 }
@@ -89,6 +90,15 @@ void CViewCrossfade::SetMatchTones(bool on)
     ShowPreviewSecondary();
 }
 
+void CViewCrossfade::SetStepAway(bool away)
+{
+    if (away == stepAway)
+        return;
+    stepAway = away;
+    if (matchTones)
+        ShowPreviewSecondary();
+}
+
 void CViewCrossfade::ShowPreviewSecondary()
 {
     if (!crossfadeControl.HasImage())
@@ -122,7 +132,7 @@ cv::Mat CViewCrossfade::SecondaryForPreview()
 cv::Mat CViewCrossfade::PreviewSecondary(const cv::Mat& peephole) const
 {
     // An export never shows the crossfade: a toned copy there would only add to its peak.
-    if (!matchTones || alignedSecondary.empty() || crossfadeControl.IsOffScreen())
+    if (!matchTones || alignedSecondary.empty() || stepAway || crossfadeControl.IsOffScreen())
         return alignedSecondary;
     return compose::MatchTones(primaryCopy, alignedSecondary, validityMask, peephole);
 }

@@ -37,6 +37,10 @@ public:
     // goes with it; peephole, fade and view stay.
     void SetMatchTones(bool on);
     bool IsMatchingTones() const { return matchTones; }
+    // While the step is away (Show result went on to the result), the control shows the
+    // aligned secondary as it is: a toned copy nobody sees would only add to the session's
+    // peak. Back on the step, the preview is toned again, fitted outside the strokes so far.
+    void SetStepAway(bool away);
     // The Difference view of the shown merge, after tone matching when it is on; it follows
     // tone matching and alignment changes until turned off.
     void ShowDifference(bool on);
@@ -71,6 +75,7 @@ private:
     void ShowPreviewSecondary();
 
     bool matchTones = false;
+    bool stepAway = false;
     // The strokes while the control shows no merge.
     std::vector<PeepholeStroke> keptStrokes;
     cv::Mat primaryCopy;

@@ -81,6 +81,8 @@ fw::View* CWorkflow::WorkspaceOf(WorkflowStep step) const
 
 void CWorkflow::SwitchToStep(WorkflowStep step)
 {
+    if (step == StepCrossfade && pViewCrossfade)
+        pViewCrossfade->SetStepAway(false);
     if (currentStep == step)
         return;
     fw::View* from = WorkspaceOf(currentStep);
@@ -148,6 +150,9 @@ DisplacementFailure CWorkflow::AlignMergeForPreview()
 DisplacementFailure CWorkflow::ComposeResult()
 {
     const WorkflowSpaces spaces = *FindAllWorkspaces();
+    // The result takes the crossfade's place on screen; its toned preview goes before the result
+    // is made beside it.
+    spaces.crossfade->SetStepAway(true);
     compose::ComposeInputs inputs{spaces.dualMarker.primaryCopy, spaces.dualMarker.alignedSecondary,
                                   spaces.dualMarker.validityMask, spaces.CrossfadeControl().GetPeephole()};
     const DisplacementFailure failure = resultRecipe.localAlignment

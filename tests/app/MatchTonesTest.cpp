@@ -142,6 +142,21 @@ TEST_F(MatchTonesTest, CheckBoxChangesPreviewAndResultAndIsKeptInTheProject)
     EXPECT_TRUE(box->isChecked());
 }
 
+// Show result lets the crossfade's toned preview go while the result is shown; back on the
+// crossfade step, the preview is toned as before.
+TEST_F(MatchTonesTest, PreviewIsTonedAgainBackFromTheResult)
+{
+    Start();
+    ASSERT_NE(application->OpenDocumentFile(projectPath), nullptr);
+    CMainFrame& frame = Frame();
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_MATCH_TONES));
+    const QImage toned = CrossfadeControl().PresentedFrame();
+
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_COMPOSITE));
+    ASSERT_TRUE(frame.SendCommand(ID_BTN_BACK_COMPOSITE));
+    EXPECT_EQ(CrossfadeControl().PresentedFrame(), toned);
+}
+
 TEST(BatchExportMatchTonesArguments, FollowsProjectAndOutputInAnyOrderWithBlur)
 {
     const auto parse = [](const QStringList& arguments) { return CBatchExport::Parse(arguments); };
