@@ -377,18 +377,25 @@ TEST_F(MetadataExportTest, FailedMetadataWriteKeepsTheImageAndLogsIt)
         << log.Entries()[0].line;
 }
 
-// A PNG's metadata goes in without the file held in memory, and gives the very bytes of exiv2
-// rewriting the whole file.
-TEST_F(MetadataExportTest, PngMetadataGivesTheBytesOfTheWholeFileRewritten)
+class MetadataBytesTest : public MetadataExportTest, public testing::WithParamInterface<const char*> {};
+
+// A PNG's or JPEG's metadata goes in without the file held in memory, and gives the very bytes
+// of exiv2 rewriting the whole file.
+TEST_P(MetadataBytesTest, MetadataGivesTheBytesOfTheWholeFileRewritten)
 {
-    ASSERT_TRUE(host.control.SaveImage(PathOf("plain.png").c_str()));
-    ASSERT_TRUE(host.control.SaveImage(PathOf("result.png").c_str(), {&metadata}));
-    const QByteArray plain = ContentOf("plain.png");
+    const QString plainName = QStringLiteral("plain.") + GetParam();
+    const QString resultName = QStringLiteral("result.") + GetParam();
+    ASSERT_TRUE(host.control.SaveImage(PathOf(plainName).c_str()));
+    ASSERT_TRUE(host.control.SaveImage(PathOf(resultName).c_str(), {&metadata}));
+    const QByteArray plain = ContentOf(plainName);
     std::vector<unsigned char> rewritten(plain.begin(), plain.end());
     ASSERT_EQ(metadata.WriteInto(rewritten, image.cols, image.rows), S_OK);
-    const QByteArray saved = ContentOf("result.png");
+    const QByteArray saved = ContentOf(resultName);
     EXPECT_EQ(std::vector<unsigned char>(saved.begin(), saved.end()), rewritten);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, MetadataBytesTest, testing::Values("png", "jpg"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // What exiv2 reads from a file: every Exif tag but where the strips and the Exif directory lie,
 // the XMP, the profile.

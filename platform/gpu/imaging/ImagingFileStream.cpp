@@ -121,6 +121,7 @@ HRESULT ImagingFileStream::WriteImage(const char* codecExtension, const cv::Mat&
     if (FAILED(encoded))
         return encoded;
     container = std::strcmp(codecExtension, ".png") == 0    ? Container::Png
+        : std::strcmp(codecExtension, ".jpg") == 0  ? Container::Jpeg
         : std::strcmp(codecExtension, ".tiff") == 0 ? Container::Tiff
                                                     : Container::Other;
     imageType = image.type();
@@ -136,12 +137,14 @@ HRESULT ImagingFileStream::WriteMetadata(const PhotoMetadata& metadata, int widt
         return WINCODEC_ERR_WRONGSTATE;
     if (container == Container::Png)
         return WritePngMetadata(metadata, width, height);
+    if (container == Container::Jpeg)
+        return WriteJpegMetadata(metadata, width, height);
     if (container == Container::Tiff)
         return WriteTiffMetadata(metadata, width, height);
     return RewriteWithMetadata(metadata, width, height);
 }
 
-// exiv2 rewrites the whole file in memory: a JPEG's, or a TIFF the splice cannot take.
+// exiv2 rewrites the whole file in memory: a JPEG or TIFF the splices cannot take.
 HRESULT ImagingFileStream::RewriteWithMetadata(const PhotoMetadata& metadata, int width, int height)
 {
     std::vector<unsigned char> bytes;
@@ -158,26 +161,59 @@ HRESULT ImagingFileStream::RewriteWithMetadata(const PhotoMetadata& metadata, in
 
 // Our PNG writer puts the header chunk first and the image data after it, and exiv2 puts the
 // metadata's chunks right behind the header: they are made from the header alone, closed by an
-// end chunk, and put in front of the image data, which is copied from file to file. The same
-// bytes as exiv2 rewriting the whole file, which would hold it in memory two or three times.
+// end chunk.
 HRESULT ImagingFileStream::WritePngMetadata(const PhotoMetadata& metadata, int width, int height)
 {
     constexpr std::size_t HeaderBytes = 33; // the signature and the header chunk
-    constexpr unsigned char EndChunk[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const std::vector<unsigned char> endChunk = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    return WriteMetadataBeforeImage(metadata, width, height, HeaderBytes, HeaderBytes, endChunk);
+}
+
+// exiv2 puts a JPEG's metadata segments among those before the scan, and copies the scan as it
+// is: they are made from the segments before it, the scan's header and an end marker.
+HRESULT ImagingFileStream::WriteJpegMetadata(const PhotoMetadata& metadata, int width, int height)
+{
+    constexpr std::size_t StartBytes = 2; // the start-of-image marker
+    constexpr unsigned char StartOfScan = 0xDA;
+    std::vector<unsigned char> marker;
+    for (std::uint64_t at = StartBytes; SUCCEEDED(file->ReadBack(at, 4, marker)) && marker[0] == 0xFF;) {
+        const std::size_t segmentBytes = 2 + (std::size_t(marker[2]) << 8 | marker[3]);
+        if (marker[1] != StartOfScan) {
+            at += segmentBytes;
+            continue;
+        }
+        std::vector<unsigned char> closing;
+        if (const HRESULT read = file->ReadBack(at, segmentBytes, closing); FAILED(read))
+            return read;
+        closing.insert(closing.end(), {0xFF, 0xD9});
+        return WriteMetadataBeforeImage(metadata, width, height, std::size_t(at), StartBytes, closing);
+    }
+    return RewriteWithMetadata(metadata, width, height);
+}
+
+// exiv2 writes the metadata into the file's first `headerBytes` followed by `closing`; its
+// output, which must keep the first `keptBytes` and end in `closing` as it was, goes in front
+// of the rest of the file, copied from file to file. The same bytes as exiv2 rewriting the whole
+// file, which would hold it in memory two or three times.
+HRESULT ImagingFileStream::WriteMetadataBeforeImage(const PhotoMetadata& metadata, int width, int height,
+                                                    std::size_t headerBytes, std::size_t keptBytes,
+                                                    const std::vector<unsigned char>& closing)
+{
     std::vector<unsigned char> header;
-    if (const HRESULT read = file->ReadBack(0, HeaderBytes, header); FAILED(read))
+    if (const HRESULT read = file->ReadBack(0, headerBytes, header); FAILED(read))
         return read;
-    std::vector<unsigned char> chunks = header;
-    chunks.insert(chunks.end(), std::begin(EndChunk), std::end(EndChunk));
-    if (const HRESULT added = metadata.WriteInto(chunks, width, height); FAILED(added))
+    std::vector<unsigned char> written = header;
+    written.insert(written.end(), closing.begin(), closing.end());
+    if (const HRESULT added = metadata.WriteInto(written, width, height); FAILED(added))
         return added;
-    if (chunks.size() < HeaderBytes + sizeof EndChunk || !std::equal(header.begin(), header.end(), chunks.begin())
-        || !std::equal(std::begin(EndChunk), std::end(EndChunk), chunks.end() - std::ptrdiff_t(sizeof EndChunk)))
+    if (written.size() < keptBytes + closing.size()
+        || !std::equal(header.begin(), header.begin() + std::ptrdiff_t(keptBytes), written.begin())
+        || !std::equal(closing.begin(), closing.end(), written.end() - std::ptrdiff_t(closing.size())))
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
-    if (!withMetadata->Write(chunks.data(), chunks.size() - sizeof EndChunk))
+    if (!withMetadata->Write(written.data(), written.size() - closing.size()))
         return withMetadata->Result();
-    if (const HRESULT copied = withMetadata->AppendFrom(*file, HeaderBytes); FAILED(copied))
+    if (const HRESULT copied = withMetadata->AppendFrom(*file, headerBytes); FAILED(copied))
         return copied;
     file = std::move(withMetadata);
     return S_OK;

@@ -11,7 +11,9 @@
 
 #include "platform/base/FileReplacement.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace cv {
 class Mat;
@@ -46,11 +48,14 @@ private:
 
     ~ImagingFileStream() override;
     HRESULT WritePngMetadata(const PhotoMetadata& metadata, int width, int height);
+    HRESULT WriteJpegMetadata(const PhotoMetadata& metadata, int width, int height);
+    HRESULT WriteMetadataBeforeImage(const PhotoMetadata& metadata, int width, int height, std::size_t headerBytes,
+                                     std::size_t keptBytes, const std::vector<unsigned char>& closing);
     HRESULT WriteTiffMetadata(const PhotoMetadata& metadata, int width, int height);
     HRESULT RewriteWithMetadata(const PhotoMetadata& metadata, int width, int height);
 
     // The written file's codecs whose metadata goes in without the file read back whole.
-    enum class Container { Other, Png, Tiff };
+    enum class Container { Other, Png, Jpeg, Tiff };
 
     State state = State::Fresh;
     Container container = Container::Other;

@@ -3,8 +3,9 @@
 // the metadata into a TIFF of one pixel of the same layout, which goes in front of the large
 // file's bytes; a new first directory behind them holds the large file's image tags (its strip
 // offsets moved by the bytes put in front) and the small file's other tags; the Exif and GPS
-// directories these point to stay where exiv2 put them. What exiv2 reads back is what it reads from the large file rewritten
-// whole. Little-endian classic TIFF only, as OpenCV's encoder writes it here.
+// directories these point to stay where exiv2 put them. What exiv2 reads back is what it reads
+// from the large file rewritten whole. Little-endian classic TIFF only, as OpenCV's encoder
+// writes it here.
 
 #include <cstdint>
 #include <functional>
