@@ -145,11 +145,14 @@ void ReportDeepAgainstEightBit(benchmark::State& state, const std::optional<Sess
 
 // The same sessions at 24 megapixels on 16-bit TIFF photos (a 16-bit result, saved as a 16-bit
 // PNG) beside the 8-bit JPEG ones in the same run: bytes per primary pixel of the 16-bit
-// sessions and their ratio to the 8-bit ones.
+// sessions and their ratio to the 8-bit ones. With the argument 1, both projects hold a new
+// project's result options.
 void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
 {
-    const QString eightBitProject = bench::ProjectFile(StrokeCount);
-    const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U);
+    const bench::ProjectRecipe recipe = state.range(0) == 1 ? bench::ProjectRecipe::NewProject
+                                                            : bench::ProjectRecipe::Classic;
+    const QString eightBitProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_8U, recipe);
+    const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U, recipe);
     const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-16bit.png");
     std::optional<SessionPeaks> eightBit, deep;
     for (auto _ : state) {
@@ -158,7 +161,7 @@ void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
     }
     ReportDeepAgainstEightBit(state, eightBit, deep);
 }
-BENCHMARK(BM_SessionPeakMemorySixteenBits)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SessionPeakMemorySixteenBits)->ArgName("new_project")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The same on copies of the photos that carry a colour profile, Exif and XMP, each result saved
 // as a TIFF of the photos' depth: a raw developer's 16-bit TIFF merged and saved as one.
