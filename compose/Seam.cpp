@@ -130,6 +130,10 @@ Graph BuildGraph(const Band& band, const cv::Mat& cost)
 cv::Mat CutBand(const ComposeInputs& part, const cv::Mat& peephole, int reach)
 {
     const Band band = FindBand(peephole, reach);
+    // A peephole covering the whole region has no edge to move (and a graph without vertices
+    // makes the flow throw).
+    if (band.count == 0)
+        return band.source;
     const cv::Mat cost = DifferenceCost(part);
     Graph graph = BuildGraph(band, cost);
     graph.maxFlow();

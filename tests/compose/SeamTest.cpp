@@ -148,5 +148,16 @@ TEST(Seam, AnEmptyPeepholeStaysEmpty)
     EXPECT_EQ(cv::countNonZero(SeamMask(inputs, Edge)), 0);
 }
 
+// A peephole over the whole photo has no edge to move: all of it shows the secondary.
+TEST(Seam, APeepholeOverTheWholePhotoStaysWhole)
+{
+    ComposeInputs inputs = Scene(5);
+    inputs.peephole = cv::Mat(Size, CV_8UC1, cv::Scalar::all(255));
+    for (const int edge : {Edge, 100}) { // cut at full size, and first on the photos shrunk
+        SCOPED_TRACE(edge);
+        EXPECT_EQ(cv::countNonZero(SeamMask(inputs, edge)), Size.area());
+    }
+}
+
 } // namespace
 } // namespace compose
