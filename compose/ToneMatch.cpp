@@ -57,8 +57,13 @@ JointHistogram SumOfBands(std::vector<JointHistogram>& bandCounts)
     return total;
 }
 
-// One pass over the pixels both images show outside the peephole, bands of rows on every
-// core, each band into a histogram of its own, made and zeroed by the core that fills it.
+// Photos of this many pixels and more are sampled on every other row and column: still over a
+// million pixels, for a quarter of the scattered counts that are most of the fit's time.
+constexpr double SampledPixels = 4e6;
+
+// One pass over the pixels both images show outside the peephole (or over a sample of them),
+// bands of rows on every core, each band into a histogram of its own, made and zeroed by the
+// core that fills it.
 template <typename T>
 JointHistogram CountValuePairs(
     const cv::Mat& primary, const cv::Mat& secondary, const cv::Mat& validity, const cv::Mat& peephole)
@@ -66,18 +71,19 @@ JointHistogram CountValuePairs(
     const int bands = std::max(1, std::min(primary.rows, 2 * cv::getNumThreads()));
     std::vector<JointHistogram> bandCounts(static_cast<size_t>(bands));
     const int stride = primary.channels();
+    const int step = double(primary.total()) >= SampledPixels ? 2 : 1;
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band) {
             bandCounts[size_t(band)].assign(size_t(Channels) * BinsPerChannel, 0);
             uint32_t* const counts = bandCounts[size_t(band)].data();
             const int firstRow = int(int64_t(primary.rows) * band / bands);
             const int endRow = int(int64_t(primary.rows) * (band + 1) / bands);
-            for (int y = firstRow; y < endRow; ++y) {
+            for (int y = (firstRow + step - 1) / step * step; y < endRow; y += step) {
                 const T* p = primary.ptr<T>(y);
                 const T* s = secondary.ptr<T>(y);
                 const uchar* valid = validity.ptr<uchar>(y);
                 const uchar* hole = peephole.empty() ? nullptr : peephole.ptr<uchar>(y);
-                for (int x = 0; x < primary.cols; ++x) {
+                for (int x = 0; x < primary.cols; x += step) {
                     if (valid[x] == 0 || (hole && hole[x] != 0))
                         continue;
                     const int first = x * stride;

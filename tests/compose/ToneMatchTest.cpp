@@ -97,10 +97,19 @@ TEST(ToneFitTest, PixelsInThePeepholeOrWithoutImageDataDoNotCount)
     cv::Mat validity = AllValid();
     validity(cv::Rect(Width * 3 / 8, 0, Width * 3 / 8, Height)).setTo(cv::Scalar::all(0));
 
-    const ToneFit fit = FitTones(primary, secondary, validity, peephole);
-    for (int c = 0; c < 3; ++c) {
-        EXPECT_NEAR(fit.gain[size_t(c)], 1.0 / 0.7, 0.02) << c;
-        EXPECT_NEAR(fit.offset[size_t(c)], 0.0, 2.0) << c;
+    // At 28 times the size (4.2 megapixels) the fit reads a sample of every other row and column.
+    for (const int scale : {1, 28}) {
+        SCOPED_TRACE(scale);
+        const auto enlarged = [&](const cv::Mat& image) {
+            cv::Mat large;
+            cv::resize(image, large, cv::Size(), scale, scale, cv::INTER_NEAREST);
+            return large;
+        };
+        const ToneFit fit = FitTones(enlarged(primary), enlarged(secondary), enlarged(validity), enlarged(peephole));
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(fit.gain[size_t(c)], 1.0 / 0.7, 0.02) << c;
+            EXPECT_NEAR(fit.offset[size_t(c)], 0.0, 2.0) << c;
+        }
     }
 }
 
