@@ -143,6 +143,18 @@ void ReportDeepAgainstEightBit(benchmark::State& state, const std::optional<Sess
     state.counters["goal_per_8bit"] = GoalDeepPerEightBit;
 }
 
+// Both sessions of each project in the same run, reported as above.
+void MeasureDeepAgainstEightBit(benchmark::State& state, const QString& eightBitProject, const QString& deepProject,
+                                const QString& result)
+{
+    std::optional<SessionPeaks> eightBit, deep;
+    for (auto _ : state) {
+        eightBit = PeaksOf(eightBitProject, result);
+        deep = PeaksOf(deepProject, result);
+    }
+    ReportDeepAgainstEightBit(state, eightBit, deep);
+}
+
 // The same sessions at 24 megapixels on 16-bit TIFF photos (a 16-bit result, saved as a 16-bit
 // PNG) beside the 8-bit JPEG ones in the same run: bytes per primary pixel of the 16-bit
 // sessions and their ratio to the 8-bit ones. With the argument 1, both projects hold a new
@@ -154,12 +166,7 @@ void BM_SessionPeakMemorySixteenBits(benchmark::State& state)
     const QString eightBitProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_8U, recipe);
     const QString deepProject = bench::ProjectFile(StrokeCount, bench::PhotoSize, CV_16U, recipe);
     const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-16bit.png");
-    std::optional<SessionPeaks> eightBit, deep;
-    for (auto _ : state) {
-        eightBit = PeaksOf(eightBitProject, result);
-        deep = PeaksOf(deepProject, result);
-    }
-    ReportDeepAgainstEightBit(state, eightBit, deep);
+    MeasureDeepAgainstEightBit(state, eightBitProject, deepProject, result);
 }
 BENCHMARK(BM_SessionPeakMemorySixteenBits)->ArgName("new_project")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -170,12 +177,7 @@ void BM_SessionPeakMemoryTiffWithMetadata(benchmark::State& state)
     const QString eightBitProject = bench::ProjectFileWithMetadata(StrokeCount, CV_8U);
     const QString deepProject = bench::ProjectFileWithMetadata(StrokeCount, CV_16U);
     const QString result = bench::DataFolder() + QStringLiteral("/result-24mp-exif.tif");
-    std::optional<SessionPeaks> eightBit, deep;
-    for (auto _ : state) {
-        eightBit = PeaksOf(eightBitProject, result);
-        deep = PeaksOf(deepProject, result);
-    }
-    ReportDeepAgainstEightBit(state, eightBit, deep);
+    MeasureDeepAgainstEightBit(state, eightBitProject, deepProject, result);
 }
 BENCHMARK(BM_SessionPeakMemoryTiffWithMetadata)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
