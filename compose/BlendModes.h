@@ -6,6 +6,13 @@
 
 namespace compose {
 
+// `box` grown by `margin` on every side, cut to an image of `size`: the region a blend works in.
+inline cv::Rect GrownWithin(const cv::Rect& box, int margin, cv::Size size)
+{
+    return cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin)
+           & cv::Rect(cv::Point(0, 0), size);
+}
+
 // The peephole blurred by a `box` x `box` box (default border) and the blend through it,
 // in strips of columns on every core: each strip blurs its columns, reading the peephole's
 // columns around them, and blends them while they are warm. `tones`: as BlendRows takes them.

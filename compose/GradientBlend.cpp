@@ -295,9 +295,7 @@ cv::Mat GradientBlend(const ComposeInputs& inputs)
     const cv::Rect painted = cv::boundingRect(inputs.peephole >= 128);
     if (painted.empty())
         return image;
-    const cv::Rect region =
-        cv::Rect(painted.x - Margin, painted.y - Margin, painted.width + 2 * Margin, painted.height + 2 * Margin)
-        & cv::Rect(0, 0, image.cols, image.rows);
+    const cv::Rect region = GrownWithin(painted, Margin, image.size());
     Grid grid = FinestGrid(inputs, region);
     SolveMembrane(grid);
     // Inside, the secondary's own detail plus the smooth correction that meets the primary

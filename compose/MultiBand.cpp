@@ -94,9 +94,7 @@ cv::Mat MultiBandBlend(const ComposeInputs& inputs, const cv::Mat& mask, int edg
     // The bands reach about four times the coarsest pixel size beyond the mask; beyond that
     // every weight is 0 and the primary stays.
     const int margin = 4 << depth;
-    const cv::Rect region =
-        cv::Rect(painted.x - margin, painted.y - margin, painted.width + 2 * margin, painted.height + 2 * margin)
-        & cv::Rect(0, 0, mask.cols, mask.rows);
+    const cv::Rect region = GrownWithin(painted, margin, mask.size());
     const cv::Mat difference =
         Difference(inputs.primary(region), inputs.secondary(region), inputs.validity(region));
     const cv::Mat blended = BlendedDifference(difference, mask(region), depth);

@@ -190,8 +190,7 @@ cv::Mat SeamMask(const ComposeInputs& inputs, int edge)
     // an unpainted frame wherever the box is not at the photo's border.
     const int reach = std::max(1, edge / 2);
     const int frame = 2 * reach + 2;
-    const cv::Rect region = cv::Rect(box.x - frame, box.y - frame, box.width + 2 * frame, box.height + 2 * frame)
-                            & cv::Rect(0, 0, mask.cols, mask.rows);
+    const cv::Rect region = GrownWithin(box, frame, mask.size());
     const ComposeInputs part{inputs.primary(region), inputs.secondary(region), inputs.validity(region),
                              inputs.peephole(region)};
     cv::Mat target = mask(region);
