@@ -23,9 +23,8 @@ RegularFileRead Failed(RegularFileRead::Failure failure, int error = 0, std::int
     return read;
 }
 
-// Fills `bytes` from the start of `fd`; false with errno set when a read fails or the file
-// changes size.
-// Fills `bytes` with the file's bytes from `offset` on.
+// Fills `bytes` with the file's bytes from `offset` on; false with errno set when a read fails
+// or the file changes size.
 bool ReadAll(int fd, QByteArray& bytes, std::int64_t offset)
 {
     qsizetype done = 0;
