@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace gpu {
@@ -210,13 +211,7 @@ HRESULT ImagingFileStream::WriteMetadataBeforeImage(const PhotoMetadata& metadat
         || !std::equal(header.begin(), header.begin() + std::ptrdiff_t(keptBytes), written.begin())
         || !std::equal(closing.begin(), closing.end(), written.end() - std::ptrdiff_t(closing.size())))
         return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
-    auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
-    if (!withMetadata->Write(written.data(), written.size() - closing.size()))
-        return withMetadata->Result();
-    if (const HRESULT copied = withMetadata->AppendFrom(*file, headerBytes); FAILED(copied))
-        return copied;
-    file = std::move(withMetadata);
-    return S_OK;
+    return ReplaceAround(std::span(written).first(written.size() - closing.size()), headerBytes, {});
 }
 
 // exiv2 writes the metadata into a TIFF of one pixel of the image's layout, and the written file
@@ -245,14 +240,22 @@ HRESULT ImagingFileStream::WriteTiffMetadata(const PhotoMetadata& metadata, int 
         splice = SpliceTiffMetadata(std::move(small), *smallEntries, *largeEntries, file->Size());
     if (!splice)
         return RewriteWithMetadata(metadata, width, height);
-    auto withMetadata = std::make_unique<base::FileReplacement>(file->TargetPath());
-    if (!withMetadata->Write(splice->head.data(), splice->head.size()))
-        return withMetadata->Result();
-    if (const HRESULT copied = withMetadata->AppendFrom(*file, splice->imageFrom); FAILED(copied))
+    return ReplaceAround(splice->head, splice->imageFrom, splice->tail);
+}
+
+// The written file becomes `head`, its own bytes from `from` on, then `tail`: copied from file
+// to file, never held in memory whole.
+HRESULT ImagingFileStream::ReplaceAround(std::span<const unsigned char> head, std::uint64_t from,
+                                         std::span<const unsigned char> tail)
+{
+    auto replaced = std::make_unique<base::FileReplacement>(file->TargetPath());
+    if (!replaced->Write(head.data(), head.size()))
+        return replaced->Result();
+    if (const HRESULT copied = replaced->AppendFrom(*file, from); FAILED(copied))
         return copied;
-    if (!withMetadata->Write(splice->tail.data(), splice->tail.size()))
-        return withMetadata->Result();
-    file = std::move(withMetadata);
+    if (!replaced->Write(tail.data(), tail.size()))
+        return replaced->Result();
+    file = std::move(replaced);
     return S_OK;
 }
 

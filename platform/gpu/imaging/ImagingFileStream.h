@@ -12,7 +12,9 @@
 #include "platform/base/FileReplacement.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace cv {
@@ -53,6 +55,7 @@ private:
                                      std::size_t keptBytes, const std::vector<unsigned char>& closing);
     HRESULT WriteTiffMetadata(const PhotoMetadata& metadata, int width, int height);
     HRESULT RewriteWithMetadata(const PhotoMetadata& metadata, int width, int height);
+    HRESULT ReplaceAround(std::span<const unsigned char> head, std::uint64_t from, std::span<const unsigned char> tail);
 
     // The written file's codecs whose metadata goes in without the file read back whole.
     enum class Container { Other, Png, Jpeg, Tiff };
