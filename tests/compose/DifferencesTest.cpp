@@ -1,8 +1,11 @@
 #include "compose/Differences.h"
 
+#include "tests/compose/WalkingScene.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace compose {
 namespace {
@@ -50,17 +53,7 @@ TEST(DifferenceImageTest, SixteenBitPhotosGiveTheirAmplifiedDifferenceAt16Bits)
     EXPECT_EQ(difference.at<cv::Vec4w>(0, 1), cv::Vec4w(65535, 65535, 40000, 65535));
 }
 
-} // namespace
-} // namespace compose
-
 // ---- Regions on a scene of people walking ----------------------------------------------
-
-#include "tests/compose/WalkingScene.h"
-
-#include <opencv2/imgproc.hpp>
-
-namespace compose {
-namespace {
 
 TEST(FindDifferencesTest, CoversThePeopleOfBothFramesAndLittleOfTheBackground)
 {
