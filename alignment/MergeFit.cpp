@@ -1,6 +1,7 @@
 #include "alignment/MergeFit.h"
 
 #include "alignment/MergePairs.h"
+#include "alignment/PointMapping.h"
 
 #include <opencv2/calib3d.hpp>
 
@@ -98,18 +99,12 @@ cv::Matx33d Normalisation(const std::vector<cv::Point2f>& points)
     return {scale, 0, -scale * centre.x, 0, scale, -scale * centre.y, 0, 0, 1};
 }
 
-cv::Point2d Map(const cv::Matx33d& mapping, cv::Point2d point)
-{
-    const cv::Vec3d mapped = mapping * cv::Vec3d(point.x, point.y, 1.0);
-    return {mapped[0] / mapped[2], mapped[1] / mapped[2]};
-}
-
 // How a mapped point moves with the first eight entries of `mapping` (the ninth is 1).
 cv::Matx<double, 2, 8> Derivative(const cv::Matx33d& mapping, cv::Point2d point)
 {
     const double x = point.x, y = point.y;
     const double w = mapping(2, 0) * x + mapping(2, 1) * y + 1.0;
-    const cv::Point2d mapped = Map(mapping, point);
+    const cv::Point2d mapped = MapPoint(mapping, point);
     return cv::Matx<double, 2, 8>(x, y, 1, 0, 0, 0, -mapped.x * x, -mapped.x * y, //
                                   0, 0, 0, x, y, 1, -mapped.y * x, -mapped.y * y) *
         (1.0 / w);
@@ -137,10 +132,10 @@ double Standardised(cv::Point2d offset, cv::Point2d secondary, const cv::Matx33d
     normalised *= 1.0 / normalised(2, 2);
     cv::Matx<double, 8, 8> information = cv::Matx<double, 8, 8>::zeros();
     for (const cv::Point2d& other : others) {
-        const cv::Matx<double, 2, 8> derivative = Derivative(normalised, Map(normaliseSecondary, other));
+        const cv::Matx<double, 2, 8> derivative = Derivative(normalised, MapPoint(normaliseSecondary, other));
         information += derivative.t() * derivative;
     }
-    const cv::Matx<double, 2, 8> derivative = Derivative(normalised, Map(normaliseSecondary, secondary));
+    const cv::Matx<double, 2, 8> derivative = Derivative(normalised, MapPoint(normaliseSecondary, secondary));
     const cv::Matx22d spread =
         cv::Matx22d::eye() + derivative * information.inv(cv::DECOMP_SVD) * derivative.t();
     const cv::Vec2d e(offset.x, offset.y);
@@ -162,12 +157,12 @@ std::vector<PairCheck> LeaveOneOut(const Pairs& pairs, const std::vector<uchar>&
             const cv::Matx33d secondaryToPrimary(fit);
             const cv::Point2d primary(pairs.primary[i]);
             const cv::Point2d secondary(pairs.secondary[i]);
-            check.error = float(cv::norm(Map(secondaryToPrimary.inv(), primary) - secondary));
+            check.error = float(cv::norm(MapPoint(secondaryToPrimary.inv(), primary) - secondary));
             std::vector<cv::Point2d> others;
             for (std::size_t j = 0; j < kept.size(); ++j)
                 if (kept[j] && j != i)
                     others.emplace_back(pairs.secondary[j]);
-            check.standardised = Standardised(Map(secondaryToPrimary, secondary) - primary, secondary,
+            check.standardised = Standardised(MapPoint(secondaryToPrimary, secondary) - primary, secondary,
                                               secondaryToPrimary, others, normaliseSecondary, normalisePrimary);
         }
         if (!std::isfinite(check.error) || !std::isfinite(check.standardised))

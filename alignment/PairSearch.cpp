@@ -6,6 +6,7 @@
 #include "alignment/PatchRegistration.h"
 #include "alignment/PhotoLayout.h"
 #include "alignment/PhotoPyramid.h"
+#include "alignment/PointMapping.h"
 #include "platform/base/LogSink.h"
 
 #include <opencv2/calib3d.hpp>
@@ -201,10 +202,8 @@ struct MatchMapping {
 // Whether the pair (primary, secondary) lies where `mapping` expects it.
 bool FitsMapping(const MatchMapping& mapping, cv::Point2f primary, cv::Point2f secondary)
 {
-    const cv::Vec3d mapped = mapping.secondaryToPrimary * cv::Vec3d(secondary.x, secondary.y, 1.0);
-    const cv::Point2d expected(mapped[0] / mapped[2], mapped[1] / mapped[2]);
     const double tolerance = std::max(SmallestPlacementTolerance, PlacementSpread * mapping.fit);
-    return cv::norm(expected - cv::Point2d(primary)) <= tolerance;
+    return cv::norm(MapPoint(mapping.secondaryToPrimary, secondary) - cv::Point2d(primary)) <= tolerance;
 }
 
 // Takes spread-out candidates one by one and places each on the pyramids, until `maxPairs`
@@ -249,9 +248,7 @@ double MeanMappingDistance(const cv::Matx33d& a, const cv::Matx33d& b, const Mar
                                       float(bounds.y) + float(bounds.height) * float(j) / Samples);
             if (cv::pointPolygonTest(outline, primary, false) < 0)
                 continue;
-            const cv::Vec3d seen = primaryToSecondary * cv::Vec3d(primary.x, primary.y, 1.0);
-            const cv::Vec3d mapped = a * cv::Vec3d(seen[0] / seen[2], seen[1] / seen[2], 1.0);
-            sum += cv::norm(cv::Point2d(mapped[0] / mapped[2], mapped[1] / mapped[2]) - cv::Point2d(primary));
+            sum += cv::norm(MapPoint(a, MapPoint(primaryToSecondary, primary)) - cv::Point2d(primary));
             ++count;
         }
     }

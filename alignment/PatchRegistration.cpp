@@ -1,6 +1,7 @@
 #include "alignment/PatchRegistration.h"
 
 #include "alignment/PhotoLayout.h"
+#include "alignment/PointMapping.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -27,12 +28,6 @@ constexpr double MinimumStructure = 4.0;
 cv::Matx33d Translation(double x, double y)
 {
     return {1, 0, x, 0, 1, y, 0, 0, 1};
-}
-
-cv::Point2d Apply(const cv::Matx33d& mapping, cv::Point2d point)
-{
-    const cv::Vec3d mapped = mapping * cv::Vec3d(point.x, point.y, 1.0);
-    return {mapped[0] / mapped[2], mapped[1] / mapped[2]};
 }
 
 // Whether the square of `side` pixels mapped by `windowToImage` lies inside `image`.
@@ -135,7 +130,7 @@ PatchMatch MatchPatch(const cv::Mat& primary, const cv::Mat& secondary, cv::Poin
         return Mismatch(PatchMismatch::FlatTexture);
 
     const cv::Matx33d primaryToSecondary = secondaryToPrimary.inv();
-    const cv::Point2d mappedCentre = Apply(primaryToSecondary, centre);
+    const cv::Point2d mappedCentre = MapPoint(primaryToSecondary, centre);
     cv::Point2d guess(secondaryGuess);
     int radius = PatchSearchRadius;
     for (int step = 0; step < MaxSteps; ++step) {
@@ -151,7 +146,7 @@ PatchMatch MatchPatch(const cv::Mat& primary, const cv::Mat& secondary, cv::Poin
             return Mismatch(PatchMismatch::NoMatch);
         if (peak.onRim && step == 0)
             return Mismatch(PatchMismatch::TooFarOff);
-        guess = Apply(nearGuess, centre + cv::Point2d(peak.offset));
+        guess = MapPoint(nearGuess, centre + cv::Point2d(peak.offset));
         if (cv::norm(guess - cv::Point2d(secondaryGuess)) > PatchSearchRadius)
             return Mismatch(PatchMismatch::TooFarOff);
         const float shift = float(cv::norm(peak.offset));

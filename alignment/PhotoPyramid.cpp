@@ -1,6 +1,7 @@
 #include "alignment/PhotoPyramid.h"
 
 #include "alignment/PhotoLayout.h"
+#include "alignment/PointMapping.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -21,12 +22,6 @@ cv::Matx33d ToLevel(double scale)
 {
     const double offset = 0.5 / scale - 0.5;
     return {1.0 / scale, 0, offset, 0, 1.0 / scale, offset, 0, 0, 1};
-}
-
-cv::Point2f Apply(const cv::Matx33d& mapping, cv::Point2f point)
-{
-    const cv::Vec3d mapped = mapping * cv::Vec3d(point.x, point.y, 1.0);
-    return {float(mapped[0] / mapped[2]), float(mapped[1] / mapped[2])};
 }
 
 // A level this small cannot hold a patch and its search area.
@@ -55,10 +50,11 @@ PatchMatch PlaceOnPyramid(const PhotoPyramid& primary, const PhotoPyramid& secon
     cv::Point2f guess = secondaryGuess;
     for (int level = std::min(primary.Levels(), secondary.Levels()) - 1; level >= 0; --level) {
         const cv::Matx33d toLevel = ToLevel(double(1 << level));
-        const PatchMatch match = MatchPatch(primary.Level(level), secondary.Level(level), Apply(toLevel, primaryPoint),
-                                            Apply(toLevel, guess), toLevel * secondaryToPrimary * toLevel.inv());
+        const PatchMatch match = MatchPatch(primary.Level(level), secondary.Level(level),
+                                            MapPoint(toLevel, primaryPoint), MapPoint(toLevel, guess),
+                                            toLevel * secondaryToPrimary * toLevel.inv());
         if (match.secondary) {
-            guess = Apply(toLevel.inv(), *match.secondary);
+            guess = cv::Point2f(MapPoint(toLevel.inv(), *match.secondary));
             placed = PatchMatch{guess, PatchMismatch::None};
         } else if (level == 0 && !placed.secondary) {
             placed.mismatch = match.mismatch;
