@@ -249,10 +249,14 @@ bool CImageViewCrossfade::PaintBaseMaskOnOverlay()
     return true;
 }
 
+bool CImageViewCrossfade::FitsImage(const cv::Mat& mask) const
+{
+    return mask.rows == int(GetImageHeight()) && mask.cols == int(GetImageWidth()) && mask.type() == CV_8UC1;
+}
+
 bool CImageViewCrossfade::BaseMaskFits() const
 {
-    return baseMask.rows == int(GetImageHeight()) && baseMask.cols == int(GetImageWidth())
-        && baseMask.type() == CV_8UC1;
+    return FitsImage(baseMask);
 }
 
 void CImageViewCrossfade::SetBaseMask(const cv::Mat& mask)
@@ -322,8 +326,7 @@ void CImageViewCrossfade::ForgetRegions()
 void CImageViewCrossfade::SetRegions(const cv::Mat& regions)
 {
     ForgetRegions();
-    if (!regions.empty() && regions.type() == CV_8UC1 && regions.rows == int(GetImageHeight())
-        && regions.cols == int(GetImageWidth())) {
+    if (!regions.empty() && FitsImage(regions)) {
         cv::Mat centroids;
         if (cv::connectedComponentsWithStats(regions, regionLabels, regionStats, centroids, 8, CV_32S) <= 1)
             regionLabels.release();

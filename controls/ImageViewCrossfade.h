@@ -103,7 +103,7 @@ protected:
     gpu::ComPtr<ID2D1SolidColorBrush> circleBrush; // the brush circle's rings, on d2dRenderTarget
     gpu::ComPtr<ID2D1BitmapRenderTarget> peepholeTarget; // the overlay, compatible with d2dRenderTarget
     gpu::ComPtr<ID2D1Bitmap> peepholeBitmap;             // peepholeTarget's pixels, drawn as the overlay
- gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
+    gpu::ComPtr<IWICBitmap> peepholeWicBitmap;           // mask surface GetPeephole replays into
     gpu::ComPtr<ID2D1RenderTarget> peepholeWicTarget;    // software target on peepholeWicBitmap
     ImageResources differenceImage; // the Difference view, while shown
     bool flickering = false;
@@ -121,6 +121,8 @@ private:
     void ResetOverlay();
     // false (logged) when the overlay could not take the base mask's pixels.
     bool PaintBaseMaskOnOverlay();
+    // An 8-bit, 1-channel mask of the image's size.
+    bool FitsImage(const cv::Mat& mask) const;
     // A base mask of the image's size, which GetPeephole and the overlay use; another is ignored.
     bool BaseMaskFits() const;
     void CreateCircleBrush();
