@@ -27,8 +27,8 @@ CProjectEditStep::CProjectEditStep(CProjectEditTarget& target, const QString& na
         colourAfter = after.markerColour;
     }
     if (ResultOptionsDiffer(before, after)) {
-        optionsBefore = ResultOptions{before.resultRecipe, before.baseMask};
-        optionsAfter = ResultOptions{after.resultRecipe, after.baseMask};
+        optionsBefore = project::ResultOptions{before.resultRecipe, before.baseMask};
+        optionsAfter = project::ResultOptions{after.resultRecipe, after.baseMask};
     }
 }
 
@@ -85,7 +85,7 @@ void CProjectEditStep::Restore(bool toAfter)
     const std::optional<D2D1_COLOR_F>& colour = toAfter ? colourAfter : colourBefore;
     if (colour)
         target.RestoreMarkerColour(*colour);
-    const std::optional<ResultOptions>& options = toAfter ? optionsAfter : optionsBefore;
+    const std::optional<project::ResultOptions>& options = toAfter ? optionsAfter : optionsBefore;
     if (options)
         target.RestoreResultOptions(options->recipe, options->baseMask);
     target.OnStepRestored(photos || markers || colour, strokes.has_value());

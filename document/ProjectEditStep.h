@@ -5,6 +5,7 @@
 // stroke keeps only its own segments) and the marker colour.
 
 #include "document/ProjectSnapshot.h"
+#include "document/ResultOptionsSection.h"
 
 #include <QUndoCommand>
 
@@ -70,11 +71,7 @@ private:
     std::optional<D2D1_COLOR_F> colourBefore;
     std::optional<D2D1_COLOR_F> colourAfter;
     QString run;
-    struct ResultOptions {
-        compose::ResultRecipe recipe;
-        cv::Mat baseMask;
-    };
-    std::optional<ResultOptions> optionsBefore;
-    std::optional<ResultOptions> optionsAfter;
+    std::optional<project::ResultOptions> optionsBefore;
+    std::optional<project::ResultOptions> optionsAfter;
     bool pushed = false;
 };
