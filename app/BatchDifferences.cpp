@@ -5,13 +5,11 @@
 #include "app/FotoweldApp.h"
 #include "compose/Differences.h"
 #include "controls/ImageViewBase.h"
-#include "platform/framework/ScriptedDialogProvider.h"
 #include "platform/base/NativePath.h"
 #include "views/ViewDualMarker.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include <memory>
 
 namespace {
 
@@ -47,10 +45,8 @@ int CBatchDifferences::Run(CFotoweldApp& application, const QStringList& argumen
 
 std::optional<QString> CBatchDifferences::WriteDifferences(CFotoweldApp& application, const Request& request)
 {
-    // Nobody is there to answer: a question is answered as if cancelled.
-    fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
-    if (!application.StartWorkspaces())
-        return QStringLiteral("cannot start the workspaces");
+    if (std::optional<QString> failure = batch::StartUnattended(application))
+        return failure;
     application.KeepControlsOffScreen();
     if (const std::optional<QString> failure = CBatchExport::ReadMergedProject(application, request.project))
         return failure;

@@ -3,7 +3,6 @@
 #include "app/BatchOutcome.h"
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
-#include "platform/framework/ScriptedDialogProvider.h"
 #include "platform/base/NativePath.h"
 #include "views/ViewCrossfade.h"
 #include "views/PeepholeImage.h"
@@ -11,7 +10,6 @@
 
 
 #include <cstdio>
-#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -169,10 +167,8 @@ int CBatchExport::Run(CFotoweldApp& application, const QStringList& arguments, i
 
 std::optional<QString> CBatchExport::Export(CFotoweldApp& application, const Request& request)
 {
-    // Nobody is there to answer: a question is answered as if cancelled.
-    fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
-    if (!application.StartWorkspaces())
-        return QStringLiteral("cannot start the workspaces");
+    if (std::optional<QString> failure = batch::StartUnattended(application))
+        return failure;
     return ExportFromStarted(application, request);
 }
 

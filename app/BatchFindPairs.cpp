@@ -3,14 +3,12 @@
 #include "app/BatchOutcome.h"
 #include "app/FotoweldApp.h"
 #include "document/FotoweldDoc.h"
-#include "platform/framework/ScriptedDialogProvider.h"
 #include "platform/base/NativePath.h"
 #include "views/ViewDualMarker.h"
 #include "views/ViewMarker.h"
 
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -64,10 +62,8 @@ int CBatchFindPairs::Run(CFotoweldApp& application, const QStringList& arguments
 
 CBatchFindPairs::Outcome CBatchFindPairs::FindPairs(CFotoweldApp& application, const Request& request)
 {
-    // Nobody is there to answer: a question is answered as if cancelled.
-    fw::DialogProvider::Install(std::make_unique<fw::ScriptedDialogProvider>());
-    if (!application.StartWorkspaces())
-        return {false, QStringLiteral("cannot start the workspaces")};
+    if (const std::optional<QString> failure = batch::StartUnattended(application))
+        return {false, *failure};
     CViewDualMarker& dualMarker = *application.pViewDualMarker;
     const QString primary = base::AbsolutePath(request.primary);
     const QString secondary = base::AbsolutePath(request.secondary);

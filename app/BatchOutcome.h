@@ -1,8 +1,12 @@
 #pragma once
-// What the runs without a window (--export, --find-pairs) share: their exit codes and how
-// their one line of outcome names a file.
+// What the runs without a window (--export, --find-pairs, --differences) share: their exit
+// codes, how their one line of outcome names a file, and how they start.
 
 #include <QString>
+
+#include <optional>
+
+class CFotoweldApp;
 
 namespace batch {
 
@@ -15,5 +19,8 @@ inline const QString VerboseOption = QStringLiteral("--verbose");
 QString Quoted(const QString& path);
 // Writes "fotoweld: LINE" to `stream`; a path in it keeps its bytes (base::NativePath).
 void PrintFailure(int stream, const QString& line);
+// Starts the workspaces of `application` with nobody there to answer a question (each is
+// answered as if cancelled); why not, or nothing.
+std::optional<QString> StartUnattended(CFotoweldApp& application);
 
 } // namespace batch
